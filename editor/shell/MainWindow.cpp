@@ -134,6 +134,8 @@ CMainWindow::CMainWindow() : CMainWindowBase(nullptr, nullptr, Qt::Window) {
     m_MainTimer.start(kTimerInterval);
     OnCameraChosen();
     SetEditorCaption(std::string(), 256, 256);
+    // The view's keys (F1 and the other debug keys among them) work from the first key on.
+    view->setFocus();
 }
 
 CMainWindow::~CMainWindow() {

@@ -175,6 +175,7 @@ void CMainWindow::OnCreateMap(u32 width, u32 height) {
     RoadsReapplyRenderFilter();
     // Else an Apply would write the old map's slots into the new one.
     if (m_pTextureSelectionMask) m_pTextureSelectionMask->ReloadFromMap();
+    RoadsView().setFocus();
 }
 
 void CMainWindow::OnLoadMap() {
@@ -209,6 +210,8 @@ void CMainWindow::OnOpenRecentFile(int index) {
 void CMainWindow::OpenMap(const QString& path) {
     OnActivateSelectTool();
     if (LoadMap(path)) MapPanels().ReloadTakes(m_MapPath);
+    // The view's keys go to the view again after the dialogs of the load.
+    RoadsView().setFocus();
 }
 
 bool CMainWindow::LoadMap(const QString& path) {
