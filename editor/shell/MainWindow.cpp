@@ -134,7 +134,8 @@ CMainWindow::CMainWindow() : CMainWindowBase(nullptr, nullptr, Qt::Window) {
     OnCameraChosen();
     SetEditorCaption(std::string(), 256, 256);
     MarkMapUnchanged();
-    // The keyboard starts in the view, not in the first field of some dock: the first click into the view paints.
+    // The keyboard starts in the view, not in the first field of some dock: the view's keys (F1 and the other
+    // debug keys among them) work from the first key on, and the first click into the view paints.
     view->setFocus(Qt::OtherFocusReason);
 }
 

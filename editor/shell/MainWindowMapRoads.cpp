@@ -180,6 +180,7 @@ void CMainWindow::OnCreateMap(u32 width, u32 height) {
     // Else an Apply would write the old map's slots into the new one.
     if (m_pTextureSelectionMask) m_pTextureSelectionMask->ReloadFromMap();
     MarkMapUnchanged();
+    RoadsView().setFocus();
 }
 
 bool CMainWindow::IsMapChanged() const {
@@ -235,6 +236,8 @@ void CMainWindow::OpenMap(const QString& path) {
     if (!MayDropMap()) return;
     OnActivateSelectTool();
     if (LoadMap(path)) MapPanels().ReloadTakes(m_MapPath);
+    // The view's keys go to the view again after the dialogs of the load.
+    RoadsView().setFocus();
 }
 
 bool CMainWindow::LoadMap(const QString& path) {

@@ -157,8 +157,25 @@ void CEngineQTWidget::TakeKeyboard() {
 }
 
 bool CEngineQTWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_Container &&
-        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    const bool press = event->type() == QEvent::KeyPress, release = event->type() == QEvent::KeyRelease;
+    if (!press && !release) return QWidget::eventFilter(watched, event);
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const int key = keyEvent->key();
+    // A held key repeats as release/press pairs on X11: the key stays held (as in the view's window).
+    if (release && keyEvent->isAutoRepeat()) return watched == m_Container;
+    if (watched == m_Container) {
+        if (press) {
+            m_ContainerKeys.insert(key);
+            // The press activates the view's window, which takes the focus from the container: the release
+            // may arrive at the top-level window.
+            window()->installEventFilter(this);
+        } else {
+            m_ContainerKeys.erase(key);
+        }
+        ForwardWindowEvent(event);
+        return true;
+    }
+    if (release && watched == window() && m_ContainerKeys.erase(key)) {
         ForwardWindowEvent(event);
         return true;
     }

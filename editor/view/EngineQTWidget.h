@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <set>
 #include <string>
 
 class CEdViewWindow;
@@ -64,7 +65,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // Only marks the resize as pending.
     void resizeEvent(QResizeEvent* event) override;
-    // Keys that reach the view's container instead of its window are the view's keys all the same.
+    // Keys that reach the view's container instead of its window are the view's keys all the same, and so is
+    // the release of such a key that lands on the top-level window once the view's window took the focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -84,5 +86,6 @@ private:
     std::unique_ptr<QTimer> m_DrawTimer;
     CEdViewWindow* m_Window = nullptr;  // owned by the container
     QWidget* m_Container = nullptr;     // child of this widget
+    std::set<int> m_ContainerKeys;      // pressed through the container, not yet released
     static int s_FrameInProgress;
 };

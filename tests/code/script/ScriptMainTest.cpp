@@ -688,10 +688,10 @@ TEST_F(ScriptMainTest, ScriptCheatsRunTheNamedGlobalFunctionAndLogItsErrors) {
         IGdScriptMain::Get().RunFunction(name, "v", "t");
     EXPECT_EQ(calls(), "x|pl_Human;y|;");
     EXPECT_EQ(lua_gettop(state), top);
-    const std::string log = ScriptTestLog();
-    EXPECT_NE(log.find("RunFunction 'Fails': boom"), std::string::npos) << log;
+    const std::string logText = ScriptTestLog();
+    EXPECT_NE(logText.find("RunFunction 'Fails': boom"), std::string::npos) << logText;
     for (const char* name : {"'Missing': ", "'notAFunction': ", "'Cheat('z', 'w') --': "})
-        EXPECT_NE(log.find(std::string("RunFunction ") + name), std::string::npos) << log;
+        EXPECT_NE(logText.find(std::string("RunFunction ") + name), std::string::npos) << logText;
     EXPECT_TRUE(boxes.Requests().empty());
 
     CScriptMain::Destroy();

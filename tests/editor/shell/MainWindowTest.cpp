@@ -414,6 +414,21 @@ TEST_F(MainWindowTest, TheFirstF1OnTheActiveWindowShowsTheOverlayAndTheProfilerP
     EXPECT_TRUE(boxes.Requests().empty());
 }
 
+TEST_F(MainWindowTest, TheViewTakesTheFocusFromTheStartAndWhenAMapIsMade) {
+    Open();
+    CEdGameWidget& view = *CEdGameWidget::GetInstance();
+    EXPECT_EQ(window->focusWidget(), view.focusProxy());
+
+    // A panel's field that held the focus (a dock of the last map) gives it back to the view.
+    window->show();
+    auto* field = new QLineEdit(window.get());
+    field->show();
+    field->setFocus();
+    ASSERT_EQ(window->focusWidget(), field);
+    window->OnCreateMap(256, 256);
+    EXPECT_EQ(window->focusWidget(), view.focusProxy());
+}
+
 TEST_F(MainWindowTest, UndoAndRedoActionsNameTheNextStep) {
     Open();
     QAction* undo = Action("m_pActionUndo");
