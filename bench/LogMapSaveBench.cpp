@@ -203,6 +203,7 @@ double TimeInFreshProcess(const char* what, const std::string& path) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, exe, &actions, nullptr, argv, env.data());
