@@ -14,7 +14,7 @@
 // writes: readers that overwrite every element, and tables whose zeros the system already provides.
 
 // Blocks from this size on are backed by huge pages where the system gives them on request.
-inline constexpr std::size_t kBaseHugePageBlockBytes = std::size_t(4) << 20;
+inline constexpr std::size_t kBaseHugePageBlockBytes = std::size_t(2) << 20;
 
 // Asks for huge pages under the whole 2 MB spans of a large fresh block: a load writes every page of its
 // grids once, and with small pages each of them is a separate fault (the largest part of a first load's
@@ -40,10 +40,22 @@ public:
     template <class U>
     TBaseUninitAllocator(const TBaseUninitAllocator<U>&) noexcept {}
 
+    // A large block starts on a huge page's boundary, so that huge pages can back all of it.
     T* allocate(std::size_t count) {
-        T* block = std::allocator<T>::allocate(count);
-        BaseAdviseHugePages(block, count * sizeof(T));
+        const std::size_t bytes = count * sizeof(T);
+        if (count > std::size_t(-1) / sizeof(T) || bytes < kBaseHugePageBlockBytes)
+            return std::allocator<T>::allocate(count);
+        constexpr std::size_t kHuge = std::size_t(2) << 20;
+        T* block = static_cast<T*>(std::aligned_alloc(kHuge, (bytes + kHuge - 1) & ~(kHuge - 1)));
+        if (!block) throw std::bad_alloc();
+        BaseAdviseHugePages(block, bytes);
         return block;
+    }
+    void deallocate(T* block, std::size_t count) noexcept {
+        if (count * sizeof(T) < kBaseHugePageBlockBytes)
+            std::allocator<T>::deallocate(block, count);
+        else
+            std::free(block);
     }
 
     template <class U>
