@@ -68,6 +68,11 @@ inline uint64_t BenchZlibCompress(const std::vector<std::vector<uint8_t>>& paylo
     return total;
 }
 
+inline void BenchReportBesideZlib(benchmark::State& state, double engineSeconds, double zlibSeconds) {
+    state.counters["ratio_vs_zlib"] = engineSeconds / zlibSeconds;
+    state.counters["zlib_ms"] = 1000.0 * zlibSeconds / double(state.iterations());
+}
+
 // The benchmark loop of an engine step timed beside its zlib baseline, interleaved so both see the same
 // machine. `engine` does one step and returns the seconds of its timed part; `zlib` does the baseline.
 // Reports "ratio_vs_zlib" and "zlib_ms"; returns the engine's total seconds.
@@ -82,7 +87,6 @@ double BenchBesideZlib(benchmark::State& state, const Engine& engine, const Zlib
         zlib();
         zlibSeconds += BenchSeconds(start);
     }
-    state.counters["ratio_vs_zlib"] = engineSeconds / zlibSeconds;
-    state.counters["zlib_ms"] = 1000.0 * zlibSeconds / double(state.iterations());
+    BenchReportBesideZlib(state, engineSeconds, zlibSeconds);
     return engineSeconds;
 }

@@ -1,10 +1,18 @@
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +33,10 @@
 // temporary file and renamed into place; read back into a new world), each timed beside plain zlib over
 // the same chunk payloads in the same iteration: compress (level 6) for the save, reading the file and
 // uncompress for the load. "ratio_vs_zlib" is the engine's time over zlib's; the goal is at most 1.0.
+// The cold loads run each open, and each baseline, in a fresh process of this program (a user's first Open in
+// a fresh editor: no heap pages left by an earlier load); their goal is at most 1.5.
+extern char** environ;
+
 namespace {
 constexpr int kSaveMapSize = 512;
 
@@ -62,7 +74,7 @@ private:
 // A map an artist could have made, built through the world's own editing interfaces: hilly ground (and
 // flying heights from it), patches of eight terrain types, blocked patches, three grass layers with their
 // stencil, and four lakes in the water registry and the water level.
-void PaintRealisticWorld(CGdWorld& world) {
+void PaintRealisticWorld(CGdWorld& world, int size) {
     const CNoise ground(1), types(2), grass(3), blocks(4);
     CGdWorldGrid grid;
     world.GetGridAccess(grid);
@@ -73,8 +85,8 @@ void PaintRealisticWorld(CGdWorld& world) {
             grid.SetHeight(point, 40.0f * ground(float(column), float(row)));
         }
     }
-    for (int row = 0; row < kSaveMapSize; ++row) {
-        for (int column = 0; column < kSaveMapSize; ++column) {
+    for (int row = 0; row < size; ++row) {
+        for (int column = 0; column < size; ++column) {
             const CMatVector2 point(float(column) + 0.5f, float(row) + 0.5f);
             grid.SetType(point, uint8_t(8.0f * types(float(column), float(row))));
             const float g = grass(float(column), float(row));
@@ -84,8 +96,8 @@ void PaintRealisticWorld(CGdWorld& world) {
         }
     }
     world.Commit(grid);
-    for (int row = 0; row < kSaveMapSize; ++row) {
-        for (int column = 0; column < kSaveMapSize; ++column) {
+    for (int row = 0; row < size; ++row) {
+        for (int column = 0; column < size; ++column) {
             if (blocks(float(column), float(row)) > 0.7f)
                 world.SetWorldFlags(CMatVector2(float(column) + 0.5f, float(row) + 0.5f), CGdWorld::FLAG_BLOCK);
         }
@@ -93,8 +105,10 @@ void PaintRealisticWorld(CGdWorld& world) {
     const struct {
         int x, y, radius;
     } lakes[] = {{100, 100, 30}, {400, 120, 20}, {250, 300, 45}, {80, 420, 15}};
+    const int scale = size / kSaveMapSize;  // the lakes grow with the map
     for (uint16_t id = 1; id <= 4; ++id) {
-        const auto& lake = lakes[id - 1];
+        const auto lake = decltype(lakes[0]){lakes[id - 1].x * scale, lakes[id - 1].y * scale,
+                                              lakes[id - 1].radius * scale};
         for (int y = lake.y - lake.radius; y <= lake.y + lake.radius; ++y) {
             for (int x = lake.x - lake.radius; x <= lake.x + lake.radius; ++x) {
                 const int dx = x - lake.x, dy = y - lake.y;
@@ -107,7 +121,7 @@ void PaintRealisticWorld(CGdWorld& world) {
     world.RecalcAviatic();
 }
 
-// The saved realistic map, and its chunk payloads for the zlib baseline. Made once per program.
+// The saved realistic map, and its chunk payloads for the zlib baseline. Made once per program and size.
 struct SRealisticMap {
     TestTempDir dir;
     std::string path = (dir / "level.map").string();
@@ -115,10 +129,10 @@ struct SRealisticMap {
     std::vector<std::vector<uint8_t>> payloads;
     uint64_t payloadBytes = 0;
 
-    SRealisticMap() {
+    explicit SRealisticMap(int size) {
         {
-            CLogTypeEditorEmptyMap logic(&trigger, kSaveMapSize, kSaveMapSize, 0);
-            PaintRealisticWorld(*CGdIdAdministration::GetInstance().GetWorld());
+            CLogTypeEditorEmptyMap logic(&trigger, size, size, 0);
+            PaintRealisticWorld(*CGdIdAdministration::GetInstance().GetWorld(), size);
             LogSaveMapFile(logic, path, 1);
         }
         CCnkFileInput reader(path);
@@ -132,7 +146,12 @@ struct SRealisticMap {
 };
 
 SRealisticMap& Map() {
-    static SRealisticMap map;
+    static SRealisticMap map(kSaveMapSize);
+    return map;
+}
+
+SRealisticMap& Map2048() {
+    static SRealisticMap map(4 * kSaveMapSize);
     return map;
 }
 
@@ -169,8 +188,82 @@ double TimeLoad(benchmark::State& state, const std::string& path, CLogTriggerEdi
         [&] { benchmark::DoNotOptimize(BenchZlibReadAndInflate(path)); });
 }
 
-void Report(benchmark::State& state, double engineSeconds) {
-    const SRealisticMap& map = Map();
+// One step run in a fresh process of this program: it runs only BM_ColdChild (registered there alone, from
+// the environment), which does `what` ("load" or "inflate") on `path` and writes the seconds of it to a pipe.
+double TimeInFreshProcess(const char* what, const std::string& path) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("no pipe");
+    const std::string child = "KV2_BENCH_COLD_CHILD=" + std::string(what) + " " + std::to_string(fds[1]) + " " + path;
+    std::vector<char*> env{const_cast<char*>(child.c_str())};
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("KV2_BENCH_COLD_CHILD=", 0) != 0) env.push_back(*e);
+    env.push_back(nullptr);
+    char exe[] = "/proc/self/exe", filter[] = "--benchmark_filter=^BM_ColdChild/";
+    char* argv[] = {exe, filter, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, exe, &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    double seconds = -1.0;
+    if (!failed && read(fds[0], &seconds, sizeof seconds) != ssize_t(sizeof seconds)) seconds = -1.0;
+    close(fds[0]);
+    int status = 0;
+    if (!failed) waitpid(pid, &status, 0);
+    if (failed || seconds < 0.0) throw std::runtime_error(std::string("the fresh process's ") + what + " failed");
+    return seconds;
+}
+
+void BM_ColdChild(benchmark::State& state, std::string what, int fd, std::string path) {
+    for (auto _ : state) {
+        double seconds = 0.0;
+        if (what == "load") {
+            CLogTriggerEditor trigger{10.0f};
+            const auto start = std::chrono::steady_clock::now();
+            CCnkFileInput reader(path);
+            CLogTypeEditorLoadMap logic(&trigger, &reader, nullptr);
+            seconds = BenchSeconds(start);
+            (void)!write(fd, &seconds, sizeof seconds);
+            std::_Exit(0);  // tearing the world down is not part of the load
+        }
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(BenchZlibReadAndInflate(path));
+        seconds = BenchSeconds(start);
+        (void)!write(fd, &seconds, sizeof seconds);
+        std::_Exit(0);
+    }
+}
+
+const bool kColdChildRegistered = [] {
+    const char* spec = std::getenv("KV2_BENCH_COLD_CHILD");
+    if (!spec) return false;
+    char what[16] = {};
+    int fd = -1, at = 0;
+    if (std::sscanf(spec, "%15s %d %n", what, &fd, &at) < 2) return false;
+    benchmark::RegisterBenchmark("BM_ColdChild", BM_ColdChild, std::string(what), fd, std::string(spec + at))
+        ->Iterations(1);
+    return true;
+}();
+
+// A cold open beside a cold read and inflate of the same file, alternating, each in a fresh process and
+// timed there (the processes' start and end are not part of either).
+double TimeColdLoad(benchmark::State& state, const std::string& path) {
+    double loadSeconds = 0.0, zlibSeconds = 0.0;
+    for (auto _ : state) {
+        const double seconds = TimeInFreshProcess("load", path);
+        state.SetIterationTime(seconds);
+        loadSeconds += seconds;
+        zlibSeconds += TimeInFreshProcess("inflate", path);
+    }
+    BenchReportBesideZlib(state, loadSeconds, zlibSeconds);
+    return loadSeconds;
+}
+
+void Report(benchmark::State& state, double engineSeconds, const SRealisticMap& map = Map()) {
     state.counters["bytes_per_second"] = double(map.payloadBytes) * double(state.iterations()) / engineSeconds;
     state.counters["payload_bytes"] = double(map.payloadBytes);
     state.counters["file_bytes"] = double(std::filesystem::file_size(map.path));
@@ -206,6 +299,32 @@ void BM_LoadEmptyMap512(benchmark::State& state) {
     state.counters["file_bytes"] = double(std::filesystem::file_size(map.path));
 }
 BENCHMARK(BM_LoadEmptyMap512)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LoadMap2048(benchmark::State& state) {
+    SRealisticMap& map = Map2048();
+    Report(state, TimeLoad(state, map.path, map.trigger), map);
+}
+BENCHMARK(BM_LoadMap2048)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same opens as a user's first Open in a fresh editor.
+void BM_ColdLoadMap512(benchmark::State& state) {
+    SRealisticMap& map = Map();
+    Report(state, TimeColdLoad(state, map.path), map);
+}
+BENCHMARK(BM_ColdLoadMap512)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ColdLoadEmptyMap512(benchmark::State& state) {
+    SEmptyMap& map = EmptyMap();
+    TimeColdLoad(state, map.path);
+    state.counters["file_bytes"] = double(std::filesystem::file_size(map.path));
+}
+BENCHMARK(BM_ColdLoadEmptyMap512)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ColdLoadMap2048(benchmark::State& state) {
+    SRealisticMap& map = Map2048();
+    Report(state, TimeColdLoad(state, map.path), map);
+}
+BENCHMARK(BM_ColdLoadMap2048)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The baselines on their own, for the absolute figures.
 void BM_ZlibCompressMapPayloads(benchmark::State& state) {

@@ -23,12 +23,12 @@ CLogMapInfo::CLogMapInfo(CCnkFileInput& reader, uint32_t worldWidth, uint32_t wo
             m_LevelMin = int32_t(levelMin);
             m_LevelMax = int32_t(levelMax);
             *in >> size;
-            BaseRequireBytes(*in, size);
-            std::vector<uint8_t> image(size);
-            if (size) in->Read(image.data(), size);
-            if (size && !m_Minimap.DecodeImage(image.data(), size, worldWidth, worldHeight)) {
+            // The image is decoded where it lies in the chunk, not copied out first.
+            const uint8_t* image = size ? in->TakeInPlace(size) : nullptr;
+            if (size && !image) in->ThrowReadError();
+            if (size && !m_Minimap.DecodeImage(image, size, worldWidth, worldHeight)) {
                 // Nothing of the user's file may be lost because this editor cannot show it.
-                m_UndecodedMinimap.assign(image.begin(), image.end());
+                m_UndecodedMinimap.assign(image, image + size);
                 CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "LOGIC",
                                                     "Minimap of %u bytes cannot be decoded for a %u x %u world; "
                                                     "it is shown blank and saved unchanged",

@@ -38,14 +38,15 @@ bool CLogMinimap::DecodeImage(const uint8_t* data, uint32_t size, uint32_t maxWi
     limits.maxWidth = std::min(maxWidth, kMaxSide);
     limits.maxHeight = std::min(maxHeight, kMaxSide);
     gpu::StbImageHeader header;
-    std::vector<uint8_t> rgba;
-    if (!gpu::DecodeStbImageRgba8(data, size, limits, header, rgba)) return false;
-    m_Width = header.width;
-    m_Height = header.height;
-    m_Texels.assign(size_t(m_Width) * m_Height, 0u);
-    for (size_t i = 0; i < m_Texels.size(); ++i) {
-        const uint8_t* p = rgba.data() + i * 4;
-        m_Texels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]);
-    }
-    return true;
+    // Converted from the decoder's own pixels into the texels: no copy of them, and the texels are not
+    // cleared first (a minimap of the world's size reuses the blank one's storage as it is).
+    return gpu::DecodeStbImageRgba8(data, size, limits, header, [&](const uint8_t* rgba) {
+        m_Width = header.width;
+        m_Height = header.height;
+        m_Texels.resize(size_t(m_Width) * m_Height);
+        for (size_t i = 0; i < m_Texels.size(); ++i) {
+            const uint8_t* p = rgba + i * 4;
+            m_Texels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]);
+        }
+    });
 }

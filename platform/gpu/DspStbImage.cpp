@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 namespace gpu {
 
@@ -115,32 +116,46 @@ bool ProbeStbImage(const void* data, std::size_t size, const ImageLimits& limits
 
 namespace {
 
-// Probes, then decodes with `load` (stb's 8-bit or float loader, four channels) into `rgba`.
-template <typename T, typename Load>
+// Probes, then decodes with `load` (stb's 8-bit or float loader, four channels) and hands the pixels to `use`.
+template <typename T, typename Load, typename Use>
 bool DecodeBounded(const void* data, std::size_t size, const ImageLimits& limits, StbImageHeader& header,
-                   std::vector<T>& rgba, Load load) {
+                   Load load, const Use& use) {
     StbImageHeader probed;
     if (!ProbeStbImage(data, size, limits, probed)) return false;
     int w = 0, h = 0, comps = 0;
     T* pixels = load(static_cast<const stbi_uc*>(data), int(size), &w, &h, &comps, 4);
     if (!pixels) return false;
-    const bool same = std::uint32_t(w) == probed.width && std::uint32_t(h) == probed.height;
-    if (same) rgba.assign(pixels, pixels + std::size_t(probed.width) * probed.height * 4);
-    stbi_image_free(pixels);
-    if (same) header = probed;
-    return same;
+    // The pixels are freed also when `use` throws.
+    const std::unique_ptr<T, void (*)(void*)> owned(pixels, &stbi_image_free);
+    if (std::uint32_t(w) != probed.width || std::uint32_t(h) != probed.height) return false;
+    header = probed;
+    use(pixels);
+    return true;
+}
+
+template <typename T, typename Load>
+bool DecodeInto(const void* data, std::size_t size, const ImageLimits& limits, StbImageHeader& header,
+                std::vector<T>& rgba, Load load) {
+    return DecodeBounded<T>(data, size, limits, header, load, [&](const T* pixels) {
+        rgba.assign(pixels, pixels + std::size_t(header.width) * header.height * 4);
+    });
 }
 
 }  // namespace
 
 bool DecodeStbImageRgba8(const void* data, std::size_t size, const ImageLimits& limits, StbImageHeader& header,
                          std::vector<std::uint8_t>& rgba) {
-    return DecodeBounded(data, size, limits, header, rgba, &stbi_load_from_memory);
+    return DecodeInto(data, size, limits, header, rgba, &stbi_load_from_memory);
+}
+
+bool DecodeStbImageRgba8(const void* data, std::size_t size, const ImageLimits& limits, StbImageHeader& header,
+                         const std::function<void(const std::uint8_t* rgba)>& use) {
+    return DecodeBounded<stbi_uc>(data, size, limits, header, &stbi_load_from_memory, use);
 }
 
 bool DecodeStbImageRgbaF(const void* data, std::size_t size, const ImageLimits& limits, StbImageHeader& header,
                          std::vector<float>& rgba) {
-    return DecodeBounded(data, size, limits, header, rgba, &stbi_loadf_from_memory);
+    return DecodeInto(data, size, limits, header, rgba, &stbi_loadf_from_memory);
 }
 
 }  // namespace gpu

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Bounded decoding of the image files stb_image reads for the engine: PNG, JPG, BMP, TGA, HDR and binary
@@ -35,6 +36,10 @@ bool ProbeStbImage(const void* data, std::size_t size, const ImageLimits& limits
 // it or it cannot be decoded.
 bool DecodeStbImageRgba8(const void* data, std::size_t size, const ImageLimits& limits, StbImageHeader& header,
                          std::vector<std::uint8_t>& rgba);
+// The same, the decoded bytes handed to `use` in place (valid during the call) instead of copied out; `header`
+// is set before `use` runs. `use` is not called when the image is refused.
+bool DecodeStbImageRgba8(const void* data, std::size_t size, const ImageLimits& limits, StbImageHeader& header,
+                         const std::function<void(const std::uint8_t* rgba)>& use);
 // The image as RGBA floats: HDR files keep their range (others take stb's gamma conversion).
 bool DecodeStbImageRgbaF(const void* data, std::size_t size, const ImageLimits& limits, StbImageHeader& header,
                          std::vector<float>& rgba);

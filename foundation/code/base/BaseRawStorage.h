@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -9,6 +12,20 @@
 
 // Storage for large arrays of plain elements that spares the pass of zeros a value-initialising container
 // writes: readers that overwrite every element, and tables whose zeros the system already provides.
+
+// Blocks from this size on are backed by huge pages where the system gives them on request.
+inline constexpr std::size_t kBaseHugePageBlockBytes = std::size_t(2) << 20;
+
+// Asks for huge pages under the whole 2 MB spans of a large fresh block: a load writes every page of its
+// grids once, and with small pages each of them is a separate fault (the largest part of a first load's
+// time). Contents and addresses stay as they are; where the system declines, nothing changes.
+inline void BaseAdviseHugePages(void* block, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    if (bytes < kBaseHugePageBlockBytes) return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // An allocator whose containers leave new elements of plain types uninitialised (resize without value):
 // for buffers the caller fills completely right away. Elements given a value are constructed as usual.
@@ -22,6 +39,24 @@ public:
     TBaseUninitAllocator() = default;
     template <class U>
     TBaseUninitAllocator(const TBaseUninitAllocator<U>&) noexcept {}
+
+    // A large block starts on a huge page's boundary, so that huge pages can back all of it.
+    T* allocate(std::size_t count) {
+        const std::size_t bytes = count * sizeof(T);
+        if (count > std::size_t(-1) / sizeof(T) || bytes < kBaseHugePageBlockBytes)
+            return std::allocator<T>::allocate(count);
+        constexpr std::size_t kHuge = std::size_t(2) << 20;
+        T* block = static_cast<T*>(std::aligned_alloc(kHuge, (bytes + kHuge - 1) & ~(kHuge - 1)));
+        if (!block) throw std::bad_alloc();
+        BaseAdviseHugePages(block, bytes);
+        return block;
+    }
+    void deallocate(T* block, std::size_t count) noexcept {
+        if (count * sizeof(T) < kBaseHugePageBlockBytes)
+            std::allocator<T>::deallocate(block, count);
+        else
+            std::free(block);
+    }
 
     template <class U>
     void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {

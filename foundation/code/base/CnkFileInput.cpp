@@ -5,6 +5,7 @@
 #include <new>
 
 #include "BaseAssert.h"
+#include "BaseRawStorage.h"
 #include "BaseMemoryStream.h"
 #include "BaseStreamException.h"
 #include "FsFileInput.h"
@@ -152,6 +153,7 @@ std::unique_ptr<CBaseMemoryStreamInput> CCnkFileInput::ReadPayload(const SEntry&
 
     // Each payload is read, and inflated, straight into the block its stream then owns.
     auto stored = std::make_unique_for_overwrite<uint8_t[]>(h.storedSize ? h.storedSize : 1);
+    BaseAdviseHugePages(stored.get(), h.storedSize);
     if (h.storedSize) m_File->Read(stored.get(), h.storedSize);
     if (!h.IsCompressed()) return std::make_unique<CBaseMemoryStreamInput>(std::move(stored), h.storedSize);
 
@@ -162,6 +164,7 @@ std::unique_ptr<CBaseMemoryStreamInput> CCnkFileInput::ReadPayload(const SEntry&
         if (!m_Inflater) throw CCnkException(3, "", "Error unzipping chunk");
     }
     auto unpacked = std::make_unique_for_overwrite<uint8_t[]>(h.unpackedSize ? h.unpackedSize : 1);
+    BaseAdviseHugePages(unpacked.get(), h.unpackedSize);
     // Format 3 declares the unpacked size: a stream that inflates to fewer bytes is as corrupt as one that
     // does not inflate. Format 2 declares none (the stored size only bounds the output).
     const bool exact = m_FileHeader.formatVersion != 2;

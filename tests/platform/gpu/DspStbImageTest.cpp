@@ -54,6 +54,13 @@ TEST(DspStbImage, ReadableFilesDecodeToTheirPixels) {
         EXPECT_EQ(header.height, 3u);
         EXPECT_EQ(header.components, 4);
         EXPECT_EQ(rgba, image.rgba);
+        // Handed over in place: the same pixels, the header set before they are.
+        std::vector<uint8_t> inPlace;
+        gpu::StbImageHeader seen;
+        ASSERT_TRUE(gpu::DecodeStbImageRgba8(file.data(), file.size(), {}, seen, [&](const uint8_t* pixels) {
+            inPlace.assign(pixels, pixels + size_t(seen.width) * seen.height * 4);
+        }));
+        EXPECT_EQ(inPlace, image.rgba);
     }
     gpu::StbImageHeader header;
     std::vector<uint8_t> rgba;
@@ -98,6 +105,11 @@ TEST(DspStbImage, ImagesBeyondTheLimitsOrTheirBytesAreRefused) {
         std::vector<uint8_t> rgba;
         EXPECT_EQ(gpu::DecodeStbImageRgba8(c.file.data(), c.file.size(), c.limits, header, rgba), c.accepted);
         EXPECT_EQ(rgba.empty(), !c.accepted);
+        bool used = false;
+        EXPECT_EQ(gpu::DecodeStbImageRgba8(c.file.data(), c.file.size(), c.limits, header,
+                                           [&](const uint8_t*) { used = true; }),
+                  c.accepted);
+        EXPECT_EQ(used, c.accepted);
     }
 }
 
