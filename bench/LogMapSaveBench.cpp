@@ -239,12 +239,12 @@ void BM_ColdChild(benchmark::State& state, std::string what, int fd, std::string
 }
 
 const bool kColdChildRegistered = [] {
-    const char* spec = std::getenv("KV2_BENCH_COLD_CHILD");
-    if (!spec) return false;
+    const char* request = std::getenv("KV2_BENCH_COLD_CHILD");
+    if (!request) return false;
     char what[16] = {};
     int fd = -1, at = 0;
-    if (std::sscanf(spec, "%15s %d %n", what, &fd, &at) < 2) return false;
-    benchmark::RegisterBenchmark("BM_ColdChild", BM_ColdChild, std::string(what), fd, std::string(spec + at))
+    if (std::sscanf(request, "%15s %d %n", what, &fd, &at) < 2) return false;
+    benchmark::RegisterBenchmark("BM_ColdChild", BM_ColdChild, std::string(what), fd, std::string(request + at))
         ->Iterations(1);
     return true;
 }();
