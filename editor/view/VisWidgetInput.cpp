@@ -43,10 +43,10 @@ bool CVisWidget::IsCameraKey(int key) {
 }
 
 bool CVisWidget::eventFilter(QObject* watched, QEvent* event) {
-    // Keys held by the view's container are the view's (its own filter).
-    if (CEngineQTWidget::eventFilter(watched, event)) return true;
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    // Keys held by the view's container are the view's (its own filter).
+    if (CEngineQTWidget::eventFilter(watched, event)) return true;
     auto* key = static_cast<QKeyEvent*>(event);
     auto* receiver = qobject_cast<QWidget*>(watched);
     // The view's own keys (its window's come as a window's events) take their usual way.
