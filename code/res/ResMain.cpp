@@ -152,7 +152,7 @@ void CResMain::Load(const std::string& prefix) {
 }
 
 void CResMain::LoadGameData(const std::string& prefix, const std::string& root, uint8_t rootBit) {
-    CCnkFileInput file(prefix + root + "GameData.cff");
+    CCnkFileInput file(prefix + root + "GameData.cff", CCnkFileInput::EReading::eWhole);
 
     LoadTable(file, m_KeyOrders, RES_CHUNK_ABILITY, 1, m_Abilities, Reader<CResAbility>());
     LoadTable(file, m_KeyOrders, RES_CHUNK_BUILDING_NPC, 2, m_BuildingsNPC, Reader<CResBuildingNPC>());

@@ -166,7 +166,7 @@ std::string CResMain::GetLanguage() const {
 }
 
 void CResMain::LoadLanguageFile(const std::string& path) {
-    CCnkFileInput file(path);
+    CCnkFileInput file(path, CCnkFileInput::EReading::eWhole);
     LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_ABILITY, m_Abilities);
     LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_BUILDING_NPC, m_BuildingsNPC);
     LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_BUILDING_RTS, m_BuildingsRTS);

@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <cstring>
 #include <new>
 
 #include "BaseAssert.h"
@@ -24,7 +25,7 @@ uint32_t Get32(const uint8_t* p) {
 constexpr uint64_t kMaxChunkInflateRatio = 1032;
 }  // namespace
 
-CCnkFileInput::CCnkFileInput(const std::string& path) {
+CCnkFileInput::CCnkFileInput(const std::string& path, EReading reading) : m_ReadWhole(reading == EReading::eWhole) {
     if (!CFsFileSystem::GetInstance().FileExists(path)) throw CCnkException(0, path, "File not found");
     std::unique_ptr<CFsFileInput> file;
     try {
@@ -48,6 +49,12 @@ void CCnkFileInput::Init() {
     if (!left) throw CCnkException(1, m_FileName, "Error opening file");
     m_Start = m_File->Tell();
     m_Size = *left;
+    if (m_ReadWhole && m_Size <= UINT32_MAX) {
+        m_Whole = std::make_unique_for_overwrite<uint8_t[]>(m_Size ? m_Size : 1);
+        BaseAdviseHugePages(m_Whole.get(), m_Size);
+        if (m_Size) m_File->Read(m_Whole.get(), uint32_t(m_Size));
+        m_StreamAt = m_Size;
+    }
     ReadTable();
 }
 
@@ -57,10 +64,22 @@ uint32_t CCnkFileInput::ChunkHeaderSize() const {
     return m_FileHeader.formatVersion == 2 ? kCnkChunkHeaderSizeOld : kCnkChunkHeaderSize;
 }
 
-SCnkChunkHeader CCnkFileInput::ReadChunkHeader() {
+void CCnkFileInput::ReadAt(uint64_t position, void* out, uint32_t length) {
+    if (m_Whole && position + length <= m_Size) {
+        std::memcpy(out, m_Whole.get() + position, length);
+        return;
+    }
+    // Past the end the stream itself reads what is there and fails as it does.
+    if (position != m_StreamAt) m_File->Seek(uint32_t(m_Start + position));
+    m_StreamAt = UINT64_MAX;  // unknown should the read fail
+    m_File->Read(out, length);
+    m_StreamAt = position + length;
+}
+
+SCnkChunkHeader CCnkFileInput::ReadChunkHeader(uint64_t position) {
     uint8_t bytes[kCnkChunkHeaderSize];
     const uint32_t size = ChunkHeaderSize();
-    m_File->Read(bytes, size);
+    ReadAt(position, bytes, size);
     SCnkChunkHeader header;
     header.id = Get16(bytes);
     header.key = Get16(bytes + 2);
@@ -73,7 +92,7 @@ SCnkChunkHeader CCnkFileInput::ReadChunkHeader() {
 
 void CCnkFileInput::ReadTable() {
     uint8_t bytes[kCnkFileHeaderSize];
-    m_File->Read(bytes, sizeof bytes);
+    ReadAt(0, bytes, sizeof bytes);
     m_FileHeader.magic = Get32(bytes);
     m_FileHeader.formatVersion = Get32(bytes + 4);
     m_FileHeader.callerWordA = Get32(bytes + 8);
@@ -86,8 +105,7 @@ void CCnkFileInput::ReadTable() {
     // Positions are kept in 64 bits so that a corrupt stored size cannot wrap back onto earlier headers.
     uint64_t position = kCnkFileHeaderSize;
     while (position < m_Size) {
-        m_File->Seek(uint32_t(m_Start + position));
-        m_ChunkHeader = ReadChunkHeader();
+        m_ChunkHeader = ReadChunkHeader(position);
         if (m_FileHeader.formatVersion == 3 && m_ChunkHeader.id == 0) break;
         if (m_Entries.size() >= kMaxChunks) {
             AssertFailedMsg(".\\CnkFileInput.cpp", 85, "", "CCnkFileInput::CCnkFileInput: Cache overflow!");
@@ -129,8 +147,7 @@ CBaseMemoryStreamInput* CCnkFileInput::OpenChunk(uint16_t id, uint16_t key, uint
     if (!entry || (version != kCnkAnyVersion && version != entry->header.version))
         throw CCnkException(4, "", "Chunk not found");
 
-    m_File->Seek(uint32_t(m_Start + entry->offset));
-    m_ChunkHeader = ReadChunkHeader();
+    m_ChunkHeader = ReadChunkHeader(entry->offset);
     if (m_ChunkHeader.id != id || m_ChunkHeader.key != key) return nullptr;
     try {
         m_Chunk = ReadPayload(*entry);
@@ -151,11 +168,18 @@ std::unique_ptr<CBaseMemoryStreamInput> CCnkFileInput::ReadPayload(const SEntry&
     const uint64_t end = uint64_t(entry.offset) + ChunkHeaderSize() + h.storedSize;
     if (end > m_Size) m_File->ThrowReadError();
 
-    // Each payload is read, and inflated, straight into the block its stream then owns.
-    auto stored = std::make_unique_for_overwrite<uint8_t[]>(h.storedSize ? h.storedSize : 1);
-    BaseAdviseHugePages(stored.get(), h.storedSize);
-    if (h.storedSize) m_File->Read(stored.get(), h.storedSize);
-    if (!h.IsCompressed()) return std::make_unique<CBaseMemoryStreamInput>(std::move(stored), h.storedSize);
+    // Each payload is read, and inflated, straight into the block its stream then owns; a file read whole
+    // is inflated from where it lies.
+    const uint64_t start = uint64_t(entry.offset) + ChunkHeaderSize();
+    std::unique_ptr<uint8_t[]> stored;
+    const uint8_t* packed = m_Whole ? m_Whole.get() + start : nullptr;
+    if (!packed || !h.IsCompressed()) {
+        stored = std::make_unique_for_overwrite<uint8_t[]>(h.storedSize ? h.storedSize : 1);
+        BaseAdviseHugePages(stored.get(), h.storedSize);
+        if (h.storedSize) ReadAt(start, stored.get(), h.storedSize);
+        if (!h.IsCompressed()) return std::make_unique<CBaseMemoryStreamInput>(std::move(stored), h.storedSize);
+        packed = stored.get();
+    }
 
     if (uint64_t(h.unpackedSize) > uint64_t(h.storedSize) * kMaxChunkInflateRatio)
         throw CCnkException(3, "", "Error unzipping chunk");
@@ -170,7 +194,7 @@ std::unique_ptr<CBaseMemoryStreamInput> CCnkFileInput::ReadPayload(const SEntry&
     const bool exact = m_FileHeader.formatVersion != 2;
     size_t produced = h.unpackedSize;
     const libdeflate_result result = libdeflate_zlib_decompress(
-        m_Inflater.get(), stored.get(), h.storedSize, unpacked.get(), h.unpackedSize, exact ? nullptr : &produced);
+        m_Inflater.get(), packed, h.storedSize, unpacked.get(), h.unpackedSize, exact ? nullptr : &produced);
     if (result != LIBDEFLATE_SUCCESS) throw CCnkException(3, "", "Error unzipping chunk");
     stored.reset();
     return std::make_unique<CBaseMemoryStreamInput>(std::move(unpacked), uint32_t(produced));

@@ -29,7 +29,10 @@ public:
     // Opens `path` through the file system. Throws CCnkException 0 "File not found" (file name = path) when
     // the file system does not have it, 2 "Invalid file (wrong magic)" / "Invalid file (wrong format)";
     // the file stream's own errors pass through. The file is closed again when the constructor throws.
-    explicit CCnkFileInput(const std::string& path);
+    // With eWhole the file is read in one go and chunks are served from that copy: for a caller that opens
+    // most of the chunks (one read instead of a seek and two reads per chunk, no packed copy per chunk).
+    enum class EReading { eByChunk, eWhole };
+    explicit CCnkFileInput(const std::string& path, EReading reading = EReading::eByChunk);
     // Reads `stream` (owned) from its current position, which is taken as the start of the file; `name` is
     // what GetFileName reports. The stream must know its length (BytesLeft); a null stream, or one that
     // does not, throws CCnkException 1 "Error opening file".
@@ -59,7 +62,9 @@ private:
     void Init();
     void ReadTable();
     uint32_t ChunkHeaderSize() const;
-    SCnkChunkHeader ReadChunkHeader();
+    // `length` bytes at `position` (from the file header), from the whole copy where there is one.
+    void ReadAt(uint64_t position, void* out, uint32_t length);
+    SCnkChunkHeader ReadChunkHeader(uint64_t position);
     std::unique_ptr<CBaseMemoryStreamInput> ReadPayload(const SEntry& entry);
     struct SInflaterDeleter {
         void operator()(libdeflate_decompressor* inflater) const;
@@ -69,10 +74,13 @@ private:
     std::string m_FileName;
     uint64_t m_Start = 0;  // stream position of the file header
     uint64_t m_Size = 0;   // bytes from m_Start to the end of the stream
+    uint64_t m_StreamAt = 0;  // the stream's position from m_Start, where known (saves a seek)
     SCnkFileHeader m_FileHeader;
     SCnkChunkHeader m_ChunkHeader;
     std::unique_ptr<CBaseMemoryStreamInput> m_Chunk;
     bool m_ChunkOpen = false;
     std::vector<SEntry> m_Entries;
     std::unique_ptr<libdeflate_decompressor, SInflaterDeleter> m_Inflater;  // made with the first packed chunk
+    bool m_ReadWhole = false;
+    std::unique_ptr<uint8_t[]> m_Whole;  // the file's m_Size bytes from m_Start, with eWhole
 };
