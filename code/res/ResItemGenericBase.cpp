@@ -1,5 +1,7 @@
 #include "ResItemGenericBase.h"
 
+#include <utility>
+
 #include "BaseStream.h"
 #include "ResVersionError.h"
 
@@ -19,10 +21,10 @@ CResItemGenericBase::CResItemGenericBase(CBaseStreamInput& in, uint8_t rootBit) 
     m_Ids.Load(in);
 }
 
-void CResItemGenericBase::SetTexts(uint32_t selector1, uint32_t selector2, const std::u16string& name) {
+void CResItemGenericBase::SetTexts(uint32_t selector1, uint32_t selector2, std::u16string name) {
     m_TextSelector1 = selector1;
     m_TextSelector2 = selector2;
-    m_Name = name;
+    m_Name = std::move(name);
 }
 
 CResItemGenericClass::CResItemGenericClass(CBaseStreamInput& in) {

@@ -49,7 +49,7 @@ public:
     uint8_t GetRootBit() const { return m_RootBit; }
 
     // Set by the language files: two selector bytes (widened) and the name.
-    void SetTexts(uint32_t selector1, uint32_t selector2, const std::u16string& name);
+    void SetTexts(uint32_t selector1, uint32_t selector2, std::u16string name);
     uint32_t GetTextSelector1() const { return m_TextSelector1; }
     uint32_t GetTextSelector2() const { return m_TextSelector2; }
     const std::u16string& GetName() const { return m_Name; }

@@ -1,5 +1,7 @@
 #include "ResItemGenericPrefix.h"
 
+#include <utility>
+
 #include "BaseStream.h"
 #include "ResSharedFields.h"
 #include "ResVersionError.h"
@@ -15,7 +17,6 @@ CResItemGenericPrefix::CResItemGenericPrefix(CBaseStreamInput& in, uint8_t rootB
     ResLoadIdSet(in, m_Kinds);
 }
 
-void CResItemGenericPrefix::SetText(uint32_t selector1, uint32_t selector2, const std::u16string& text,
-                                    uint32_t word) {
-    m_Texts[{selector1, selector2}] = {text, word};
+void CResItemGenericPrefix::SetText(uint32_t selector1, uint32_t selector2, std::u16string text, uint32_t word) {
+    m_Texts[{selector1, selector2}] = {std::move(text), word};
 }

@@ -38,7 +38,7 @@ public:
     uint8_t GetRootBit() const { return m_RootBit; }
 
     // A later text for the same pair replaces the earlier one.
-    void SetText(uint32_t selector1, uint32_t selector2, const std::u16string& text, uint32_t word);
+    void SetText(uint32_t selector1, uint32_t selector2, std::u16string text, uint32_t word);
     const CTextTable& GetTexts() const { return m_Texts; }
 
 private:

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "BaseMemoryStream.h"
@@ -179,7 +180,7 @@ void CResMain::LoadLanguageFile(const std::string& path) {
                         uint8_t selector1 = 0, selector2 = 0;
                         std::u16string name;
                         in >> record >> selector1 >> selector2 >> name;
-                        if (auto* found = find(record)) found->SetTexts(selector1, selector2, name);
+                        if (auto* found = find(record)) found->SetTexts(selector1, selector2, std::move(name));
                     });
     LoadRecordTexts(file, m_KeyOrders, RES_CHUNK_TEXT_ITEM_GENERIC_PREFIX, 1, 11, m_ItemsGenericPrefix,
                     [](CBaseStreamInput& in, auto& find) {
@@ -187,7 +188,7 @@ void CResMain::LoadLanguageFile(const std::string& path) {
                         uint8_t selector1 = 0, selector2 = 0, word = 0;
                         std::u16string text;
                         in >> record >> selector1 >> selector2 >> word >> text;
-                        if (auto* found = find(record)) found->SetText(selector1, selector2, text, word);
+                        if (auto* found = find(record)) found->SetText(selector1, selector2, std::move(text), word);
                     });
     LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_ITEM_GENERIC_SUFFIX, m_ItemsGenericSuffix);
     LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_ITEM_MISC, m_ItemsMisc);
@@ -198,7 +199,8 @@ void CResMain::LoadLanguageFile(const std::string& path) {
                         uint32_t record = 0;
                         std::u16string text1, text2, text3;
                         in >> record >> text1 >> text2 >> text3;
-                        if (auto* found = find(record)) found->SetTexts(text1, text2, text3);
+                        if (auto* found = find(record))
+                            found->SetTexts(std::move(text1), std::move(text2), std::move(text3));
                     });
     LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_RESOURCE, m_Resources);
     LoadRecordTexts(file, m_KeyOrders, RES_CHUNK_TEXT_SKILL, 2, 16, m_Skills,

@@ -1,5 +1,7 @@
 #include "ResQuest.h"
 
+#include <utility>
+
 #include "BaseStream.h"
 #include "BaseStringConversion.h"
 #include "ResVersionError.h"
@@ -32,8 +34,8 @@ CResQuest::CResQuest(CBaseStreamInput& in) {
     }
 }
 
-void CResQuest::SetTexts(const std::u16string& text1, const std::u16string& text2, const std::u16string& text3) {
-    m_Text1 = text1;
-    m_Text2 = text2;
-    m_Text3 = text3;
+void CResQuest::SetTexts(std::u16string text1, std::u16string text2, std::u16string text3) {
+    m_Text1 = std::move(text1);
+    m_Text2 = std::move(text2);
+    m_Text3 = std::move(text3);
 }

@@ -54,7 +54,7 @@ public:
     const std::map<CResUnitID, uint16_t>& GetUnitMap() const { return m_UnitMap; }
 
     // Set by the language files, in their stream order.
-    void SetTexts(const std::u16string& text1, const std::u16string& text2, const std::u16string& text3);
+    void SetTexts(std::u16string text1, std::u16string text2, std::u16string text3);
     const std::u16string& GetText1() const { return m_Text1; }
     const std::u16string& GetText2() const { return m_Text2; }
     const std::u16string& GetText3() const { return m_Text3; }
