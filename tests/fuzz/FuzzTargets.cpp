@@ -275,10 +275,13 @@ void FuzzPak(const std::uint8_t* data, std::size_t size) {
     paks.CloseAll();
 }
 
-// Chunk files: the table, then every chunk opened and read to its end.
+// Chunk files: the table, then every chunk opened and read to its end; read by chunk or whole as the last
+// byte says.
 void FuzzChunk(const std::uint8_t* data, std::size_t size) {
+    const auto reading = (size && (data[size - 1] & 1)) ? CCnkFileInput::EReading::eWhole
+                                                        : CCnkFileInput::EReading::eByChunk;
     Guarded([&] {
-        CCnkFileInput reader(Stream(data, size), "fuzz.cnk");
+        CCnkFileInput reader(Stream(data, size), "fuzz.cnk", reading);
         for (const auto& entry : reader.GetEntries()) {
             Guarded([&] {
                 CBaseMemoryStreamInput* chunk = reader.OpenChunk(entry.header.id, entry.header.key, kCnkAnyVersion);

@@ -38,8 +38,9 @@ CCnkFileInput::CCnkFileInput(const std::string& path, EReading reading) : m_Read
     Init();
 }
 
-CCnkFileInput::CCnkFileInput(std::unique_ptr<CBaseStreamInputSeekable> stream, const std::string& name)
-    : m_File(std::move(stream)), m_FileName(name) {
+CCnkFileInput::CCnkFileInput(std::unique_ptr<CBaseStreamInputSeekable> stream, const std::string& name,
+                             EReading reading)
+    : m_File(std::move(stream)), m_FileName(name), m_ReadWhole(reading == EReading::eWhole) {
     if (!m_File) throw CCnkException(1, name, "Error opening file");
     Init();
 }

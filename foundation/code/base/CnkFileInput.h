@@ -36,7 +36,8 @@ public:
     // Reads `stream` (owned) from its current position, which is taken as the start of the file; `name` is
     // what GetFileName reports. The stream must know its length (BytesLeft); a null stream, or one that
     // does not, throws CCnkException 1 "Error opening file".
-    CCnkFileInput(std::unique_ptr<CBaseStreamInputSeekable> stream, const std::string& name);
+    CCnkFileInput(std::unique_ptr<CBaseStreamInputSeekable> stream, const std::string& name,
+                  EReading reading = EReading::eByChunk);
     ~CCnkFileInput();
     CCnkFileInput(const CCnkFileInput&) = delete;
     CCnkFileInput& operator=(const CCnkFileInput&) = delete;
