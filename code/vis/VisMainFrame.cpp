@@ -229,8 +229,9 @@ std::vector<std::uint8_t> CVisMain::FogFaceInputs(CDrwScene& scene, const CDrwRe
     std::vector<std::uint8_t> inputs;
     CDrwAtmosphere* atmosphere = GetAtmosphere();
     // Only a dome that overwrites every pixel makes the faces independent of what they held. Skipping them also
-    // skips their depth clears, so only when the main view clears its own.
-    const bool mainClearsDepth = SwitchOn(m_PassSwitches, 1, 0x80) && (!g_NormalsPass || SwitchOn(m_PassSwitches, 1, 0x08));
+    // skips their depth clears, so only when the views drawn after them clear their own.
+    const std::uint8_t* sw = m_PassSwitches;
+    const bool mainClearsDepth = SwitchOn(sw, 1, 0x80) && (!g_NormalsPass || SwitchOn(sw, 1, 0x08));
     if (!m_PassReuse || !dome || !atmosphere || !atmosphere->IsDomeOpaque(context) || !mainClearsDepth)
         return inputs;
     const CDrwSceneTargets& targets = scene.GetTargets();
@@ -446,8 +447,8 @@ void CVisMain::RenderMainView(CDspView& view, CDrwRenderQueue& queue) {
         if (SwitchOn(sw, 3, 0x08) && m_OceanDrawing && m_Ocean)
             Trace("ocean"), m_Ocean->Render(view, context, m_LightingReloaded);
         if (SwitchOn(sw, 3, 0x10) && (features & kFeatureAutoExposure) && scene && display) {
-            // The exposure step measures the picture drawn so far, every third frame; in between the copy is
-            // needed only by materials that sample it (this frame's, or the last one's when drawn before it).
+            // The exposure step measures the picture drawn so far every third frame; in between only materials
+            // that sample the copy need it (those queued now, and to be safe those of the last frame).
             const bool readers = m_LuminanceRead || ReadsLuminance(&queue) ||
                                  ReadsLuminance(m_Queues[kReflectionQueue].get()) ||
                                  ReadsLuminance(m_Queues[kNormalsQueue].get());
