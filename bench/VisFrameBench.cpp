@@ -200,6 +200,8 @@ vec4 PixelMain() {
 
 }  // namespace
 
+constexpr int kSettleFrames = 120;
+
 static void BM_FrameGL(benchmark::State& state) {
     bv::SFolder folder;
     gpu::CDspEglContext context;
@@ -217,6 +219,9 @@ static void BM_FrameGL(benchmark::State& state) {
         SSameReadsFill fill9(*DspGetDisplay()->GetDevice(), scene.view->GetCamera(),
                              std::getenv("KV2_BENCH_FILL9_CELLS") != nullptr);
         fill9.Draw();
+        // The editor's frame while the view stays: auto exposure has settled (about 90 frames after the
+        // start here), and so has the sky that follows it.
+        for (int i = 0; i < kSettleFrames; ++i) scene.Frame();
         // Where a frame's time goes: KV2_BENCH_PASSES=1 prints each drawing step's wall and CPU time.
         bv::SPassTimes passes;
         const bool tracePasses = std::getenv("KV2_BENCH_PASSES") != nullptr;

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <type_traits>
 
+#include "DrwRenderContext.h"
 #include "DspBaseMain.h"
+#include "DspRenderState.h"
 #include "DspStdMaterials.h"
 #include "DspTexturedMaterialHandler.h"
 #include "DspView.h"
@@ -119,7 +124,10 @@ void CDrwAtmosphere::BeginTable() {
 void CDrwAtmosphere::Update() {
     if (!m_Table->IsRunning()) {
         UpdateLighting(m_Model);
-        BeginTable();
+        // While the sky's inputs stay the same the finished tables stand: a new one would blend a table into its
+        // equal and only move the blend's rounding from frame to frame.
+        if (!m_Table->IsSettled(m_Model, m_SkyModifier * m_Normalisation * m_ExposureProduct, m_ExposureProduct))
+            BeginTable();
     }
     m_Table->Advance(kUpdateBudget);
     m_Model = m_Table->Interpolate();
@@ -213,4 +221,73 @@ void CDrwAtmosphere::RenderSkyObjects(CDspView& view) {
     }
     CDspTexturedMaterialHandler::SetSkyGradient(table);
     m_SkyObjects.Render(view, m_SkyModifier * m_ExposureProduct * m_Normalisation);
+}
+
+namespace {
+template <typename T>
+void AppendBytes(std::vector<std::uint8_t>& out, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+void AppendText(std::vector<std::uint8_t>& out, const std::string& text) {
+    AppendBytes(out, text.size());
+    out.insert(out.end(), text.begin(), text.end());
+}
+}  // namespace
+
+bool CDrwAtmosphere::IsDomeOpaque(const CDrwRenderContext& context) const {
+    // The dome is a closed sphere around the eye, nearer than the sky objects at infinity.
+    return m_Table->GetMaterial().blendMode == CDspRenderState::BLENDMODE_DISABLE && context.opacity == 1.0f;
+}
+
+void CDrwAtmosphere::AppendDrawInputs(std::vector<std::uint8_t>& out, const CDspView& view,
+                                      const CDrwRenderContext& context, bool objects, bool dome) const {
+    AppendBytes(out, view.IsGlowEnabled());
+    AppendBytes(out, view.GetGlowParameters());
+    AppendBytes(out, view.GetPassKind());
+    const CDspBaseMain* display = DspGetDisplay();
+    AppendBytes(out, display ? display->GetColorSpace() : 0u);
+    if (objects) {
+        for (std::uint32_t i = 0; i < CDspTexturedMaterialHandler::kGradientEntries; ++i)
+            AppendBytes(out, m_Model.GetTransmittance(float(i) / 16.0f));
+        AppendBytes(out, m_SkyModifier * m_ExposureProduct * m_Normalisation);
+        const CDrwSkyObjects::SStars& stars = m_SkyObjects.GetStars();
+        AppendBytes(out, stars.radiance);
+        AppendBytes(out, stars.rotation);
+        AppendBytes(out, stars.texture.get());
+        AppendText(out, stars.settings.texture);
+        for (std::uint32_t i = 0; i < CDrwSkyObjects::kBodies; ++i) {
+            const CDrwSkyObjects::SSkyBody& body = m_SkyObjects.GetBody(i);
+            AppendBytes(out, body.direction);
+            AppendBytes(out, body.colour);
+            AppendBytes(out, body.halfSize);
+            AppendBytes(out, body.modifier);
+            AppendBytes(out, body.texture.get());
+            AppendText(out, body.settings.texture);
+        }
+    }
+    if (dome) {
+        AppendBytes(out, m_Table->GetProgress());
+        AppendBytes(out, GetDomeColourFactors());
+        const CDspTexturedMaterial& material = m_Table->GetMaterial();
+        AppendBytes(out, material.texture);
+        AppendBytes(out, material.skyTexture);
+        AppendBytes(out, material.blendMode);
+        AppendBytes(out, material.displayMode);
+        AppendBytes(out, material.flags);
+        AppendBytes(out, material.depthTestOff);
+        AppendBytes(out, material.depthWriteOff);
+        AppendBytes(out, material.alphaTestReference);
+        for (std::uint32_t index = 0; index < 2; ++index) {
+            const std::vector<std::uint32_t>& texels = m_Table->GetEncoded(index);
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(texels.data());
+            out.insert(out.end(), bytes, bytes + texels.size() * sizeof(std::uint32_t));
+        }
+        AppendBytes(out, context.colorFactor);
+        AppendBytes(out, context.secondFactor);
+        AppendBytes(out, context.opacity);
+        AppendBytes(out, context.inScattering);
+    }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "DrwScatteringModel.h"
 #include "DrwSkyObjects.h"
@@ -90,6 +91,12 @@ public:
     void RenderSkyDome(CDspView& view, const CDrwRenderContext& context);
     // Stars, sun and moon.
     void RenderSkyObjects(CDspView& view);
+    // Whether RenderSkyDome with `context` overwrites every pixel of a view, whatever it held (blending off).
+    bool IsDomeOpaque(const CDrwRenderContext& context) const;
+    // Appends the bytes of everything RenderSkyObjects (objects) and RenderSkyDome (dome) read besides the
+    // view's camera: the same bytes draw the same pixels through the same camera into the same target.
+    void AppendDrawInputs(std::vector<std::uint8_t>& out, const CDspView& view, const CDrwRenderContext& context,
+                          bool objects, bool dome) const;
     // The dome material's colour factors for the older and the newest table (in that order).
     std::array<float, 2> GetDomeColourFactors() const;
 

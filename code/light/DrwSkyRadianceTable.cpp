@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -111,6 +112,8 @@ void CDrwSkyRadianceTable::Begin(const CDrwScatteringModel& model, float scale, 
     m_Slot = (m_Slot + 1) % 3;
     m_Scale = scale;
     m_Exposures[m_Slot] = exposure;
+    m_Scales[m_Slot] = scale;
+    m_Finished[m_Slot] = false;
     m_Models[m_Slot] = model;
     m_Row = 0;
     m_Running = true;
@@ -134,10 +137,24 @@ void CDrwSkyRadianceTable::Advance(std::uint64_t budget) {
         ComputeRow();
         if (++m_Row == m_Rows) {
             m_Running = false;
+            m_Finished[m_Slot] = true;
             break;
         }
         if (m_Ticks() > deadline) break;
     }
+}
+
+bool CDrwSkyRadianceTable::IsSettled(const CDrwScatteringModel& model, float scale, float exposure) const {
+    static_assert(std::is_trivially_copyable_v<CDrwScatteringModel>);
+    if (m_Running) return false;
+    for (std::uint32_t slot = 0; slot < 3; ++slot) {
+        // Compared as bytes: a value that is not equal to itself (NaN) still computes the same table.
+        if (!m_Finished[slot] || std::memcmp(&m_Scales[slot], &scale, sizeof(float)) != 0 ||
+            std::memcmp(&m_Exposures[slot], &exposure, sizeof(float)) != 0 ||
+            std::memcmp(&m_Models[slot], &model, sizeof(CDrwScatteringModel)) != 0)
+            return false;
+    }
+    return true;
 }
 
 CDrwScatteringModel CDrwSkyRadianceTable::Interpolate() const {

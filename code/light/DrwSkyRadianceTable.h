@@ -34,6 +34,9 @@ public:
     // material as the newest table, moves on to the next slot and starts computing `model` there with every
     // radiance times `scale`; `exposure` is remembered with the slot.
     void Begin(const CDrwScatteringModel& model, float scale, float exposure);
+    // Whether nothing runs and all three slots hold finished tables of this model, scale and exposure: a new
+    // table would compute the same values again.
+    bool IsSettled(const CDrwScatteringModel& model, float scale, float exposure) const;
     // Computes rows until the computation ends or the tick counter passes now + `budget`; at least one row
     // while running.
     void Advance(std::uint64_t budget);
@@ -81,6 +84,8 @@ private:
     std::uint32_t m_Row = 0;
     std::array<std::vector<CMatVector3>, 3> m_Buffers;
     std::array<float, 3> m_Exposures{1.0f, 1.0f, 1.0f};
+    std::array<float, 3> m_Scales{1.0f, 1.0f, 1.0f};
+    std::array<bool, 3> m_Finished{false, false, false};
     std::array<std::unique_ptr<CDspTexture>, 2> m_Textures;
     std::array<std::vector<std::uint32_t>, 2> m_Encoded;
     std::unique_ptr<CDspTexturedMaterial> m_Material;

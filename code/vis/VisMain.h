@@ -21,7 +21,9 @@
 class CLogCheckBattleAnalyser;
 class CDrwAtmosphere;
 class CDrwClouds;
+class CDrwRenderContext;
 class CDrwRenderQueue;
+class CDrwScene;
 class CDspRendertargetTexture;
 class CDspView;
 class CVisCameraController;
@@ -228,6 +230,11 @@ public:
     using FPassTrace = std::function<void(const std::string& step)>;
     void SetPassTrace(FPassTrace trace) { m_PassTrace = std::move(trace); }
 
+    // Off: the fog cube's faces and the luminance copy are drawn every frame even when what they read is
+    // unchanged (for tests comparing pictures; on by default).
+    void SetPassReuse(bool on);
+    bool IsPassReuse() const { return m_PassReuse; }
+
     // The figure visuals raise it while a figure is invisible: the frame then draws the normals pass.
     static void SetNormalsPass(bool on);
     static bool IsNormalsPass();
@@ -430,6 +437,9 @@ private:
     // else continued) and the light map into the terrain.
     void UploadTerrainLighting(bool full);
     void RenderMainView(CDspView& view, CDrwRenderQueue& queue);
+    // The bytes of what the fog cube's faces draw from; empty when they must be drawn.
+    std::vector<std::uint8_t> FogFaceInputs(CDrwScene& scene, const CDrwRenderContext& context, bool objects,
+                                            bool dome) const;
     void RenderReflection(CDspView& view);
     void RenderNormalsPass(CDspView& view);
     void Trace(const std::string& step) const {
@@ -481,6 +491,12 @@ private:
     float m_SplashSize = 2.0f;
     std::string m_SplashFile = kSplashFile;
     std::uint8_t m_PassSwitches[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    // What the fog cube's faces drew last (empty: to be drawn); a frame whose inputs give the same bytes keeps
+    // them.
+    std::vector<std::uint8_t> m_FogFaceInputs;
+    bool m_PassReuse = true;
+    // Whether the last frame drew a material that samples the luminance copy.
+    bool m_LuminanceRead = true;
     // Main, reflection, normals and extra queue, each made on first use.
     std::unique_ptr<CDrwRenderQueue> m_Queues[4];
     std::vector<std::unique_ptr<CDspRendertargetTexture>> m_RenderTargets;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 #include "BaseTimer.h"
 #include "DbgProfiler.h"
@@ -21,6 +22,8 @@
 #include "IDrwScene.h"
 #include "LogTriggerBase.h"
 #include "LogTypeBase.h"
+#include "MtlReflectRefract.h"
+#include "MtlRushwater.h"
 #include "MatMatrix44.h"
 #include "PlnMainST.h"
 #include "PlnWind.h"
@@ -64,6 +67,21 @@ CDrwScene* AsScene(IDrwScene* scene) { return dynamic_cast<CDrwScene*>(scene); }
 // cuts streaks out of the sky the faces hold (and the terrain's fog takes its colour from them).
 void ClearFaceDepth() {
     if (CDspBaseMain* display = DspGetDisplay()) display->ClearDepth();
+}
+
+template <typename T>
+void AppendBytes(std::vector<std::uint8_t>& out, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+// Whether the queue's last lists hold a material that samples the luminance copy.
+bool ReadsLuminance(const CDrwRenderQueue* queue) {
+    if (!queue) return false;
+    for (const CDrwSortItem& item : queue->GetSortItems())
+        if (item.materialType == CMtlRushwater::kType || item.materialType == CMtlReflectRefract::kType) return true;
+    return false;
 }
 
 // The leaf cards face the camera of the pass that draws them.
@@ -152,7 +170,14 @@ void CVisMain::UploadLighting() {
     if (m_FogOfWar) m_FogOfWar->UpdateNow(GetLocalPlayer());
 }
 
+void CVisMain::SetPassReuse(bool on) {
+    m_PassReuse = on;
+    m_FogFaceInputs.clear();
+}
+
 void CVisMain::OnDeviceReset() {
+    // The face targets may have lost what they held.
+    m_FogFaceInputs.clear();
     if (m_Terrain) m_Terrain->OnDeviceReset();
     UploadLighting();
 }
@@ -197,6 +222,33 @@ void CVisMain::CreateRenderTargets() {
         }
         m_RenderTargets.push_back(std::move(target));
     }
+}
+
+std::vector<std::uint8_t> CVisMain::FogFaceInputs(CDrwScene& scene, const CDrwRenderContext& context, bool objects,
+                                                  bool dome) const {
+    std::vector<std::uint8_t> inputs;
+    CDrwAtmosphere* atmosphere = GetAtmosphere();
+    // Only a dome that overwrites every pixel makes the faces independent of what they held. Skipping them also
+    // skips their depth clears, so only when the views drawn after them clear their own.
+    const std::uint8_t* sw = m_PassSwitches;
+    const bool mainClearsDepth = SwitchOn(sw, 1, 0x80) && (!g_NormalsPass || SwitchOn(sw, 1, 0x08));
+    if (!m_PassReuse || !dome || !atmosphere || !atmosphere->IsDomeOpaque(context) || !mainClearsDepth)
+        return inputs;
+    const CDrwSceneTargets& targets = scene.GetTargets();
+    AppendBytes(inputs, &targets);
+    AppendBytes(inputs, objects);
+    for (std::uint32_t face = 0; face < CDrwSceneTargets::kFaces; ++face) {
+        const CDspView* faceView = targets.GetFogEnvironmentView(face);
+        if (!faceView) return {};
+        // The faces look from the camera's position only.
+        AppendBytes(inputs, faceView);
+        AppendBytes(inputs, faceView->GetCamera().GetCameraMatrix());
+        AppendBytes(inputs, faceView->GetCamera().GetProjectionMatrix());
+        AppendBytes(inputs, faceView->IsGlowEnabled());
+        AppendBytes(inputs, faceView->GetGlowParameters());
+    }
+    atmosphere->AppendDrawInputs(inputs, *targets.GetFogEnvironmentView(0), context, objects, dome);
+    return inputs;
 }
 
 std::uint32_t CVisMain::Render(CVisCameraController& camera, int flag) {
@@ -280,6 +332,7 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
             Trace("shadow map"), m_Terrain->GetMain().RenderShadowMapPass(*m_Scene);
         if (scene && SwitchOn(sw, 0, 0x06)) scene->GetTargets().SetCubeFaceCameras(view.GetCamera().GetCameraMatrix());
         if (scene && SwitchOn(sw, 0, 0x02)) {
+            // Drawn every frame: the sky objects blend into what the faces held, which nothing clears.
             for (std::uint32_t face = 0; face < 6; ++face) {
                 CDspView* faceView = scene->GetTargets().GetEnvironmentView(face);
                 if (!faceView || !faceView->Begin(kPassFaces)) continue;
@@ -291,14 +344,25 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
             }
         }
         if (scene && SwitchOn(sw, 0, 0x04)) {
-            for (std::uint32_t face = 0; face < 6; ++face) {
-                CDspView* faceView = scene->GetTargets().GetFogEnvironmentView(face);
-                if (!faceView || !faceView->Begin(kPassFaces)) continue;
-                Trace("fog environment face");
-                ClearFaceDepth();
-                if (atmosphere && SwitchOn(sw, 0, 0x08)) Trace("sky"), atmosphere->RenderSkyObjects(*faceView);
-                if (skyDome && SwitchOn(sw, 0, 0x10)) Trace("sky dome"), atmosphere->RenderSkyDome(*faceView, context);
-                faceView->End();
+            const bool objects = atmosphere && SwitchOn(sw, 0, 0x08);
+            const bool dome = skyDome && SwitchOn(sw, 0, 0x10);
+            std::vector<std::uint8_t> inputs = FogFaceInputs(*scene, context, objects, dome);
+            if (inputs.empty() || inputs != m_FogFaceInputs) {
+                bool drawn = true;
+                for (std::uint32_t face = 0; face < 6; ++face) {
+                    CDspView* faceView = scene->GetTargets().GetFogEnvironmentView(face);
+                    if (!faceView || !faceView->Begin(kPassFaces)) {
+                        drawn = false;
+                        continue;
+                    }
+                    Trace("fog environment face");
+                    ClearFaceDepth();
+                    if (objects) Trace("sky"), atmosphere->RenderSkyObjects(*faceView);
+                    if (dome) Trace("sky dome"), atmosphere->RenderSkyDome(*faceView, context);
+                    faceView->End();
+                }
+                if (!drawn) inputs.clear();
+                m_FogFaceInputs = std::move(inputs);
             }
         }
         if (SwitchOn(sw, 0, 0x20)) RenderReflection(view);
@@ -324,6 +388,8 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
     m_Statistics[3] = frame.sortItems;
     if ((features & kFeatureAutoExposure) && m_ExposureSamples == 0 && scene)
         scene->GetTargets().DownsampleLuminance();
+    m_LuminanceRead = ReadsLuminance(&queue) || ReadsLuminance(m_Queues[kReflectionQueue].get()) ||
+                      ReadsLuminance(m_Queues[kNormalsQueue].get());
     if (m_DebugOverlay) return static_cast<std::uint32_t>(IVisDebugOverlay::Get().Draw(view));
     return m_Statistics[0];
 }
@@ -381,9 +447,15 @@ void CVisMain::RenderMainView(CDspView& view, CDrwRenderQueue& queue) {
         if (SwitchOn(sw, 3, 0x08) && m_OceanDrawing && m_Ocean)
             Trace("ocean"), m_Ocean->Render(view, context, m_LightingReloaded);
         if (SwitchOn(sw, 3, 0x10) && (features & kFeatureAutoExposure) && scene && display) {
-            // The exposure step measures the picture drawn so far.
-            if (CDspTexture* source = scene->GetTargets().GetLuminanceSource())
-                Trace("luminance copy"), display->CopyRenderTarget(*source);
+            // The exposure step measures the picture drawn so far every third frame; in between only materials
+            // that sample the copy need it (those queued now, and to be safe those of the last frame).
+            const bool readers = m_LuminanceRead || ReadsLuminance(&queue) ||
+                                 ReadsLuminance(m_Queues[kReflectionQueue].get()) ||
+                                 ReadsLuminance(m_Queues[kNormalsQueue].get());
+            if (!m_PassReuse || m_ExposureSamples == 0 || readers) {
+                if (CDspTexture* source = scene->GetTargets().GetLuminanceSource())
+                    Trace("luminance copy"), display->CopyRenderTarget(*source);
+            }
         }
         if (SwitchOn(sw, 3, 0x20)) DrawRange(queue, kAllButDecals, 6144, 9216);
         if (SwitchOn(sw, 3, 0x40)) DrawRange(queue, kAllButDecals, 5120, 6144);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "DrwAtmosphere.h"
 #include "DrwSkyDomeMesh.h"
@@ -306,6 +307,41 @@ TEST(DrwAtmosphere, UpdateStepsThroughTables) {
     a.Update();  // begins the next one
     EXPECT_EQ(t.GetSlot(), 2u);
     EXPECT_EQ(t.GetRow(), 1u);
+}
+
+// Once three finished tables hold the same sky, the owner's per-frame steps with that sky begin no new table
+// (the blend stays at the newest, the model steady); a moved sun begins one again.
+TEST(DrwAtmosphere, AnUnchangedSkyKeepsItsTables) {
+    CDrwAtmosphere a(16, 8);
+    a.GetSkyTable().SetTickSource([] { return std::uint64_t(0); });  // a whole table in each step
+    const CDrwSkyRadianceTable& t = a.GetSkyTable();
+    auto step = [&a](const SVisLitEnviroment& e) {
+        a.SetEnvironment(e);
+        a.Update();
+    };
+    const SVisLitEnviroment day = Day();
+    for (int i = 0; i < 3; ++i) step(day);
+    EXPECT_EQ(t.GetSlot(), 0u);  // three tables begun
+    const CDrwScatteringModel settled = a.GetModel();
+    for (int i = 0; i < 2; ++i) {
+        step(day);
+        EXPECT_EQ(t.GetSlot(), 0u);
+        EXPECT_FALSE(t.IsRunning());
+        EXPECT_EQ(t.GetProgress(), 1.0f);
+        EXPECT_EQ(std::memcmp(&a.GetModel(), &settled, sizeof(settled)), 0);
+    }
+    SVisLitEnviroment later = day;
+    later.sunDirection = CMatVector3(0.6f, 0.8f, 0.0f);
+    step(later);
+    EXPECT_EQ(t.GetSlot(), 1u);
+    // A changed exposure gives a differently scaled table: new ones until the three agree again.
+    for (int i = 0; i < 3; ++i) step(later);
+    const std::uint32_t slot = t.GetSlot();
+    step(later);
+    EXPECT_EQ(t.GetSlot(), slot);
+    a.SetExposure(2.0f);
+    step(later);
+    EXPECT_NE(t.GetSlot(), slot);
 }
 
 TEST(DrwAtmosphere, DomeColourFactors) {

@@ -17,6 +17,7 @@
 #include "BaseTimer.h"
 #include "DrwAtmosphere.h"
 #include "DrwMeshNode.h"
+#include "DrwSkyRadianceTable.h"
 #include "DspGLTestKit.h"
 #include "DspTestBoxMesh.h"
 #include "DspTestDoubles.h"
@@ -135,6 +136,74 @@ TEST_F(VisFrameGLTest, AnEmptyMapShowsTheTerrainBelowTheHorizonAndTheSkyAbove) {
     EXPECT_GT(terrainBelow, 0u);
     EXPECT_GT(skyAbove, kSize * kSize / 4 * 9 / 10);
     EXPECT_EQ(root->GetFullUploadCountdown(), 0);
+}
+
+// The fog cube's faces and the luminance copy are kept while what they read is the same. Along a camera path
+// (still, turning in place, moving, the sun moved, still again) every frame's picture is the same byte for byte
+// as with everything drawn every frame. The path starts without automatic exposure, whose adaptation changes
+// the sky's brightness in every frame, and ends with it, which measures every third frame.
+TEST_F(VisFrameGLTest, KeptFacesAndLuminanceGiveTheSamePicturesAsRedrawing) {
+    constexpr std::uint32_t kAutoExposure = 0x80;
+    constexpr int kFrames = 36, kExposureFrom = 24;
+    WriteTerrainTextures();
+    struct SRun {
+        std::vector<std::vector<std::uint32_t>> pictures;
+        std::uint32_t fogFaces = 0, copies = 0;
+    };
+    auto exposure = [](bool on) {
+        CDspDisplayParameters parameters = DspGetDisplay()->GetDisplayParameters();
+        parameters.features = on ? parameters.features | kAutoExposure : parameters.features & ~kAutoExposure;
+        DspGetDisplay()->ValidateDisplayParameters(parameters);
+        ASSERT_EQ(DspGetDisplay()->GetDisplayParameters().features & kAutoExposure, on ? kAutoExposure : 0u);
+    };
+    auto run = [&](bool reuse) {
+        SRun out;
+        camera.reset();
+        root.reset();
+        logic.reset();
+        logic = std::make_unique<VisTestLogType>(&trigger, true, 256, 256);
+        CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+        for (std::uint32_t j = 0; j < 32; ++j) world.SetTerrainTexture(j, {"layer" + std::to_string(j), j});
+        root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
+        glView.view->End();
+        root->SetPassReuse(reuse);
+        // The whole sky table in every frame's step: the same tables in both runs.
+        root->GetAtmosphere()->GetSkyTable().SetTickSource([] { return std::uint64_t(0); });
+        root->SetPassTrace([&out](const std::string& step) {
+            out.fogFaces += step == "fog environment face";
+            out.copies += step == "luminance copy";
+        });
+        auto freeCamera = std::make_unique<CVisFreeCameraController>(glView.view, "Free", CMatVector3(120, 12, 40));
+        CVisFreeCameraController& path = *freeCamera;
+        camera = std::move(freeCamera);
+        CVisTime::GetInstance()->SetTime(0.5f);
+        exposure(false);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            if (frame == 18) CVisTime::GetInstance()->SetTime(0.35f);
+            if (frame == kExposureFrom) exposure(true);
+            const float turn = 0.05f * float(std::clamp(frame - 6, 0, 6));
+            path.SetAngles(-0.2f, 3.0f + turn, 0.0f);
+            const float move = 2.0f * float(std::clamp(frame - 12, 0, 6));
+            path.SetPosition(CMatVector3(120.0f + move, 12.0f, 40.0f));
+            camera->Update();
+            root->PrepareFrame(*camera);
+            root->Render(*camera, 1);
+            out.pictures.push_back(glView.ReadPixels());
+        }
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        root->SetPassTrace({});
+        return out;
+    };
+    const SRun kept = run(true);
+    const SRun drawn = run(false);
+    ASSERT_EQ(kept.pictures.size(), drawn.pictures.size());
+    for (std::size_t frame = 0; frame < kept.pictures.size(); ++frame)
+        EXPECT_TRUE(kept.pictures[frame] == drawn.pictures[frame]) << "frame " << frame;
+    EXPECT_EQ(drawn.fogFaces, 6u * kFrames);
+    // Kept at least once the sky has settled while still and while turning, before and after the sun's move.
+    EXPECT_LE(kept.fogFaces, 6u * (kFrames - 10));
+    EXPECT_EQ(drawn.copies, std::uint32_t(kFrames - kExposureFrom));
+    EXPECT_LE(kept.copies, drawn.copies / 3 + 1);
 }
 
 // Maps larger than 256 cells draw whole: the editor's iso camera aimed at the middle, where four of the

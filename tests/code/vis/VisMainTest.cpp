@@ -1294,6 +1294,8 @@ TEST_F(VisMainTest, TheFrameDrawsItsPassesInOrderAndTheSwitchesLeaveOutSteps) {
     MakeWorld(true);
     CConfig::GetInstance().SetBool("VisMain", "OptionShadowMap", true);
     CVisMain& vis = MakeRoot();
+    // Every step in every frame: nothing kept from the frame before.
+    vis.SetPassReuse(false);
     CVisIsoCameraController iso(screen.view, "Iso", {20.0f, 0.0f, 20.0f});
     CVisFreeCameraController free(screen.view, "Free", {20.0f, 10.0f, 20.0f});
     const std::vector<std::string> fogFace = {"fog environment face", "sky", "sky dome"};
