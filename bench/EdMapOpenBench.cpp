@@ -108,7 +108,7 @@ static void BM_OpenMap1024(benchmark::State& state) {
         // Where the first frame's time goes: KV2_BENCH_PASSES=1 prints each step's wall and CPU time.
         bv::SPassTimes passes;
         const bool tracePasses = std::getenv("KV2_BENCH_PASSES") != nullptr;
-        double worldSeconds = 0.0, visSeconds = 0.0, frameSeconds = 0.0;
+        double worldSeconds = 0.0, visSeconds = 0.0, frameSeconds = 0.0, nextSeconds = 0.0;
         for (auto _ : state) {
             SOpenRoad open;
             const auto t0 = std::chrono::steady_clock::now();
@@ -125,12 +125,16 @@ static void BM_OpenMap1024(benchmark::State& state) {
             worldSeconds += bv::Seconds(t0, t1);
             visSeconds += bv::Seconds(t1, t2);
             frameSeconds += bv::Seconds(t2, t3);
+            // The next frame, for what of the first is the frame's own cost (not part of the Open).
+            open.Frame();
+            nextSeconds += bv::Seconds(t3, std::chrono::steady_clock::now());
             open.TearDown();
         }
         const double n = double(state.iterations());
         state.counters["world_load_ms"] = 1e3 * worldSeconds / n;
         state.counters["vis_build_ms"] = 1e3 * visSeconds / n;
         state.counters["first_frame_ms"] = 1e3 * frameSeconds / n;
+        state.counters["next_frame_ms"] = 1e3 * nextSeconds / n;
         state.counters["ratio_vs_world_load"] =
             worldSeconds > 0.0 ? (worldSeconds + visSeconds + frameSeconds) / worldSeconds : 0.0;
         if (tracePasses) passes.Print(state.iterations());
