@@ -105,9 +105,12 @@ static void BM_OpenMap1024(benchmark::State& state) {
             start.Frame();
             start.TearDown();
         }
-        // Where the first frame's time goes: KV2_BENCH_PASSES=1 prints each step's wall and CPU time.
+        // Where the first frame's time goes: KV2_BENCH_PASSES=1 prints each step's wall and CPU time;
+        // KV2_BENCH_PASSES=next prints the next frame's instead, to tell a step's first use from its every frame.
         bv::SPassTimes passes;
-        const bool tracePasses = std::getenv("KV2_BENCH_PASSES") != nullptr;
+        const char* passesSetting = std::getenv("KV2_BENCH_PASSES");
+        const bool tracePasses = passesSetting != nullptr;
+        const bool traceNext = tracePasses && std::string(passesSetting) == "next";
         double worldSeconds = 0.0, visSeconds = 0.0, frameSeconds = 0.0, nextSeconds = 0.0;
         for (auto _ : state) {
             SOpenRoad open;
@@ -119,14 +122,14 @@ static void BM_OpenMap1024(benchmark::State& state) {
             const auto t1 = std::chrono::steady_clock::now();
             open.Build(view);
             const auto t2 = std::chrono::steady_clock::now();
-            open.Frame(tracePasses ? &passes : nullptr);
+            open.Frame(tracePasses && !traceNext ? &passes : nullptr);
             const auto t3 = std::chrono::steady_clock::now();
             state.SetIterationTime(bv::Seconds(t0, t3));
             worldSeconds += bv::Seconds(t0, t1);
             visSeconds += bv::Seconds(t1, t2);
             frameSeconds += bv::Seconds(t2, t3);
             // The next frame, for what of the first is the frame's own cost (not part of the Open).
-            open.Frame();
+            open.Frame(traceNext ? &passes : nullptr);
             nextSeconds += bv::Seconds(t3, std::chrono::steady_clock::now());
             open.TearDown();
         }
