@@ -148,8 +148,9 @@ void CTrnSectorTextureCache::RedrawDirty() {
     CTrnSectorList leaves(64);
     m_Data->CollectLeaves(leaves, {0, 0, width, height});
     // One pass on the whole-map target, each leaf drawn in its own viewport with the matrices of a pass of its
-    // own: the texels are the same. A pass per leaf rebinds the target around every leaf, and llvmpipe then
-    // rasterizes each leaf (one tile) alone before setting up the next; here the tiles go to its threads together.
+    // own, so the texels are the same (a shared viewport is not: each leaf's viewport clips an edge row). A pass
+    // per leaf binds the target anew around every leaf, which ends the driver's batch: each leaf (one tile) was
+    // rasterized alone while the next waited to be set up.
     bool begun = false;
     for (std::uint32_t i = 0; i < leaves.GetCount(); ++i) {
         CTrnSector* leaf = leaves.Get(i);
@@ -166,7 +167,8 @@ void CTrnSectorTextureCache::RedrawDirty() {
         } else {
             // The viewport as the target rectangle sets it (rows counted from the bottom).
             const std::int64_t bottom = std::int64_t(m_MapTexture->GetInfo().height) - r.z0 - std::int64_t(h);
-            m_View->SetViewport(static_cast<std::uint32_t>(r.x0), static_cast<std::uint32_t>(std::max<std::int64_t>(0, bottom)), w, h);
+            m_View->SetViewport(static_cast<std::uint32_t>(r.x0),
+                                static_cast<std::uint32_t>(std::max<std::int64_t>(0, bottom)), w, h);
             m_View->ResetMatrices();
             m_View->UpdateMatrices();
         }
