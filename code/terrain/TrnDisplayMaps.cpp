@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "DrwNode.h"
@@ -31,6 +32,9 @@ namespace {
 bool g_OcclusionOff = false;
 
 constexpr float kInvTwoPi = 0.15915494f;
+// A normal map update of at least this many cells is split into bands of rows, at most kNormalMapBands.
+constexpr std::int64_t kNormalMapSplitCells = 64 * 1024;
+constexpr std::uint32_t kNormalMapBands = 8;
 constexpr std::uint32_t kPointLight = 2;
 constexpr std::uint32_t kFogOfWarFeature = 1u << 4;
 constexpr std::uint32_t kQuadFormat = 0x28001;
@@ -118,66 +122,88 @@ void CTrnDisplay::UpdateNormalMap(CTrnData* data, const STrnRect& rect) {
     const std::uint32_t rows1 = levels > 1 ? field->GetLevelRows(1) : 1;
     const float* level1Samples = levels > 1 ? samples + field->GetLevelOffset(1) : nullptr;
 
-    // Five samplers per level (centre, left, up, right, down), made at the row's first cell and moved along it.
-    std::vector<CGeoGridSampler> samplers;
-    for (std::int32_t z = rect.z0; z < rect.z1; ++z) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(lock.bits) +
-                                                     std::size_t(static_cast<std::uint32_t>(z) & (h - 1)) * lock.pitch);
-        const float fz = static_cast<float>(z) + 0.5f;
-        samplers.clear();
-        if (occlusion) {
-            const float fx = static_cast<float>(rect.x0) + 0.5f;
-            for (std::uint32_t l = 2; l < levels; ++l) {
-                const float e = 0.25f * static_cast<float>(1u << l);
-                samplers.emplace_back(*field, fx, fz, l);
-                samplers.emplace_back(*field, fx - e, fz, l);
-                samplers.emplace_back(*field, fx, fz - e, l);
-                samplers.emplace_back(*field, fx + e, fz, l);
-                samplers.emplace_back(*field, fx, fz + e, l);
-            }
-        }
-        for (std::int32_t x = rect.x0; x < rect.x1; ++x) {
-            const auto ux = static_cast<std::uint32_t>(x);
-            const auto uz = static_cast<std::uint32_t>(z);
-            const float h00 = field->GetSample(ux, uz);
-            const float h10 = field->GetSample(ux + 1, uz);
-            const float h01 = field->GetSample(ux, uz + 1);
-            const float h11 = field->GetSample(ux + 1, uz + 1);
-            float nx = (h00 + h01 - h10 - h11) * cz;
-            float ny = 2.0f * cx * cz;
-            float nz = (h00 + h10 - h01 - h11) * cx;
-            const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
-            nx /= len;
-            ny /= len;
-            nz /= len;
-
-            float o = 1.0f;
+    // Rows are independent: a whole-map update (a map's first display) runs in bands on several threads, each
+    // row computed exactly as alone. Five samplers per level (centre, left, up, right, down), made at the
+    // row's first cell and moved along it.
+    const auto rows = [&](std::int32_t z0, std::int32_t z1) {
+        std::vector<CGeoGridSampler> samplers;
+        for (std::int32_t z = z0; z < z1; ++z) {
+            auto* row = reinterpret_cast<std::uint32_t*>(
+                static_cast<std::uint8_t*>(lock.bits) +
+                std::size_t(static_cast<std::uint32_t>(z) & (h - 1)) * lock.pitch);
+            const float fz = static_cast<float>(z) + 0.5f;
+            samplers.clear();
             if (occlusion) {
-                float base = level1Samples[(uz & (rows1 - 1)) * cols1 + (ux & (cols1 - 1))];
-                float dx = cx * 0.5f;
-                float dz = cz * 0.5f;
-                // A neighbour no higher than the base hides nothing: atan2(0, run) is exactly 0, so skip it.
-                const auto angle = [&base](float value, float run) {
-                    const float rise = std::min(value - base, 1.0f);
-                    return rise > 0.0f ? std::atan2(rise, run) : 0.0f;
-                };
-                for (std::size_t s = 0; s < samplers.size(); s += 5) {
-                    const float t1 = angle(samplers[s + 1].value, dx);
-                    const float t2 = angle(samplers[s + 2].value, dz);
-                    const float t3 = angle(samplers[s + 3].value, dx);
-                    const float t4 = angle(samplers[s + 4].value, dz);
-                    o *= 1.0f - (t1 + t2 + t3 + t4) * kInvTwoPi;
-                    base = samplers[s].value;
-                    dx *= 2.0f;
-                    dz *= 2.0f;
+                const float fx = static_cast<float>(rect.x0) + 0.5f;
+                for (std::uint32_t l = 2; l < levels; ++l) {
+                    const float e = 0.25f * static_cast<float>(1u << l);
+                    samplers.emplace_back(*field, fx, fz, l);
+                    samplers.emplace_back(*field, fx - e, fz, l);
+                    samplers.emplace_back(*field, fx, fz - e, l);
+                    samplers.emplace_back(*field, fx + e, fz, l);
+                    samplers.emplace_back(*field, fx, fz + e, l);
                 }
-                for (CGeoGridSampler& sampler : samplers) AdvanceOneCell(sampler);
-                o = std::sqrt(std::max(o, 0.0f));
-                if (level1) o = std::sqrt(o);
             }
-            row[ux & (w - 1)] = (ToByte(255.0f * o) << 24) | (ToByte(127.5f * nx + 128.0f) << 16) |
-                                (ToByte(127.5f * ny + 128.0f) << 8) | ToByte(127.5f * nz + 128.0f);
+            for (std::int32_t x = rect.x0; x < rect.x1; ++x) {
+                const auto ux = static_cast<std::uint32_t>(x);
+                const auto uz = static_cast<std::uint32_t>(z);
+                const float h00 = field->GetSample(ux, uz);
+                const float h10 = field->GetSample(ux + 1, uz);
+                const float h01 = field->GetSample(ux, uz + 1);
+                const float h11 = field->GetSample(ux + 1, uz + 1);
+                float nx = (h00 + h01 - h10 - h11) * cz;
+                float ny = 2.0f * cx * cz;
+                float nz = (h00 + h10 - h01 - h11) * cx;
+                const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+                nx /= len;
+                ny /= len;
+                nz /= len;
+
+                float o = 1.0f;
+                if (occlusion) {
+                    float base = level1Samples[(uz & (rows1 - 1)) * cols1 + (ux & (cols1 - 1))];
+                    float dx = cx * 0.5f;
+                    float dz = cz * 0.5f;
+                    // A neighbour no higher than the base hides nothing: atan2(0, run) is exactly 0, so skip
+                    // it.
+                    const auto angle = [&base](float value, float run) {
+                        const float rise = std::min(value - base, 1.0f);
+                        return rise > 0.0f ? std::atan2(rise, run) : 0.0f;
+                    };
+                    for (std::size_t s = 0; s < samplers.size(); s += 5) {
+                        const float t1 = angle(samplers[s + 1].value, dx);
+                        const float t2 = angle(samplers[s + 2].value, dz);
+                        const float t3 = angle(samplers[s + 3].value, dx);
+                        const float t4 = angle(samplers[s + 4].value, dz);
+                        o *= 1.0f - (t1 + t2 + t3 + t4) * kInvTwoPi;
+                        base = samplers[s].value;
+                        dx *= 2.0f;
+                        dz *= 2.0f;
+                    }
+                    for (CGeoGridSampler& sampler : samplers) AdvanceOneCell(sampler);
+                    o = std::sqrt(std::max(o, 0.0f));
+                    if (level1) o = std::sqrt(o);
+                }
+                row[ux & (w - 1)] = (ToByte(255.0f * o) << 24) | (ToByte(127.5f * nx + 128.0f) << 16) |
+                                    (ToByte(127.5f * ny + 128.0f) << 8) | ToByte(127.5f * nz + 128.0f);
+            }
         }
+    };
+    const std::int64_t cells = std::int64_t(rect.x1 - rect.x0) * std::int64_t(rect.z1 - rect.z0);
+    // (A rectangle taller than the map would wrap onto rows of another band.)
+    const bool split = cells >= kNormalMapSplitCells && rect.z1 - rect.z0 <= std::int32_t(h);
+    const std::uint32_t bands =
+        split ? std::clamp(std::thread::hardware_concurrency(), 1u, kNormalMapBands) : 1u;
+    if (bands == 1) {
+        rows(rect.z0, rect.z1);
+    } else {
+        const std::int32_t height = rect.z1 - rect.z0;
+        std::vector<std::thread> helpers;
+        for (std::uint32_t b = 1; b < bands; ++b)
+            helpers.emplace_back(rows, rect.z0 + height * std::int32_t(b) / std::int32_t(bands),
+                                 rect.z0 + height * std::int32_t(b + 1) / std::int32_t(bands));
+        rows(rect.z0, rect.z0 + height / std::int32_t(bands));
+        for (std::thread& helper : helpers) helper.join();
     }
     m_NormalMap->Unlock();
 }

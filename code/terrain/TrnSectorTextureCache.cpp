@@ -1,5 +1,7 @@
 #include "TrnSectorTextureCache.h"
 
+#include <algorithm>
+
 #include "DspBaseMain.h"
 #include "DspBaseTextures.h"
 #include "DspFormats.h"
@@ -141,18 +143,38 @@ void CTrnSectorTextureCache::RedrawDirty() {
     if (!m_Dirty) return;
     m_Dirty = false;
     if (!m_Data || !m_MapTexture || !m_View) return;
+    const auto width = static_cast<std::int32_t>(m_Data->GetWidth());
+    const auto height = static_cast<std::int32_t>(m_Data->GetHeight());
     CTrnSectorList leaves(64);
-    m_Data->CollectLeaves(leaves, {0, 0, static_cast<std::int32_t>(m_Data->GetWidth()),
-                                   static_cast<std::int32_t>(m_Data->GetHeight())});
+    m_Data->CollectLeaves(leaves, {0, 0, width, height});
+    // One pass on the whole-map target, each leaf drawn in its own viewport with the matrices of a pass of its
+    // own, so the texels are the same (a shared viewport is not: each leaf's viewport clips an edge row). A pass
+    // per leaf binds the target anew around every leaf, which ends the driver's batch: each leaf (one tile) was
+    // rasterized alone while the next waited to be set up.
+    bool begun = false;
     for (std::uint32_t i = 0; i < leaves.GetCount(); ++i) {
         CTrnSector* leaf = leaves.Get(i);
         const STrnRect& r = leaf->GetRect();
         if (!r.Overlaps(m_DirtyRect)) continue;
-        m_View->SetRenderTargetRect(static_cast<std::uint32_t>(r.x0), static_cast<std::uint32_t>(r.z0),
-                                    static_cast<std::uint32_t>(r.x1 - r.x0), static_cast<std::uint32_t>(r.z1 - r.z0),
-                                    m_MapTexture->GetHandle(), 0);
-        Bake(leaf);
+        const auto w = static_cast<std::uint32_t>(r.x1 - r.x0);
+        const auto h = static_cast<std::uint32_t>(r.z1 - r.z0);
+        if (!begun) {
+            m_View->SetRenderTargetRect(static_cast<std::uint32_t>(r.x0), static_cast<std::uint32_t>(r.z0), w, h,
+                                        m_MapTexture->GetHandle(), 0);
+            m_View->ResetMatrices();
+            if (!m_View->Begin(1)) return;
+            begun = true;
+        } else {
+            // The viewport as the target rectangle sets it (rows counted from the bottom).
+            const std::int64_t bottom = std::int64_t(m_MapTexture->GetInfo().height) - r.z0 - std::int64_t(h);
+            m_View->SetViewport(static_cast<std::uint32_t>(r.x0),
+                                static_cast<std::uint32_t>(std::max<std::int64_t>(0, bottom)), w, h);
+            m_View->ResetMatrices();
+            m_View->UpdateMatrices();
+        }
+        if (m_Display) m_Display->BakeSectorTexture(*m_View, leaf);
     }
+    if (begun) m_View->End();
 }
 
 CDspRendertargetTexture* CTrnSectorTextureCache::GetTexture(std::int32_t slot) const {

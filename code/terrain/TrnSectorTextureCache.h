@@ -51,7 +51,7 @@ public:
     void ResetAll();
     // Frees the slots whose sectors strictly overlap rect; the dirty rectangle grows by rect.
     void Invalidate(const STrnRect& rect);
-    // Re-bakes every leaf overlapping the dirty rectangle into the whole-map texture; clears the flag.
+    // Re-bakes every leaf overlapping the dirty rectangle into the whole-map texture, in one pass; clears the flag.
     void RedrawDirty();
 
     // The target of a GetSectorTexture answer; null for −1 or an index out of range.

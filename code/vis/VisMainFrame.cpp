@@ -370,6 +370,7 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
 
     if (g_NormalsPass) RenderNormalsPass(view);
 
+    Trace("terrain sectors");
     VisAimTreeWind(m_TreeWind.get(), view);
     if (m_Terrain) m_Terrain->GetMain().CollectVisibleSectors(terrainFrustum);
     const SVisLitSettings& lit = m_LitSettings;
@@ -492,6 +493,7 @@ void CVisMain::RenderReflection(CDspView& view) {
     targets.SetReflectionCamera(plane, view.GetCamera().GetCameraMatrix(), view.GetCamera().GetProjectionMatrix());
     CDspView* reflection = targets.GetReflectionView();
     if (!reflection) return;
+    Trace("reflection gather");
     if (!m_Queues[kReflectionQueue]) m_Queues[kReflectionQueue] = std::make_unique<CDrwRenderQueue>(reflection);
     CDrwRenderQueue& queue = *m_Queues[kReflectionQueue];
     queue.SetView(reflection);

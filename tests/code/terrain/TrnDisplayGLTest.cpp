@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "DrwLightSource.h"
 #include "DspGLTestKit.h"
+#include "DspView.h"
 #include "FmtImageFile.h"
 #include "IDrwScene.h"
 #include "TestDrwScene.h"
@@ -12,6 +16,7 @@
 #include "TrnData.h"
 #include "TrnDisplay.h"
 #include "TrnDisplayOptions.h"
+#include "TrnSector.h"
 #include "TrnSectorList.h"
 #include "TrnSectorTextureCache.h"
 #include "TrnTestWorld.h"
@@ -120,6 +125,38 @@ std::string WriteUniformTga(TestTempDir& dir, const std::string& name, std::uint
     return name;
 }
 
+// An 8 × 8 TGA of uneven colours, different for each seed.
+std::string WritePatternTga(TestTempDir& dir, const std::string& name, std::uint32_t seed) {
+    FmtImage image;
+    image.width = 8, image.height = 8;
+    for (std::uint32_t i = 0; i < 64; ++i) {
+        const std::uint32_t v = (i + 1) * (2654435761u + seed * 40503u);
+        image.rgba.insert(image.rgba.end(), {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), 255});
+    }
+    dir.WriteFile(name, FmtWriteTga(image, true));
+    return name;
+}
+
+// A render target's texels as stored, row by row from the top.
+std::vector<std::uint8_t> ReadTargetBytes(std::int32_t handle) {
+    CDspBaseTexturesDX9& textures = *CDspBaseTexturesDX9::GetInstance();
+    gpu::IDspDevice& device = textures.GetDevice();
+    const std::shared_ptr<gpu::IDspSurface> surface = textures.GetSurface(handle, 0, 0);
+    const gpu::SurfaceDesc desc = surface->GetDesc();
+    std::shared_ptr<gpu::IDspSurface> copy;
+    device.CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, gpu::Pool::SystemMem, copy);
+    EXPECT_EQ(device.GetRenderTargetData(surface, copy), gpu::kOk);
+    gpu::LockedRect locked;
+    copy->LockRect(locked, nullptr, gpu::kLockReadOnly);
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t row = 0; row < desc.height; ++row) {
+        const auto* bits = static_cast<const std::uint8_t*>(locked.bits) + row * locked.pitch;
+        out.insert(out.end(), bits, bits + 2 * desc.width);
+    }
+    copy->UnlockRect();
+    return out;
+}
+
 // Every texel of a 4-bit (A4R4G4B4) target as r, g, b over 1, row by row from the top.
 std::vector<std::array<float, 3>> ReadTarget4444(std::int32_t handle, std::uint32_t& width) {
     CDspBaseTexturesDX9& textures = *CDspBaseTexturesDX9::GetInstance();
@@ -192,6 +229,61 @@ TEST(TrnDisplayBakeGLTest, BakedSectorsHoldTheLayerBlend) {
         const std::array<float, 3> centre = ReadTarget4444(
             display.GetSectorTextureCache()->GetTexture(slot)->GetHandle(), slotWidth)[128 * slotWidth + 128];
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], expected[c], 1.5f / 15.0f) << c;
+    }
+    DestroyDisplay();
+}
+
+// The whole-map texture baked in one pass holds the bytes of the bake with a pass per leaf (each leaf's
+// viewport clips its last row and column; a shared viewport would not), square and wider than deep.
+TEST(TrnDisplayBakeGLTest, TheWholeMapBakeInOnePassHasTheBytesOfAPassPerLeaf) {
+    ASSERT_NO_FATAL_FAILURE(DspTestCreateGlDisplay(0));
+    for (const auto [width, height] : {std::pair{256u, 256u}, {512u, 256u}}) {
+        SCOPED_TRACE(width);
+        TestTempDir dir;
+        CDspBaseTexturesDX9::GetInstance()->SetSearchPath(dir.Path().string() + "/", 0);
+        STrnDisplayOptions options;
+        CTrnTextureManager maps(&options);
+        maps.LoadDetailTexture(0, WritePatternTga(dir, "transition.tga", 99));
+        for (std::uint32_t id = 0; id < 32; ++id)
+            maps.LoadLayerTexture(id, WritePatternTga(dir, "layer" + std::to_string(id % 5) + ".tga", id % 5));
+
+        TrnTestWorld world(width, height);
+        for (std::uint32_t i = 0; i < world.layers.size(); ++i)
+            world.layers[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 29);  // eight layers, mixed
+        CTrnData data(&world.heights, world.Grid());
+        CTrnDisplay display(&maps, &data);
+        display.SetMapSize(float(width), float(height));
+        for (std::uint32_t id = 0; id < 32; ++id) display.SetLayerWeight(id, data.GetLayerCellCount(id));
+        display.SortLayerTriples();
+        data.AttachDisplay(display);
+
+        CTrnSectorTextureCache& cache = *display.GetSectorTextureCache();
+        CTrnSectorList none;
+        display.PrepareFrame(&none, 1000.0f);
+        EXPECT_EQ(display.GetStatistics().words[6], (width / 32) * (height / 32));
+        const std::vector<std::uint8_t> onePass = ReadTargetBytes(cache.GetMapTexture()->GetHandle());
+        ASSERT_EQ(onePass.size(), std::size_t(2) * width * height);
+        EXPECT_NE(std::count(onePass.begin(), onePass.end(), onePass[0]), std::ptrdiff_t(onePass.size()));
+
+        // A new target, each leaf in its own pass.
+        cache.CreateMapTexture(width, height);
+        CTrnSectorList leaves;
+        data.CollectLeaves(leaves, {0, 0, std::int32_t(width), std::int32_t(height)});
+        CDspView& view = *cache.GetView();
+        for (std::uint32_t i = 0; i < leaves.GetCount(); ++i) {
+            const STrnRect& r = leaves.Get(i)->GetRect();
+            view.SetRenderTargetRect(std::uint32_t(r.x0), std::uint32_t(r.z0), std::uint32_t(r.x1 - r.x0),
+                                     std::uint32_t(r.z1 - r.z0), cache.GetMapTexture()->GetHandle(), 0);
+            view.ResetMatrices();
+            ASSERT_TRUE(view.Begin(1));
+            display.BakeSectorTexture(view, leaves.Get(i));
+            view.End();
+        }
+        const std::vector<std::uint8_t> single = ReadTargetBytes(cache.GetMapTexture()->GetHandle());
+        ASSERT_EQ(single.size(), onePass.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < onePass.size(); ++i) differing += onePass[i] != single[i];
+        EXPECT_EQ(differing, 0u);
     }
     DestroyDisplay();
 }

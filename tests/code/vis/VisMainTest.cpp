@@ -1311,14 +1311,16 @@ TEST_F(VisMainTest, TheFrameDrawsItsPassesInOrderAndTheSwitchesLeaveOutSteps) {
                                                "range 0xffffffdf 5120-6144",
                                                "range 0x20 0-3072",
                                                "range 0x20 5120-7168"};
-    const std::vector<std::string> firstPart = {"main first part", "sky", "sky dome", "range 0x4 0-3072"};
+    const std::vector<std::string> firstPart = {"terrain sectors", "main first part", "sky", "sky dome",
+                                                "range 0x4 0-3072"};
     const std::vector<std::string> flatShades = {"flat shades 32", "flat shades 96", "flat shades 32"};
     const std::vector<std::string> environment =
         Join({{"shadow map"}, Repeat("environment face", 6), fogFace, fogFace, fogFace, fogFace, fogFace, fogFace});
 
     // Every switch on: the iso camera (kind 0) gets the flat shades, the free camera does not; the ocean's
     // plane gives the reflection at water quality 2, not at 1.
-    const std::vector<std::string> reflection = {"reflection", "sky", "terrain", "reflection queue"};
+    const std::vector<std::string> reflection = {"reflection gather", "reflection", "sky", "terrain",
+                                                 "reflection queue"};
     EXPECT_EQ(TraceFrame(vis, iso), Join({environment, reflection, firstPart, flatShades, mainPass}));
     EXPECT_EQ(vis.GetActiveCameraKind(), 0);
     EXPECT_EQ(TraceFrame(vis, free), Join({environment, reflection, firstPart, mainPass}));
@@ -1333,7 +1335,8 @@ TEST_F(VisMainTest, TheFrameDrawsItsPassesInOrderAndTheSwitchesLeaveOutSteps) {
     switches[3] &= ~0x02;
     std::vector<std::string> mainWithout = mainPass;
     mainWithout.erase(std::find(mainWithout.begin(), mainWithout.end(), "range 0xd3 0-3072"));
-    EXPECT_EQ(TraceFrame(vis, free), Join({{"shadow map"}, Repeat("environment face", 6), mainWithout}));
+    EXPECT_EQ(TraceFrame(vis, free),
+              Join({{"shadow map"}, Repeat("environment face", 6), {"terrain sectors"}, mainWithout}));
 }
 
 TEST_F(VisMainTest, TheMainPassDrawsAndEmptiesTheTextBatch) {
