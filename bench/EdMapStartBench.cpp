@@ -1,10 +1,6 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,10 +9,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "BaseTimer.h"
+#include "BenchFreshProcess.h"
 #include "BenchVisScene.h"
 #include "BenchZlibBaseline.h"
 #include "DspBaseMain.h"
@@ -107,52 +103,16 @@ double StartFloor() {
 // Runs `what` ("start" or "floor") in a fresh process of this program with the sample root `root` as its working
 // directory and HOME; returns its seconds.
 double TimeStartInFreshProcess(const char* what, const std::string& root) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("no pipe");
-    const std::string child = "KV2_BENCH_START_CHILD=" + std::string(what) + " " + std::to_string(fds[1]) + " " + root;
-    std::vector<char*> env{const_cast<char*>(child.c_str())};
-    for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).rfind("KV2_BENCH_START_CHILD=", 0) != 0) env.push_back(*e);
-    env.push_back(nullptr);
-    char exe[] = "/proc/self/exe", filter[] = "--benchmark_filter=^BM_StartChild/";
-    char* argv[] = {exe, filter, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, exe, &actions, nullptr, argv, env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    double seconds = -1.0;
-    if (!failed && read(fds[0], &seconds, sizeof seconds) != ssize_t(sizeof seconds)) seconds = -1.0;
-    close(fds[0]);
-    int status = 0;
-    if (!failed) waitpid(pid, &status, 0);
-    if (failed || seconds < 0.0) throw std::runtime_error(std::string("the fresh process's ") + what + " failed");
-    return seconds;
+    return BenchTimeInFreshProcess("KV2_BENCH_START_CHILD", "BM_StartChild", what, root);
 }
 
-void BM_StartChild(benchmark::State& state, std::string what, int fd, std::string root) {
-    for (auto _ : state) {
-        TestScopedHome home(root);
-        const double seconds = what == "start" ? StartToFirstFrame() : StartFloor();
-        (void)!write(fd, &seconds, sizeof seconds);
-        std::_Exit(0);  // the editor's teardown is not part of its start
-    }
-}
-
-const bool kStartChildRegistered = [] {
-    const char* request = std::getenv("KV2_BENCH_START_CHILD");
-    if (!request) return false;
-    char what[16] = {};
-    int fd = -1, at = 0;
-    if (std::sscanf(request, "%15s %d %n", what, &fd, &at) < 2) return false;
-    benchmark::RegisterBenchmark("BM_StartChild", BM_StartChild, std::string(what), fd, std::string(request + at))
-        ->Iterations(1);
-    return true;
-}();
+const bool kStartChildRegistered =
+    BenchRegisterFreshProcessChild("KV2_BENCH_START_CHILD", "BM_StartChild", [](const std::string& what,
+                                                                                const std::string& root) {
+        // Left to the process's end, as the editor's teardown is not part of its start.
+        new TestScopedHome(root);
+        return what == "start" ? StartToFirstFrame() : StartFloor();
+    });
 
 void BM_EditorStartSample(benchmark::State& state) {
     if (std::getenv("KV2_BENCH_START_CHILD")) {

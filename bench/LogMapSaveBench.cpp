@@ -1,9 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -17,6 +13,7 @@
 #include <vector>
 
 #include "BaseMemoryStream.h"
+#include "BenchFreshProcess.h"
 #include "BenchRealisticMap.h"
 #include "BenchZlibBaseline.h"
 #include "CnkFileInput.h"
@@ -108,66 +105,26 @@ double TimeLoad(benchmark::State& state, const std::string& path, CLogTriggerEdi
         [&] { benchmark::DoNotOptimize(BenchZlibReadAndInflate(path)); });
 }
 
-// One step run in a fresh process of this program: it runs only BM_ColdChild (registered there alone, from
-// the environment), which does `what` ("load" or "inflate") on `path` and writes the seconds of it to a pipe.
+// A cold step ("load" or "inflate" of `path`) in a fresh process of this program.
 double TimeInFreshProcess(const char* what, const std::string& path) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("no pipe");
-    const std::string child = "KV2_BENCH_COLD_CHILD=" + std::string(what) + " " + std::to_string(fds[1]) + " " + path;
-    std::vector<char*> env{const_cast<char*>(child.c_str())};
-    for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).rfind("KV2_BENCH_COLD_CHILD=", 0) != 0) env.push_back(*e);
-    env.push_back(nullptr);
-    char exe[] = "/proc/self/exe", filter[] = "--benchmark_filter=^BM_ColdChild/";
-    char* argv[] = {exe, filter, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, exe, &actions, nullptr, argv, env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    double seconds = -1.0;
-    if (!failed && read(fds[0], &seconds, sizeof seconds) != ssize_t(sizeof seconds)) seconds = -1.0;
-    close(fds[0]);
-    int status = 0;
-    if (!failed) waitpid(pid, &status, 0);
-    if (failed || seconds < 0.0) throw std::runtime_error(std::string("the fresh process's ") + what + " failed");
-    return seconds;
+    return BenchTimeInFreshProcess("KV2_BENCH_COLD_CHILD", "BM_ColdChild", what, path);
 }
 
-void BM_ColdChild(benchmark::State& state, std::string what, int fd, std::string path) {
-    for (auto _ : state) {
-        double seconds = 0.0;
+const bool kColdChildRegistered =
+    BenchRegisterFreshProcessChild("KV2_BENCH_COLD_CHILD", "BM_ColdChild", [](const std::string& what,
+                                                                              const std::string& path) {
         if (what == "load") {
-            CLogTriggerEditor trigger{10.0f};
+            static CLogTriggerEditor trigger{10.0f};
             const auto start = std::chrono::steady_clock::now();
-            CCnkFileInput reader(path);
-            CLogTypeEditorLoadMap logic(&trigger, &reader, nullptr);
-            seconds = BenchSeconds(start);
-            (void)!write(fd, &seconds, sizeof seconds);
-            std::_Exit(0);  // tearing the world down is not part of the load
+            // Left to the process's end: tearing the world down is not part of the load.
+            auto* reader = new CCnkFileInput(path);
+            new CLogTypeEditorLoadMap(&trigger, reader, nullptr);
+            return BenchSeconds(start);
         }
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(BenchZlibReadAndInflate(path));
-        seconds = BenchSeconds(start);
-        (void)!write(fd, &seconds, sizeof seconds);
-        std::_Exit(0);
-    }
-}
-
-const bool kColdChildRegistered = [] {
-    const char* request = std::getenv("KV2_BENCH_COLD_CHILD");
-    if (!request) return false;
-    char what[16] = {};
-    int fd = -1, at = 0;
-    if (std::sscanf(request, "%15s %d %n", what, &fd, &at) < 2) return false;
-    benchmark::RegisterBenchmark("BM_ColdChild", BM_ColdChild, std::string(what), fd, std::string(request + at))
-        ->Iterations(1);
-    return true;
-}();
+        return BenchSeconds(start);
+    });
 
 // A cold open beside a cold read and inflate of the same file, alternating, each in a fresh process and
 // timed there (the processes' start and end are not part of either).
