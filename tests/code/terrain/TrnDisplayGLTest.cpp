@@ -137,8 +137,8 @@ std::string WritePatternTga(TestTempDir& dir, const std::string& name, std::uint
     return name;
 }
 
-// A render target's texels as stored, row by row from the top.
-std::vector<std::uint8_t> ReadTargetBytes(std::int32_t handle) {
+// A render target's texels as stored (two bytes each), row by row from the top; `width` its width.
+std::vector<std::uint8_t> ReadTargetBytes(std::int32_t handle, std::uint32_t* width = nullptr) {
     CDspBaseTexturesDX9& textures = *CDspBaseTexturesDX9::GetInstance();
     gpu::IDspDevice& device = textures.GetDevice();
     const std::shared_ptr<gpu::IDspSurface> surface = textures.GetSurface(handle, 0, 0);
@@ -154,29 +154,19 @@ std::vector<std::uint8_t> ReadTargetBytes(std::int32_t handle) {
         out.insert(out.end(), bits, bits + 2 * desc.width);
     }
     copy->UnlockRect();
+    if (width) *width = desc.width;
     return out;
 }
 
 // Every texel of a 4-bit (A4R4G4B4) target as r, g, b over 1, row by row from the top.
 std::vector<std::array<float, 3>> ReadTarget4444(std::int32_t handle, std::uint32_t& width) {
-    CDspBaseTexturesDX9& textures = *CDspBaseTexturesDX9::GetInstance();
-    gpu::IDspDevice& device = textures.GetDevice();
-    const std::shared_ptr<gpu::IDspSurface> surface = textures.GetSurface(handle, 0, 0);
-    const gpu::SurfaceDesc desc = surface->GetDesc();
-    std::shared_ptr<gpu::IDspSurface> copy;
-    device.CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, gpu::Pool::SystemMem, copy);
-    EXPECT_EQ(device.GetRenderTargetData(surface, copy), gpu::kOk);
-    gpu::LockedRect locked;
-    copy->LockRect(locked, nullptr, gpu::kLockReadOnly);
+    const std::vector<std::uint8_t> bytes = ReadTargetBytes(handle, &width);
     std::vector<std::array<float, 3>> out;
-    for (std::uint32_t row = 0; row < desc.height; ++row)
-        for (std::uint32_t x = 0; x < desc.width; ++x) {
-            std::uint16_t v = 0;
-            std::memcpy(&v, static_cast<std::uint8_t*>(locked.bits) + row * locked.pitch + 2 * x, 2);
-            out.push_back({float((v >> 8) & 15) / 15.0f, float((v >> 4) & 15) / 15.0f, float(v & 15) / 15.0f});
-        }
-    copy->UnlockRect();
-    width = desc.width;
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        std::uint16_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 2);
+        out.push_back({float((v >> 8) & 15) / 15.0f, float((v >> 4) & 15) / 15.0f, float(v & 15) / 15.0f});
+    }
     return out;
 }
 
