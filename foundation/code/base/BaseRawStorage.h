@@ -13,15 +13,15 @@
 // Storage for large arrays of plain elements that spares the pass of zeros a value-initialising container
 // writes: readers that overwrite every element, and tables whose zeros the system already provides.
 
-// Blocks from this size on are backed by huge pages where the system gives them on request.
-inline constexpr std::size_t kBaseHugePageBlockBytes = std::size_t(2) << 20;
+// A huge page; blocks of at least one are backed by huge pages where the system gives them on request.
+inline constexpr std::size_t kBaseHugePageBytes = std::size_t(2) << 20;
 
 // Asks for huge pages under the whole 2 MB spans of a large fresh block: a load writes every page of its
 // grids once, and with small pages each of them is a separate fault (the largest part of a first load's
 // time). Contents and addresses stay as they are; where the system declines, nothing changes.
 inline void BaseAdviseHugePages(void* block, std::size_t bytes) {
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-    if (bytes < kBaseHugePageBlockBytes) return;
+    constexpr std::uintptr_t kHuge = kBaseHugePageBytes;
+    if (bytes < kBaseHugePageBytes) return;
     const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
@@ -43,16 +43,16 @@ public:
     // A large block starts on a huge page's boundary, so that huge pages can back all of it.
     T* allocate(std::size_t count) {
         const std::size_t bytes = count * sizeof(T);
-        if (count > std::size_t(-1) / sizeof(T) || bytes < kBaseHugePageBlockBytes)
+        if (count > std::size_t(-1) / sizeof(T) || bytes < kBaseHugePageBytes)
             return std::allocator<T>::allocate(count);
-        constexpr std::size_t kHuge = std::size_t(2) << 20;
+        constexpr std::size_t kHuge = kBaseHugePageBytes;
         T* block = static_cast<T*>(std::aligned_alloc(kHuge, (bytes + kHuge - 1) & ~(kHuge - 1)));
         if (!block) throw std::bad_alloc();
         BaseAdviseHugePages(block, bytes);
         return block;
     }
     void deallocate(T* block, std::size_t count) noexcept {
-        if (count * sizeof(T) < kBaseHugePageBlockBytes)
+        if (count * sizeof(T) < kBaseHugePageBytes)
             std::allocator<T>::deallocate(block, count);
         else
             std::free(block);

@@ -170,6 +170,14 @@ std::vector<std::array<float, 3>> ReadTarget4444(std::int32_t handle, std::uint3
     return out;
 }
 
+// The display of a map of `width` × `height` cells, its layers weighed by their cells, attached to its data.
+void AttachBakeDisplay(CTrnDisplay& display, CTrnData& data, std::uint32_t width, std::uint32_t height) {
+    display.SetMapSize(float(width), float(height));
+    for (std::uint32_t id = 0; id < 32; ++id) display.SetLayerWeight(id, data.GetLayerCellCount(id));
+    display.SortLayerTriples();
+    data.AttachDisplay(display);
+}
+
 }  // namespace
 
 // Every layer one colour, the transition texture all layer a: every baked texel is that colour, flattened (its
@@ -189,10 +197,7 @@ TEST(TrnDisplayBakeGLTest, BakedSectorsHoldTheLayerBlend) {
         std::fill(world.layers.begin(), world.layers.end(), std::uint8_t(0));
         CTrnData data(&world.heights, world.Grid());
         CTrnDisplay display(&maps, &data);
-        display.SetMapSize(float(kDisplayMapSize), float(kDisplayMapSize));
-        for (std::uint32_t id = 0; id < 32; ++id) display.SetLayerWeight(id, data.GetLayerCellCount(id));
-        display.SortLayerTriples();
-        data.AttachDisplay(display);
+        AttachBakeDisplay(display, data, kDisplayMapSize, kDisplayMapSize);
 
         CTrnSectorList none;
         display.PrepareFrame(&none, 1000.0f);  // the whole-map texture is dirty: every leaf is baked
@@ -242,10 +247,7 @@ TEST(TrnDisplayBakeGLTest, TheWholeMapBakeInOnePassHasTheBytesOfAPassPerLeaf) {
             world.layers[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 29);  // eight layers, mixed
         CTrnData data(&world.heights, world.Grid());
         CTrnDisplay display(&maps, &data);
-        display.SetMapSize(float(width), float(height));
-        for (std::uint32_t id = 0; id < 32; ++id) display.SetLayerWeight(id, data.GetLayerCellCount(id));
-        display.SortLayerTriples();
-        data.AttachDisplay(display);
+        AttachBakeDisplay(display, data, width, height);
 
         CTrnSectorTextureCache& cache = *display.GetSectorTextureCache();
         CTrnSectorList none;
