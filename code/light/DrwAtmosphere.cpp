@@ -126,7 +126,8 @@ void CDrwAtmosphere::Update() {
         UpdateLighting(m_Model);
         // While the sky's inputs stay the same the finished tables stand: a new one would blend a table into its
         // equal and only move the blend's rounding from frame to frame.
-        if (!m_Table->IsSettled(m_Model, m_SkyModifier * m_Normalisation * m_ExposureProduct, m_ExposureProduct))
+        if (!m_KeepSettledTable ||
+            !m_Table->IsSettled(m_Model, m_SkyModifier * m_Normalisation * m_ExposureProduct, m_ExposureProduct))
             BeginTable();
     }
     m_Table->Advance(kUpdateBudget);

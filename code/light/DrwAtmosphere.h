@@ -57,11 +57,16 @@ public:
     CDrwAtmosphere(const CDrwAtmosphere&) = delete;
     CDrwAtmosphere& operator=(const CDrwAtmosphere&) = delete;
 
-    // The per-frame step: starts a new sky table when none runs, advances it under kUpdateBudget ticks, takes
-    // the table's interpolated model and derives the lighting from it.
+    // The per-frame step: starts a new sky table when none runs (unless the finished ones already hold this
+    // sky), advances it under kUpdateBudget ticks, takes the table's interpolated model and derives the
+    // lighting from it.
     void Update();
     // Full recomputation: two finished tables of the current state and a third under way.
     void Reset();
+    // Off: Update begins a new table whenever none runs, even while the three it holds are finished tables of
+    // the same sky (for tests comparing pictures; on by default).
+    void SetKeepSettledTable(bool on) { m_KeepSettledTable = on; }
+    bool IsKeepSettledTable() const { return m_KeepSettledTable; }
     // The lighting derivation from `model`; writes the model's ambient source.
     void UpdateLighting(CDrwScatteringModel& model);
     static SHemisphereSum IntegrateSky(const CDrwScatteringModel& model);
@@ -149,6 +154,7 @@ private:
     std::unique_ptr<CDrwSkyDomeMesh> m_Dome;
     std::unique_ptr<CDrwSkyRadianceTable> m_Table;
     CMatVector3 m_DominantLightColour, m_AmbientColour, m_SkyAmbient, m_DominantDirection, m_LightDirection;
+    bool m_KeepSettledTable = true;
     float m_Exposure = 1.0f;
     float m_Normalisation = 1.0f;
     float m_ExposureProduct = 1.0f;

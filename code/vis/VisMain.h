@@ -231,7 +231,8 @@ public:
     void SetPassTrace(FPassTrace trace) { m_PassTrace = std::move(trace); }
 
     // Off: the fog cube's faces and the luminance copy are drawn every frame even when what they read is
-    // unchanged (for tests comparing pictures; on by default).
+    // unchanged, and the sky table begins anew whenever it finished one (for tests comparing pictures; on by
+    // default).
     void SetPassReuse(bool on);
     bool IsPassReuse() const { return m_PassReuse; }
 

@@ -173,6 +173,7 @@ void CVisMain::UploadLighting() {
 void CVisMain::SetPassReuse(bool on) {
     m_PassReuse = on;
     m_FogFaceInputs.clear();
+    if (CDrwAtmosphere* atmosphere = GetAtmosphere()) atmosphere->SetKeepSettledTable(on);
 }
 
 void CVisMain::OnDeviceReset() {

@@ -14,11 +14,11 @@ uint32_t CGdJobTimed::Now() {
     return CGdTriggerManager::HasInstance() ? CGdTriggerManager::GetInstance().GetStep() : 0u;
 }
 
-int32_t CGdJobTimed::FloatStepsNegated(long double product) {
-    const long double value = product * 10.0L * static_cast<long double>(-0.001f);
+int32_t CGdJobTimed::FloatStepsNegated(double product) {
+    const double value = product * 10.0 * static_cast<double>(-0.001f);
     // Beyond the 32-bit range the conversion would be undefined; such lengths do not occur in game data.
-    if (value <= -2147483648.0L) return INT32_MIN;
-    if (value >= 2147483647.0L) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    if (value >= 2147483647.0) return INT32_MAX;
     return static_cast<int32_t>(value);
 }
 
@@ -37,7 +37,7 @@ void CGdJobTimed::SetIntegerLength(uint32_t ms) {
     m_EndStep = Now() + (steps == 0 ? 1u : steps);
 }
 
-void CGdJobTimed::SetFloatLength(long double product, const char* warning) {
+void CGdJobTimed::SetFloatLength(double product, const char* warning) {
     m_EndStep = Now() - uint32_t(FloatStepsNegated(product));
     if (m_EndStep <= m_StartStep) {
         LogWarning(warning);
@@ -47,7 +47,7 @@ void CGdJobTimed::SetFloatLength(long double product, const char* warning) {
 
 uint32_t CGdJobTimed::StrikeStep(float fraction, const char* warning) const {
     const float span = float(m_EndStep - m_StartStep);
-    const auto offset = static_cast<int32_t>(static_cast<long double>(span) * static_cast<long double>(-fraction));
+    const auto offset = static_cast<int32_t>(static_cast<double>(span) * static_cast<double>(-fraction));
     const uint32_t step = m_StartStep - uint32_t(offset);
     const uint32_t now = Now();
     if (step > now) return step;

@@ -20,8 +20,9 @@ public:
     // (ms × 10) / 1000 in unsigned integers.
     static uint32_t IntegerSteps(uint32_t ms) { return ms * 10u / 1000u; }
     // The float way: `product` (the milliseconds times the class's factors) times 10.0 and the single-precision
-    // −0.001, in extended precision, truncated toward zero: 0 or negative.
-    static int32_t FloatStepsNegated(long double product);
+    // −0.001, truncated toward zero: 0 or negative. Double, never long double: the game's results are those of
+    // the x87 unit set to 53-bit precision.
+    static int32_t FloatStepsNegated(double product);
     // The current step (0 without a clock).
     static uint32_t Now();
 
@@ -38,7 +39,7 @@ protected:
     void SetIntegerLength(uint32_t ms);
     // EndStep = now − FloatStepsNegated; when it is not after StartStep, `warning` is logged and EndStep is
     // StartStep + 1.
-    void SetFloatLength(long double product, const char* warning);
+    void SetFloatLength(double product, const char* warning);
     // StartStep plus the span times `fraction` truncated; not after now: `warning` is logged and now + 1.
     uint32_t StrikeStep(float fraction, const char* warning) const;
     // Registers key 1 at EndStep.

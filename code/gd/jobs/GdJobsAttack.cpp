@@ -17,8 +17,8 @@ CGdTriggerManager& Clock() {
     return CGdTriggerManager::GetInstance();
 }
 
-long double Ms(uint32_t ms) {
-    return static_cast<long double>(float(ms));
+double Ms(uint32_t ms) {
+    return static_cast<double>(float(ms));
 }
 }  // namespace
 
@@ -118,7 +118,7 @@ CGdJobHitTargetRanged1::CGdJobHitTargetRanged1(CGdJobChain& chain, const CGdTarg
     : CGdJobTimed(chain, JOB_HIT_TARGET_RANGED1), m_Target(target), m_Attack(attack) {
     // Signed: a fight duration shorter than the second half gives the one-step minimum.
     const int32_t ms = int32_t(m_Attack.GetFightDuration() - uint32_t(IGdJobData::Get().JobDurationGet(JOB_HIT_TARGET_RANGED2)));
-    SetFloatLength(static_cast<long double>(float(ms)) * Owner().GetHitTimeFactor(),
+    SetFloatLength(static_cast<double>(float(ms)) * Owner().GetHitTimeFactor(),
                    "[%i] CGdJobHitTargetRanged1::CGdJobHitTargetRanged1: JobDuration <= 0!");
     ScheduleEnd();
 }

@@ -34,8 +34,8 @@ std::string ScriptPath(const std::string& mapPath) {
 
 void CGdMain::SetFloatingPointState() {
     // The C library's default environment is that state; on x86 it also clears the SSE unit's flush-to-zero
-    // and denormals-are-zero bits, which code built for fast math sets when it is loaded. The extended
-    // precision of the x87 unit, which only long double arithmetic uses, stays the default.
+    // and denormals-are-zero bits, which code built for fast math sets when it is loaded. The x87 unit's
+    // precision is left alone: the game data computes in double (on the SSE unit), never in long double.
     std::fesetenv(FE_DFL_ENV);
 }
 

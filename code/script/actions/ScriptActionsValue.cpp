@@ -320,11 +320,10 @@ void CScriptActionValueRandom::WriteDescription(CBaseStreamTextOutput& out) cons
 }
 
 std::int32_t CScriptActionValueRandom::Scale(std::uint16_t r, std::uint32_t minimum, std::uint32_t maximum) {
-    // The float nearest 1/65535, the range and the minimum as unsigned numbers, summed in extended precision.
+    // The float nearest 1/65535, the range and the minimum as unsigned numbers, summed in double: the game's
+    // x87 unit runs at 53-bit precision, and a 64-bit sum floors some draws one lower.
     constexpr float kStep = 1.5259022e-05f;
-    const long double sum =
-        (long double)r * (long double)kStep * (long double)std::uint32_t(maximum - minimum) +
-        (long double)minimum + 0.5L;
+    const double sum = double(r) * double(kStep) * double(std::uint32_t(maximum - minimum)) + double(minimum) + 0.5;
     // At most about 2^33: the low 32 bits of the floor.
     return std::int32_t(std::uint32_t(std::int64_t(std::floor(sum))));
 }

@@ -22,10 +22,14 @@ TEST(TimedJobLengthTest, IntegerAndFloatWaysTruncate) {
     EXPECT_EQ(CGdJobTimed::IntegerSteps(1250), 12u);
     EXPECT_EQ(CGdJobTimed::IntegerSteps(99), 0u);
     EXPECT_EQ(CGdJobTimed::IntegerSteps(400000), 4000u);
+    // The last product lies just above −29 steps: double rounds the product to −29, a 64-bit mantissa keeps it
+    // above and truncates to −28. No fight duration with the figures' time factors was found to give such a
+    // product, so it is given directly.
     const struct {
-        long double ms;
+        double ms;
         int32_t steps;
-    } cases[] = {{1500, -15}, {1499, -14}, {99, 0}, {100, -1}, {1000 * 0.8f, -8}, {-200, 2}};
+    } cases[] = {{1500, -15}, {1499, -14}, {99, 0},  {100, -1}, {1000 * 0.8f, -8}, {-200, 2},
+                 {2899.9998622573976, -29}};
     for (const auto& c : cases) EXPECT_EQ(CGdJobTimed::FloatStepsNegated(c.ms), c.steps) << double(c.ms);
 }
 

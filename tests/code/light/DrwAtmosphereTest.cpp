@@ -339,9 +339,17 @@ TEST(DrwAtmosphere, AnUnchangedSkyKeepsItsTables) {
     const std::uint32_t slot = t.GetSlot();
     step(later);
     EXPECT_EQ(t.GetSlot(), slot);
+    // Not keeping them, every step begins a table, the same sky or not.
+    a.SetKeepSettledTable(false);
+    for (std::uint32_t i = 1; i <= 2; ++i) {
+        step(later);
+        EXPECT_EQ(t.GetSlot(), (slot + i) % 3);
+    }
+    a.SetKeepSettledTable(true);
+    const std::uint32_t kept = t.GetSlot();
     a.SetExposure(2.0f);
     step(later);
-    EXPECT_NE(t.GetSlot(), slot);
+    EXPECT_NE(t.GetSlot(), kept);
 }
 
 TEST(DrwAtmosphere, DomeColourFactors) {

@@ -285,6 +285,9 @@ TEST_F(ScriptActionsValueTest, ValueRandomScalesOneDrawIntoTheRange) {
     // A reversed range wraps as unsigned numbers.
     EXPECT_EQ(R::Scale(65535, 1, 0), std::int32_t(0xFFFFFFFFu));
     EXPECT_EQ(R::Scale(0, 1, 0), 1);
+    // The exact sum is 275353812 − 2.5e-8: double precision rounds it up to the whole number, a 64-bit mantissa
+    // keeps it below and floors one lower.
+    EXPECT_EQ(R::Scale(20811, 0, 867104514), 275353812);
 
     CGtRandom& generator = CGdRandomGenerator::GetInstance().GetRandom();
     generator.Seed(7);

@@ -138,17 +138,18 @@ TEST_F(VisFrameGLTest, AnEmptyMapShowsTheTerrainBelowTheHorizonAndTheSkyAbove) {
     EXPECT_EQ(root->GetFullUploadCountdown(), 0);
 }
 
-// The fog cube's faces and the luminance copy are kept while what they read is the same. Along a camera path
-// (still, turning in place, moving, the sun moved, still again) every frame's picture is the same byte for byte
-// as with everything drawn every frame. The path starts without automatic exposure, whose adaptation changes
-// the sky's brightness in every frame, and ends with it, which measures every third frame.
+// The fog cube's faces, the luminance copy and a settled sky's tables are kept while what they read is the
+// same. Along a camera path (still, turning in place, moving, the sun moved, still again) every frame's picture
+// is the same byte for byte as with everything drawn and a sky table begun in every frame. The path starts
+// without automatic exposure, whose adaptation changes the sky's brightness in every frame, and ends with it,
+// which measures every third frame.
 TEST_F(VisFrameGLTest, KeptFacesAndLuminanceGiveTheSamePicturesAsRedrawing) {
     constexpr std::uint32_t kAutoExposure = 0x80;
     constexpr int kFrames = 36, kExposureFrom = 24;
     WriteTerrainTextures();
     struct SRun {
         std::vector<std::vector<std::uint32_t>> pictures;
-        std::uint32_t fogFaces = 0, copies = 0;
+        std::uint32_t fogFaces = 0, copies = 0, skyTablesKept = 0;
     };
     auto exposure = [](bool on) {
         CDspDisplayParameters parameters = DspGetDisplay()->GetDisplayParameters();
@@ -156,7 +157,7 @@ TEST_F(VisFrameGLTest, KeptFacesAndLuminanceGiveTheSamePicturesAsRedrawing) {
         DspGetDisplay()->ValidateDisplayParameters(parameters);
         ASSERT_EQ(DspGetDisplay()->GetDisplayParameters().features & kAutoExposure, on ? kAutoExposure : 0u);
     };
-    auto run = [&](bool reuse) {
+    auto run = [&](bool reuse, std::uint64_t tickStep, int frames) {
         SRun out;
         camera.reset();
         root.reset();
@@ -167,8 +168,9 @@ TEST_F(VisFrameGLTest, KeptFacesAndLuminanceGiveTheSamePicturesAsRedrawing) {
         root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
         glView.view->End();
         root->SetPassReuse(reuse);
-        // The whole sky table in every frame's step: the same tables in both runs.
-        root->GetAtmosphere()->GetSkyTable().SetTickSource([] { return std::uint64_t(0); });
+        // Ticks that do not depend on the machine: the same tables in both runs.
+        root->GetAtmosphere()->GetSkyTable().SetTickSource(
+            [tickStep, now = std::uint64_t(0)]() mutable { return now += tickStep; });
         root->SetPassTrace([&out](const std::string& step) {
             out.fogFaces += step == "fog environment face";
             out.copies += step == "luminance copy";
@@ -178,32 +180,61 @@ TEST_F(VisFrameGLTest, KeptFacesAndLuminanceGiveTheSamePicturesAsRedrawing) {
         camera = std::move(freeCamera);
         CVisTime::GetInstance()->SetTime(0.5f);
         exposure(false);
-        for (int frame = 0; frame < kFrames; ++frame) {
+        for (int frame = 0; frame < frames; ++frame) {
             if (frame == 18) CVisTime::GetInstance()->SetTime(0.35f);
             if (frame == kExposureFrom) exposure(true);
             const float turn = 0.05f * float(std::clamp(frame - 6, 0, 6));
             path.SetAngles(-0.2f, 3.0f + turn, 0.0f);
             const float move = 2.0f * float(std::clamp(frame - 12, 0, 6));
             path.SetPosition(CMatVector3(120.0f + move, 12.0f, 40.0f));
+            // A frame that resets the atmosphere begins three tables (the slot comes round again) and leaves one
+            // running, which the next frame finishes without beginning another.
+            const CDrwSkyRadianceTable& table = root->GetAtmosphere()->GetSkyTable();
+            const bool mayBegin = root->GetFullUploadCountdown() != 1 && !table.IsRunning();
+            const std::uint32_t slot = table.GetSlot();
             camera->Update();
             root->PrepareFrame(*camera);
             root->Render(*camera, 1);
             out.pictures.push_back(glView.ReadPixels());
+            out.skyTablesKept += mayBegin && table.GetSlot() == slot;
         }
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         root->SetPassTrace({});
         return out;
     };
-    const SRun kept = run(true);
-    const SRun drawn = run(false);
+    // The whole sky table in every frame's step.
+    const SRun kept = run(true, 0, kFrames);
+    const SRun drawn = run(false, 0, kFrames);
     ASSERT_EQ(kept.pictures.size(), drawn.pictures.size());
     for (std::size_t frame = 0; frame < kept.pictures.size(); ++frame)
         EXPECT_TRUE(kept.pictures[frame] == drawn.pictures[frame]) << "frame " << frame;
     EXPECT_EQ(drawn.fogFaces, 6u * kFrames);
+    // Redrawing begins a sky table in every frame; keeping begins none while the sky stays settled.
+    EXPECT_EQ(drawn.skyTablesKept, 0u);
+    EXPECT_GE(kept.skyTablesKept, 12u);
     // Kept at least once the sky has settled while still and while turning, before and after the sun's move.
     EXPECT_LE(kept.fogFaces, 6u * (kFrames - 10));
     EXPECT_EQ(drawn.copies, std::uint32_t(kFrames - kExposureFrom));
     EXPECT_LE(kept.copies, drawn.copies / 3 + 1);
+
+    // A table over about four frames, up to the sun's move. Redrawing then shows a blend of two equal tables by
+    // a progress below 1, whose rounding may move a channel by one level; keeping shows the newest table whole.
+    // (After a change the two differ by more: a settled sky begins the new table at once, redrawing when the
+    // running one ends.)
+    constexpr int kStillFrames = 18;
+    const SRun keptSlow = run(true, 70000, kStillFrames);
+    const SRun drawnSlow = run(false, 70000, kStillFrames);
+    int largest = 0;
+    for (int frame = 0; frame < kStillFrames; ++frame)
+        for (std::size_t i = 0; i < keptSlow.pictures[frame].size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int a = int(keptSlow.pictures[frame][i] >> shift & 0xFF);
+                const int b = int(drawnSlow.pictures[frame][i] >> shift & 0xFF);
+                largest = std::max(largest, std::abs(a - b));
+            }
+    EXPECT_LE(largest, 1);
+    EXPECT_EQ(drawnSlow.skyTablesKept, 0u);
+    EXPECT_GT(keptSlow.skyTablesKept, 0u);
 }
 
 // Maps larger than 256 cells draw whole: the editor's iso camera aimed at the middle, where four of the
