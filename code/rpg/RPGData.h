@@ -262,7 +262,7 @@ public:
     std::vector<uint32_t> GetHeroSkills(uint16_t heroPosition) const override;
     uint16_t GetCharacterHead(uint8_t position) const override;
     bool IsCharacterFemale(uint8_t position) const override;
-    uint32_t GetAvatarMount() const override { return m_AvatarMount; }
+    uint32_t GetAvatarMount() const { return m_AvatarMount; }
     void SetAvatarMount(uint32_t itemId) override { m_AvatarMount = itemId; }
     uint64_t GetMountChangeFrame() const override { return m_MountChangeFrame; }
     void SetMountChangeFrame(uint64_t frame) override { m_MountChangeFrame = frame; }

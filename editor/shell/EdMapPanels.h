@@ -2,10 +2,9 @@
 
 #include <string>
 
-// What the map roads ask of panels that follow the map: the cutscene takes beside the map file, the
-// texture-set selection, the entity list. The main window holds one (not owned): by default its own, which
-// reaches its cutscene panel and entity list (the window reloads its texture-set dialog itself); tests give
-// a recording one.
+// What the map roads ask of panels that follow the map: the cutscene takes beside the map file and the
+// entity list. The main window holds one (not owned): by default its own, which reaches its cutscene panel
+// and entity list (the window refills its texture-set dialog itself); tests give a recording one.
 class IEdMapPanels {
 public:
     virtual ~IEdMapPanels() = default;
@@ -13,8 +12,6 @@ public:
     virtual void ReloadTakes(const std::string& /*mapPath*/) {}
     // Every take is written beside the saved map.
     virtual void SaveAllTakes(const std::string& /*mapPath*/) {}
-    // The texture-set selection is refilled from the loaded world.
-    virtual void ReloadTextureSet() {}
     // The entity list shows the loaded map's entities.
     virtual void RefreshEntityList() {}
 };

@@ -274,7 +274,6 @@ bool CMainWindow::LoadMap(const QString& path) {
     CEdUndoRedoManager::GetInstance().Clear();
     m_ChunkRevision = reader->GetCallerWordB();
     if (m_pTextureSelectionMask) m_pTextureSelectionMask->ReloadFromMap();
-    MapPanels().ReloadTextureSet();
     const CGdWorld* world = World();
     SetEditorCaption(file, world ? world->GetWorldSizeX() : 0, world ? world->GetWorldSizeY() : 0);
     ViewSettings().SetDisplayOptions(options);

@@ -135,10 +135,8 @@ public:
     virtual void StopFigure(CGdFigure& /*figure*/) {}
     virtual void ClearJobs(CGdFigure& /*figure*/) {}
     virtual void SetIdleJobChain(CGdFigure& /*figure*/) {}
-    // The figure's state as the running job chain sets it (5 takes no stop order); the jobs' service leaves
-    // it at 0.
-    virtual uint32_t GetFigureState(const CGdFigure& /*figure*/) { return 0; }
-    // The entity id the figure's current job chain works on; 0 for none. The jobs' service leaves it at 0.
+    // The entity the figure's running walking chain follows; 0 for none (another chain, or a walk to points).
+    // The jobs' service answers from the goto chain.
     virtual uint32_t GetJobChainTarget(const CGdFigure& /*figure*/) { return 0; }
     // The removal routine a figure runs before a removed player's figures are deleted (the jobs' service
     // kills it with `reason` as the killer). Nothing by default.

@@ -8,6 +8,8 @@
 #include "GdFigure.h"
 #include "GdFigureToolBox.h"
 #include "GdIdAdministration.h"
+#include "GdJobChain.h"
+#include "GdJobsGoto.h"
 #include "GdObjectResource.h"
 #include "GdPathManager.h"
 #include "GeoAABox.h"
@@ -60,6 +62,13 @@ public:
     void DoCmdTalk(uint32_t player, uint32_t partner) override { CGdCommands::DoCmdTalk(player, partner); }
     void DoCmdDialogEnd(uint32_t player) override { CGdCommands::DoCmdDialogEnd(player); }
     void SetIdleJobChain(CGdFigure& figure) override { figure.GetJobManager().AddIdleChain(); }
+    // Only a walking chain that follows an entity has a target; one walking to points has none.
+    uint32_t GetJobChainTarget(const CGdFigure& figure) override {
+        const CGdJobChain* chain = figure.GetJobManager().GetCurrentJobChain();
+        if (!chain || chain->GetType() != CGdJobChain::CHAIN_GOTO) return 0;
+        const auto* walk = dynamic_cast<const CGdJobChainGoto*>(chain);
+        return walk ? walk->GetTargetEntity() : 0;
+    }
     // The players' commands of CGdCommands.
     void DoCmdDestroyBuilding(uint32_t building) override { CGdCommands::DoCmdBuildingDemolish(building); }
     void DoCmdSpawnHero(uint32_t building, uint16_t hero) override { CGdCommands::DoCmdSpawnHero(building, hero); }

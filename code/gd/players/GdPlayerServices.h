@@ -80,7 +80,6 @@ public:
     virtual uint32_t GetFollowTarget() const { return 0; }
     // What the avatar's visual last showed it riding (0: nothing) and the visualisation frame of its last
     // mount change; written by the visual, never stored.
-    virtual uint32_t GetAvatarMount() const { return 0; }
     virtual void SetAvatarMount(uint32_t /*itemId*/) {}
     virtual uint64_t GetMountChangeFrame() const { return 0; }
     virtual void SetMountChangeFrame(uint64_t /*frame*/) {}

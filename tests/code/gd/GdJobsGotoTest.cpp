@@ -8,6 +8,7 @@
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
 #include "GdAspectCombat.h"
+#include "GdFigureToolBox.h"
 #include "GdJobsBasic.h"
 #include "GdJobsFreeze.h"
 #include "GdTestErrors.h"
@@ -217,6 +218,35 @@ TEST_F(GotoChainTest, APointUnderTheFigureOrAGoneEntityEndsTheChain) {
     Step();
     EXPECT_EQ(g_Script.made.size(), 2u);
     EXPECT_EQ(FrontType(*figure), CGdJobChain::CHAIN_IDLE);
+}
+
+TEST_F(GotoChainTest, FollowersWalkingToALeaderInAnotherSectorStopAndTheOthersWalkOn) {
+    // A wall across the whole map parts it into two sectors.
+    std::vector<std::pair<int, int>> wall;
+    for (int y = 0; y < kWalkTiles; ++y) wall.push_back({30, y});
+    Block(wall);
+    CGdFigure* leader = Idle(CMatVector2(20.0f, 20.0f));
+    CGdFigure* goal = Idle(CMatVector2(20.0f, 40.0f));
+    CGdFigure* near = Idle(CMatVector2(20.0f, 70.0f));
+    CGdFigure* beyond = Idle(CMatVector2(70.0f, 20.0f));
+    CGdFigure* elsewhere = Idle(CMatVector2(70.0f, 40.0f));  // across the wall, following someone else
+    CGdFigureToolBox::FollowLeader({near->GetID(), beyond->GetID(), elsewhere->GetID()}, leader->GetID());
+    // What the follower aspect gives a follower that falls behind.
+    for (CGdFigure* figure : {near, beyond}) {
+        figure->GetJobManager().AddGotoEntityChain(leader->GetID(), 2.0f, 7.0f, 6, 1, 0);
+    }
+    elsewhere->GetJobManager().AddGotoEntityChain(goal->GetID(), 2.0f, 7.0f, 6, 1, 0);
+    for (CGdFigure* figure : {near, beyond, elsewhere}) ASSERT_EQ(FrontType(*figure), CGdJobChain::CHAIN_GOTO);
+
+    CGdFigureToolBox::StopFollowersOutOfReach(*leader);
+    for (CGdFigure* figure : {near, elsewhere}) {
+        ASSERT_EQ(FrontType(*figure), CGdJobChain::CHAIN_GOTO);
+        EXPECT_EQ(GotoChain(*figure)->GetCancelJobChain(), 0);
+    }
+
+    Step();
+    EXPECT_EQ(FrontType(*beyond), CGdJobChain::CHAIN_IDLE);
+    EXPECT_EQ(FrontType(*near), CGdJobChain::CHAIN_GOTO);
 }
 
 TEST_F(GotoChainTest, WalkModesHoldCombatOffAndModeOneSwitchesItOnOnceNearTheEnd) {

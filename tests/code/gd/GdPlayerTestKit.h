@@ -53,7 +53,6 @@ public:
     uint16_t GetCharacterHead(uint8_t position) const override;
     bool IsCharacterFemale(uint8_t position) const override;
     uint32_t GetFollowTarget() const override { return followTarget; }
-    uint32_t GetAvatarMount() const override { return avatarMount; }
     void SetAvatarMount(uint32_t itemId) override { avatarMount = itemId; }
     uint64_t GetMountChangeFrame() const override { return mountChangeFrame; }
     void SetMountChangeFrame(uint64_t frame) override { mountChangeFrame = frame; }

@@ -69,9 +69,9 @@ protected:
     }
     void TearDown() override {
         PathWorldFigureTest::TearDown();
-        // The kinds scripted by a test go back to the built ones (or to none).
+        // The kinds scripted by a test go back to the built ones, so the next test walks for real.
         for (uint8_t kind = 0; kind < CGdPathFollowerBase::FOLLOWER_TYPE_COUNT; ++kind) {
-            if (m_Scripted[kind]) CGdPathFollowerBase::Register(kind, {}, {});
+            if (m_Scripted[kind]) CGdPathFollowerBase::RestoreBuiltKind(kind);
         }
         RegisterBuilt<CGdPathFollowerGoto>(CGdPathFollowerBase::GOTO);
         RegisterBuilt<CGdPathFollowerGotoSimple>(CGdPathFollowerBase::GOTO_SIMPLE);

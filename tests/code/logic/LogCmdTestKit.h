@@ -155,17 +155,11 @@ public:
     void StopFigure(CGdFigure& figure) override { Call("Stop " + std::to_string(figure.GetID())); }
     void ClearJobs(CGdFigure& figure) override { Call("ClearJobs " + std::to_string(figure.GetID())); }
     void SetIdleJobChain(CGdFigure& figure) override { Call("IdleChain " + std::to_string(figure.GetID())); }
-    uint32_t GetFigureState(const CGdFigure& figure) override {
-        return figure.GetID() == noStopFigure ? 5 : 0;
-    }
-    uint32_t GetJobChainTarget(const CGdFigure&) override { return chainTarget; }
     void RemoveFigure(CGdFigure& figure, uint32_t reason) override {
         Call("RemoveFigure " + std::to_string(figure.GetID()) + " " + std::to_string(reason));
     }
 
     bool startWorkPasses = false;
-    uint32_t noStopFigure = 0;
-    uint32_t chainTarget = 0;
 
 private:
     void Call(const std::string& text) { m_Calls.push_back(text); }

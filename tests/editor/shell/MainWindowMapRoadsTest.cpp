@@ -159,7 +159,6 @@ class CRecordingPanels : public IEdMapPanels {
 public:
     void ReloadTakes(const std::string& path) override { calls.push_back("takes " + path); }
     void SaveAllTakes(const std::string& path) override { calls.push_back("save takes " + path); }
-    void ReloadTextureSet() override { calls.push_back("texture set"); }
     void RefreshEntityList() override { calls.push_back("entities"); }
     std::vector<std::string> calls;
 };
@@ -323,7 +322,7 @@ TEST_F(MainWindowMapRoadsTest, RoundTripKeepsHeightsAndSizeAndEmptiesTheUndoList
     EXPECT_EQ(window->GetMapPath(), (maps / "trip.map").string());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - ") + Q(maps / "trip.map") +
                                          QStringLiteral(" [512x256]"));
-    EXPECT_EQ(panels.calls, (std::vector<std::string>{"texture set", "entities"}));
+    EXPECT_EQ(panels.calls, std::vector<std::string>{"entities"});
 }
 
 // The menu fills the dialog from the map in the view; what it saves is written with the map and comes back
