@@ -578,6 +578,9 @@ Result SaveSurfaceToFileInMemory(std::vector<std::uint8_t>& out, ImageFileFormat
     const FormatInfo* info = FindFormatInfo(sd.format);
     const Rect r = sourceRect ? *sourceRect : WholeRect(sd);
     if (!info || info->depth || !ValidRect(r, sd.width, sd.height)) return kErrInvalidCall;
+    const bool raw = format == ImageFileFormat::Dds && (!info->compressed || ((r.left | r.top) & 3) == 0);
+    // The other writers decode the whole surface at 16 bytes a texel: keep to the decoders' texel budget.
+    if (!raw && static_cast<std::uint64_t>(sd.width) * sd.height > kMaxImagePixels) return kErrFail;
     LockedRect locked;
     const Result locking = source->LockRect(locked, nullptr, kLockReadOnly);
     if (Failed(locking)) return locking;
@@ -586,7 +589,7 @@ Result SaveSurfaceToFileInMemory(std::vector<std::uint8_t>& out, ImageFileFormat
     const auto w = static_cast<std::uint32_t>(r.right - r.left), h = static_cast<std::uint32_t>(r.bottom - r.top);
     FloatImage image;
     bool ok = true;
-    if (format == ImageFileFormat::Dds && (!info->compressed || ((r.left | r.top) & 3) == 0)) {
+    if (raw) {
         const std::uint32_t row0 = info->compressed ? static_cast<std::uint32_t>(r.top) / 4 : static_cast<std::uint32_t>(r.top);
         const std::uint32_t column = info->compressed ? static_cast<std::uint32_t>(r.left) / 4 * info->bytesPerBlock
                                                       : static_cast<std::uint32_t>(r.left) * info->bytesPerBlock;

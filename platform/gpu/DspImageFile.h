@@ -84,6 +84,8 @@ Result LoadSurfaceFromSurface(const std::shared_ptr<IDspSurface>& dest, const Re
 
 // The surface (or its rectangle) as an image file. DDS keeps the surface's format; the 8-bit writers get its
 // colours clamped to 0..1 (with alpha where the format has alpha for PNG and TGA); HDR and PFM get floats.
+// Every writer but DDS decodes the whole surface, so a surface above the decoders' texel budget (2^26) gives
+// kErrFail there.
 Result SaveSurfaceToFileInMemory(std::vector<std::uint8_t>& out, ImageFileFormat format,
                                  const std::shared_ptr<IDspSurface>& source, const Rect* sourceRect);
 

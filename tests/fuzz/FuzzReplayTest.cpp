@@ -61,12 +61,16 @@ TEST(FuzzReplay, EverySeedIsCommitted) {
 }
 
 // Headers that claim huge pictures and hold none of them once took seconds and gigabytes: a map whose
-// minimap is such a header, and such a texture file. Both now fail cleanly, fast and small.
+// minimap is such a header, such an image file, and DDS textures whose linear size fits 2 KB of data to
+// 16384 x 16384 and larger. All now fail cleanly, fast and small.
 TEST(FuzzReplay, ImageHeadersWithoutTheirPixelsFailFastAndSmall) {
     const struct {
         const char* target;
         const char* file;
-    } cases[] = {{"map", "huge_minimap_header"}, {"image", "huge_header_16384.tga"}};
+    } cases[] = {{"map", "huge_minimap_header"},
+                 {"image", "huge_header_16384.tga"},
+                 {"textures", "dds_dxt1_16384_linear_size_2048"},
+                 {"textures", "dds_dxt1_23296x16448_linear_size_2048"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const SFuzzTarget* target = FindFuzzTarget(c.target);

@@ -111,6 +111,8 @@ private:
     // loads; on failure the texture stays and the failure is logged (WARN). Counts the reference either way.
     std::int32_t LoadMoreDetail(std::int32_t handle, SDspTextureEntry& entry, const std::string& resolved,
                                 std::uint32_t flags, float sizeBias);
+    // Reads the levels straight into a new texture; false (nothing created) unless the header's level sizes
+    // are exactly the texture's and lie inside the `byteCount` bytes.
     bool LoadDirect(SDspTextureEntry& entry, CBaseStreamInputSeekable& in, std::uint32_t byteCount,
                     const CDspDdsInfo& dds, std::uint32_t flags, float effectiveBias);
     bool LoadThroughImage(SDspTextureEntry& entry, const std::vector<std::uint8_t>& bytes, std::uint32_t flags,

@@ -11,6 +11,7 @@
 #include "DspDevice.h"
 #include "DspFatalError.h"
 #include "DspFormats.h"
+#include "DspGlFormats.h"
 #include "DspImageFile.h"
 #include "FsFileInput.h"
 #include "FsFileOutput.h"
@@ -44,6 +45,18 @@ void Discard(CBaseStreamInput& in, std::uint64_t count) {
         in.Read(buffer, n);
         count -= n;
     }
+}
+
+// Whether every level the header declares has the byte size of its level of the texture and the last one
+// ends inside the data.
+bool DdsLevelsAreExact(const CDspDdsInfo& dds, std::uint64_t dataBytes) {
+    const gpu::FormatInfo* info = gpu::FindFormatInfo(DspFormatToD3D(dds.format));
+    if (!info || dds.mipLevels == 0) return false;
+    for (std::uint32_t l = 0; l < dds.mipLevels; ++l)
+        if (dds.levelSize[l] != gpu::FormatImageSize(*info, std::max(1u, dds.width >> l), std::max(1u, dds.height >> l)))
+            return false;
+    const std::uint32_t last = dds.mipLevels - 1u;
+    return static_cast<std::uint64_t>(dds.levelOffset[last]) + dds.levelSize[last] <= dataBytes;
 }
 
 std::uint32_t Rows(std::uint32_t format, std::uint32_t height) {
@@ -95,7 +108,12 @@ std::int32_t CDspBaseTexturesDX9::Load(const std::string& fileName, std::uint32_
         const std::uint32_t size = file.GetSize();
         if (size == 0) return -1;
         const std::int32_t handle = LoadFromStream(file, size, flags, sizeBias);
-        if (handle < 0) return -1;
+        if (handle < 0) {
+            CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "DSP",
+                                                "CDspBaseTexturesDX9::Load: \"%s\" is not a texture the device can load",
+                                                resolved.c_str());
+            return -1;
+        }
         SDspTextureEntry& e = *Live(handle);
         e.requestedBias = sizeBias;
         e.nameKey = key;
@@ -174,6 +192,12 @@ bool CDspBaseTexturesDX9::LoadIntoEntry(SDspTextureEntry& entry, CBaseStreamInpu
 bool CDspBaseTexturesDX9::LoadDirect(SDspTextureEntry& entry, CBaseStreamInputSeekable& in, std::uint32_t byteCount,
                                      const CDspDdsInfo& dds, std::uint32_t flags, float effectiveBias) {
     const std::int32_t fileLevels = dds.mipLevels;
+    // The levels are read as they stand, so the header's sizes must be exactly the texture's and all in the
+    // file: a header whose linear size or pitch disagrees with its dimensions (2 KB claiming 16384²) would
+    // get a texture of the claimed size holding a few bytes. Such files go to the image loader, which checks
+    // the data against the dimensions.
+    const std::uint64_t dataBytes = static_cast<std::uint64_t>(byteCount) - CDspDdsInfo::kHeaderBytes;
+    if (!DdsLevelsAreExact(dds, dataBytes)) return false;
     const std::int32_t drop = DroppedLevels(effectiveBias, fileLevels);
     const std::uint32_t width = std::max(1u, dds.width >> drop), height = std::max(1u, dds.height >> drop);
     const std::int32_t levels = std::max(1, fileLevels - drop);
@@ -183,7 +207,6 @@ bool CDspBaseTexturesDX9::LoadDirect(SDspTextureEntry& entry, CBaseStreamInputSe
                                             DspFormatToD3D(dds.format), DspUsageToPool(flags), texture)))
         return false;
     // Every level read stays inside the bytes the caller gave and inside the locked level.
-    const std::uint64_t dataBytes = static_cast<std::uint64_t>(byteCount) - CDspDdsInfo::kHeaderBytes;
     std::uint64_t position = dds.levelOffset[drop];
     if (position + dds.levelSize[drop] > dataBytes || dds.levelSize[drop] == 0) return false;
     try {

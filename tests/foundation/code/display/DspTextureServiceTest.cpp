@@ -240,6 +240,77 @@ TEST(DspTextureService, BrokenDdsFilesAreRefusedWithoutCrashing) {
     }
 }
 
+TEST(DspTextureService, DdsHeadersWhoseSizesDisagreeWithTheirDimensionsAreNotReadDirectly) {
+    // A header may claim a huge texture over a few bytes through its linear size or pitch.
+    std::string dxt1Huge = FmtWriteDds({16384, 16384, 0, 0, false, FmtDds::Dxt(1)}, TestPattern(2048, 1));
+    std::string dxt5Wide = FmtWriteDds({23296, 16448, 0, 15, false, FmtDds::Dxt(5)}, TestPattern(2048, 2));
+    std::string argbPitch = FmtWriteDds({4096, 4096, 0, 0, false, FmtDds::A8R8G8B8()}, TestPattern(4096, 3));
+    FmtPatchU32(dxt1Huge, 20, 2048);
+    FmtPatchU32(dxt5Wide, 20, 2048);
+    FmtPatchU32(argbPitch, 20, 1);
+    const std::pair<const char*, std::string> refused[] = {
+        {"DXT1 16384 x 16384 in 2 KB", dxt1Huge},
+        {"DXT5 23296 x 16448 with a chain in 2 KB", dxt5Wide},
+        {"A8R8G8B8 4096 x 4096 whose pitch says 1", argbPitch},
+    };
+    for (const auto& [name, file] : refused)
+        for (float bias : {0.0f, -2.0f}) {
+            SCOPED_TRACE(std::string(name) + ", bias " + std::to_string(bias));
+            CTestTextureService service;
+            EXPECT_EQ(LoadBytes(file, 0, bias), -1);
+            EXPECT_EQ(service->GetCount(), 0);
+            EXPECT_EQ(service.device.CallsStartingWith("CreateTexture").size(), 0u);
+        }
+
+    // Whole data under a wrong size field (or sizes the probe's proportional rule gets wrong, as for blocks of
+    // a size that is no power of two) load through the image loader with every level's own texels.
+    struct Case {
+        const char* name;
+        FmtDdsDescription dds;
+        std::uint32_t linearSize;  // 0: as written
+    };
+    const Case loaded[] = {
+        {"DXT1 16 x 16 whose linear size says 64", {16, 16, 0, 3, false, FmtDds::Dxt(1)}, 64},
+        {"DXT1 20 x 12", {20, 12, 0, 3, false, FmtDds::Dxt(1)}, 0},
+        {"DXT5 12 x 12", {12, 12, 0, 2, false, FmtDds::Dxt(5)}, 0},
+    };
+    for (const Case& c : loaded) {
+        SCOPED_TRACE(c.name);
+        CTestTextureService service;
+        std::vector<std::string> images;
+        std::string file = MakeDds(c.dds, images);
+        if (c.linearSize) FmtPatchU32(file, 20, c.linearSize);
+        const std::int32_t handle = LoadBytes(file);
+        ASSERT_GE(handle, 0);
+        EXPECT_EQ(service->GetInfoPointer(handle)->width, c.dds.width);
+        for (std::uint32_t l = 0; l < c.dds.mipCount; ++l) EXPECT_EQ(DeviceImage(handle, 0, l), images[l]) << l;
+    }
+
+    // By name: refused, and the log names the file.
+    TestTempDir dir;
+    TestScopedHome home(dir.Path());
+    dir.WriteFile("huge.dds", dxt1Huge);
+    CTestTextureService service;
+    CDbgLogger::GetInstance().ClearConsole();
+    EXPECT_EQ(service->Load("huge", 0, 0.0f), -1);
+    ASSERT_EQ(CDbgLogger::GetInstance().GetConsoleLineCount(), 1u);
+    const std::string line = CDbgLogger::GetInstance().GetConsoleLine(0);
+    EXPECT_EQ(line.rfind("[WARN][DSP]: CDspBaseTexturesDX9::Load: ", 0), 0u) << line;
+    EXPECT_NE(line.find("huge.dds"), std::string::npos) << line;
+}
+
+TEST(DspTextureService, SavingAsAnImageKeepsToTheDecodersTexelBudget) {
+    // Just above 2^26 texels: the image writers would decode it at 16 bytes a texel. DDS copies the blocks.
+    CTestTextureService service;
+    const std::int32_t handle = service->Create(DSP_FMT_DXT1, 8192, 8196, 0, DSP_TEXKIND_2D);
+    ASSERT_GE(handle, 0);
+    CBaseMemoryStreamOutput bmp, dds;
+    service->SaveToStream(handle, DSP_IFF_BMP, bmp, true);
+    EXPECT_EQ(bmp.GetSize(), 4u);  // the size prefix of nothing
+    service->SaveToStream(handle, DSP_IFF_DDS, dds, true);
+    EXPECT_GT(dds.GetSize(), 8192u * 8196u / 2);
+}
+
 TEST(DspTextureService, NamesAreFoundThroughExtensionsAndSearchDirectories) {
     const std::string bmp = FmtWriteBmp(Gradient(4, 4, false));
     struct Case {
