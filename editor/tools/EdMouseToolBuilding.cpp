@@ -82,8 +82,7 @@ void CEdMouseToolBuilding::Place() {
     }
     building->SetFlag(4);
     // Levelled and bare of grass as a load leaves it: the first save already holds what a load gives.
-    CGdBuildingFootprint::PrepareGroundForModel(building->GetModelList(), building->GetWorldPosition(), m_Heading,
-                                                rts);
+    CGdBuildingFootprint::LevelGroundForModel(building->GetModelList(), building->GetWorldPosition(), m_Heading, rts);
     EdPlacement::ApplyAngles(*building, m_Pitch, m_Heading, m_Roll);
     EdPlacement::PushPlaced(*building, "Undo place building");
     if (m_Value.randomAngle) m_Heading = 0.0f;

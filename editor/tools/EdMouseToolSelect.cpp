@@ -159,8 +159,8 @@ void CEdMouseToolSelect::StampBuildings() {
     for (const CGdID& ref : refs) {
         const auto* building = dynamic_cast<const CGdBuilding*>(ids.GetEntityByRef(ref));
         if (!building) continue;
-        CGdBuildingFootprint::PrepareGroundForModel(building->GetModelList(), building->GetWorldPosition(),
-                                                    building->GetAngle().y, building->IsRTS());
+        CGdBuildingFootprint::LevelGroundForModel(building->GetModelList(), building->GetWorldPosition(),
+                                                  building->GetAngle().y, building->IsRTS());
     }
 }
 

@@ -97,7 +97,7 @@ CGdBuilding* PlaceBuilding(uint16_t type, bool rts, CMatVector3 position, float 
     CGdBuilding* building = CreateBuilding(position, heading, type, !rts, 1, 0, built, team);
     if (kit) new CGdAspectPlayerKit(*building, kit);
     building->SetFlag(CGdBuilding::FLAG_FLATTEN);
-    CGdBuildingFootprint::PrepareGroundForModel(building->GetModelList(), building->GetWorldPosition(), heading, rts);
+    CGdBuildingFootprint::LevelGroundForModel(building->GetModelList(), building->GetWorldPosition(), heading, rts);
     return building;
 }
 

@@ -266,8 +266,8 @@ CGdBuilding* PlaceBuilding(const SSamplePlot& plot, uint16_t type, uint8_t team,
     CGdBuilding* building = CreateBuilding(MapPoint(plot.x, plot.z), plot.heading, type, !rts, 0, 0, true, team);
     if (rts) new CGdAspectPlayerKit(*building, kit);
     building->SetFlag(4);
-    CGdBuildingFootprint::PrepareGroundForModel(building->GetModelList(), building->GetWorldPosition(), plot.heading,
-                                                rts);
+    CGdBuildingFootprint::LevelGroundForModel(building->GetModelList(), building->GetWorldPosition(), plot.heading,
+                                              rts);
     return Placed(building, tag, plot.heading);
 }
 

@@ -253,14 +253,6 @@ void CGdBuildingFootprint::LevelGroundForModel(const CResModelList& models, cons
     CGdBuildingFootprint footprint(false);
     footprint.SetShape(models.GetCollisionShape());
     footprint.SetTransform(position, angle);
-    footprint.LevelGround(bare);
-}
-
-void CGdBuildingFootprint::PrepareGroundForModel(const CResModelList& models, const CMatVector3& position,
-                                                 float angle, bool bare) {
-    CGdBuildingFootprint footprint(false);
-    footprint.SetShape(models.GetCollisionShape());
-    footprint.SetTransform(position, angle);
     footprint.LevelUnevenGround(bare);
     CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
     if (!world) return;

@@ -66,13 +66,10 @@ public:
     // footprint with the building's flatten flag, else the margin-1 one. Every building read from a map or
     // save game gets it; applied twice it changes nothing more.
     static void ApplyBuildingFootprint(CGdBuilding& building);
-    // The same levelling for a model that is not an entity yet.
+    // The editor's building tools, for a model that is not an entity yet: levels the ground under it (unless it
+    // is level already) and clears the grass under the margin-1 footprint as a placement does, so that a load of
+    // the building finds nothing left to change.
     static void LevelGroundForModel(const CResModelList& models, const CMatVector3& position, float angle, bool bare);
-    // The editor's building tools: levels as LevelGroundForModel (unless the ground is level already) and clears
-    // the grass under the margin-1 footprint as a placement does, so that a load of the building finds nothing
-    // left to change.
-    static void PrepareGroundForModel(const CResModelList& models, const CMatVector3& position, float angle,
-                                      bool bare);
 
     // --- placement, construction and removal ---
     // Whether the footprint's place is free for the owner: path grid, world cells, entities.

@@ -218,18 +218,19 @@ TEST_F(FootprintTest, ALoadLeavesLevelGroundAsItIs) {
     }
 }
 
-// The editor's building tools level as the load does and clear the grass of the grown footprint, as a placement
-// does: a load of the building then changes nothing. The tools level the own cells of an RTS building and the grown
-// footprint of any other; the load the own cells with the flatten flag (which the tools set), else the grown ones.
-TEST_F(FootprintTest, PreparedGroundIsWhatALoadOfTheBuildingGives) {
+// Levelling for a model (the editor's building tools) levels as the load does and clears the grass of the grown
+// footprint, as a placement does: a load of the building then changes nothing. The tools level the own cells of
+// an RTS building and the grown footprint of any other; the load the own cells with the flatten flag (which the
+// tools set), else the grown ones.
+TEST_F(FootprintTest, GroundLevelledForAModelIsWhatALoadOfTheBuildingGives) {
     for (const auto& [bare, flatten] : {std::pair{false, true}, std::pair{true, true}, std::pair{false, false}}) {
         SCOPED_TRACE(testing::Message() << bare << flatten);
         SetAllHeights(10.0f);
         SetHeight(25, 25, 16.0f);
         SetHeight(26, 24, 3.1f);
         GrowGrassEverywhere();
-        CGdBuildingFootprint::PrepareGroundForModel(Db().BuildingGetRTS(kTower).GetModelList(),
-                                                    CMatVector3(35.0f, 0.0f, 35.0f), 0.0f, bare);
+        CGdBuildingFootprint::LevelGroundForModel(Db().BuildingGetRTS(kTower).GetModelList(),
+                                                  CMatVector3(35.0f, 0.0f, 35.0f), 0.0f, bare);
         EXPECT_NE(HeightAt(25, 25), 16.0f);
         for (int i = 24; i <= 26; ++i) {
             EXPECT_FALSE(Grass(i, 25)) << i;
