@@ -81,6 +81,7 @@ void CEdMouseToolBuilding::Place() {
             spawn->SetWorkerAmount(m_Value.unitSpawn);
     }
     building->SetFlag(4);
+    // Levelled and bare of grass as a load leaves it: the first save already holds what a load gives.
     CGdBuildingFootprint::LevelGroundForModel(building->GetModelList(), building->GetWorldPosition(), m_Heading, rts);
     EdPlacement::ApplyAngles(*building, m_Pitch, m_Heading, m_Roll);
     EdPlacement::PushPlaced(*building, "Undo place building");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,12 @@
 #include "GdBuildingFootprint.h"
 #include "GdEntityArea.h"
 #include "GdEntityFactory.h"
+#include "GdEntityIterator.h"
 #include "GdEntitySoundZones.h"
 #include "GdEntityZone.h"
 #include "GdFigure.h"
 #include "GdGameDataServices.h"
+#include "GdGrass.h"
 #include "GdIdAdministration.h"
 #include "GdObject.h"
 #include "GdObjectResource.h"
@@ -33,6 +36,7 @@
 #include "GdWaterRegistry.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
+#include "GeoHeightField.h"
 #include "GeoSphere.h"
 #include "LogMapFile.h"
 #include "LogMapInfo.h"
@@ -68,7 +72,7 @@ void ShapeGround(CGdWorld& world, bool uneven) {
     world.Commit(grid);
 }
 
-// Texture paint and grass over most of the map, under the buildings too.
+// Texture paint and grass over most of the map, under the buildings' sites too.
 void PaintGround(CGdWorld& world) {
     CGdWorldGrid grid;
     world.GetGridAccess(grid);
@@ -87,7 +91,7 @@ CMatVector3 At(float column, float row) {
     return CMatVector3(column * kCell, 0.0f, row * kCell);
 }
 
-// As the editor's building tool places one: finished, flag 4, the ground levelled under it.
+// As the editor's building tool places one: finished, flag 4, the ground levelled and the grass cleared under it.
 CGdBuilding* PlaceBuilding(uint16_t type, bool rts, CMatVector3 position, float heading, uint8_t team,
                            const char* kit, bool built) {
     CGdBuilding* building = CreateBuilding(position, heading, type, !rts, 1, 0, built, team);
@@ -107,6 +111,7 @@ CGdFigure* PlaceUnit(const CResUnitBase& unit, CMatVector3 position, uint8_t tea
 void FillMap(CLogTypeBase& logic, bool uneven) {
     CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
     ShapeGround(world, uneven);
+    PaintGround(world);
     const CResMain& db = CResMain::GetInstance();
 
     // Buildings: an NPC ruin, a finished house with both upgrades, a house under construction.
@@ -157,8 +162,6 @@ void FillMap(CLogTypeBase& logic, bool uneven) {
     CreateObject(kWaterfall, At(48.0f, 200.0f), 1.5707964f);
     for (int row = 198; row < 203; ++row) world.SetWorldFlags(CMatVector2(float(48), float(row)), CGdWorld::FLAG_WATER_BLOCK);
 
-    PaintGround(world);
-
     // Player kits, clans with their AI configuration, team setup and level configuration.
     CreatePlayerKit("pk_kit3");
     const std::string clan = FmtBlobWriter().U32(CGdEntity::CATEGORY_CLAN).U32(0).U8(2).U16(0).Data();
@@ -186,6 +189,38 @@ void FillMap(CLogTypeBase& logic, bool uneven) {
     world.SetLevelConfig(level);
     world.SetMusicLoop("loop");
     world.SetMusicOpener("opener");
+}
+
+int32_t HalfUp(int32_t value) {
+    return int32_t(std::ceil(double(value) * 0.5));
+}
+
+// Every building of the world stands on level ground bare of grass: its own cells with the flatten flag, else its
+// grown footprint.
+void ExpectBuildingsOnLevelBareGround() {
+    const CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    CGdEntityIterator buildings(CGdEntity::CATEGORY_BUILDING);
+    while (CGdEntity* entity = buildings.Next()) {
+        const auto& building = static_cast<const CGdBuilding&>(*entity);
+        CGdBuildingFootprint footprint(false);
+        footprint.SetShape(building.GetModelList().GetCollisionShape());
+        footprint.SetTransform(building.GetWorldPosition(), building.GetAngle().y);
+        const bool bare = (building.GetFlags() & CGdBuilding::FLAG_FLATTEN) != 0;
+        const std::vector<SGeoSpan>& spans = bare ? footprint.GetFootprint() : footprint.GetFootprintMargin1();
+        ASSERT_FALSE(spans.empty());
+        std::set<float> heights;
+        uint32_t grass = 0;
+        for (const SGeoSpan& span : spans) {
+            const int32_t z = HalfUp(span.row + footprint.GetOffsetZ());
+            const int32_t x = HalfUp(span.first + footprint.GetOffsetX());
+            for (int32_t j = 0; j < HalfUp(span.count); ++j) {
+                heights.insert(world.GetHeightField().GetSample(uint32_t(x + j), uint32_t(z)));
+                grass += world.GetGrass().GetStencil().Get(uint32_t(x + j), uint32_t(z)) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(heights.size(), 1u) << "building " << building.GetID() << (bare ? ", flattened" : "");
+        EXPECT_EQ(grass, 0u) << "building " << building.GetID() << (bare ? ", flattened" : "");
+    }
 }
 
 class MapRoundTripTest : public SampleRootTest {
@@ -240,6 +275,60 @@ TEST_F(MapRoundTripTest, OpenAndSaveGiveTheFirstSaveAgainOnFlatAndUnevenGround) 
         EXPECT_EQ(admin.GetCategoryCount(CGdEntity::CATEGORY_PORTAL_POINT), 2u);
         EXPECT_NE(admin.GetEntityByTag("lever"), nullptr);
         EXPECT_NE(IGdAiDataStore::Get().GetClanParameters("pl_orcs"), nullptr);
+        ExpectBuildingsOnLevelBareGround();
+    }
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+}
+
+// Ground raised and grass painted under the buildings after they were placed, and the flatten flag of a building
+// levelled on its own cells cleared: the first load levels and clears under every building, and from that load on
+// each open and save gives the same map again.
+TEST_F(MapRoundTripTest, AFirstLoadLevelsAndClearsWhatChangedUnderBuildingsAfterTheyWerePlaced) {
+    for (const bool uneven : {false, true}) {
+        SCOPED_TRACE(uneven ? "uneven ground" : "flat ground");
+        const std::string path = (home.Path() / (uneven ? "uneven.map" : "flat.map")).string();
+        CLogTriggerEditor trigger(10.0f);
+        {
+            CLogTypeEditorEmptyMap logic(&trigger, sample::kMapSize, sample::kMapSize, 0);
+            FillMap(logic, uneven);
+            CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+            CGdWorldGrid grid;
+            world.GetGridAccess(grid);
+            for (int row = 146; row < 156; ++row)
+                for (int column = 96; column < 106; ++column) {
+                    const CMatVector2 point{float(column), float(row)};
+                    grid.SetHeight(point, world.GetHeightField().GetSample(uint32_t(column), uint32_t(row)) +
+                                              0.5f * float(column - 96) + 0.25f * float(row % 3));
+                }
+            world.Commit(grid);  // a hill under the ruin
+            PaintGround(world);
+            uint32_t cleared = 0;
+            CGdEntityIterator buildings(CGdEntity::CATEGORY_BUILDING);
+            while (CGdEntity* entity = buildings.Next()) {
+                auto& building = static_cast<CGdBuilding&>(*entity);
+                if (building.IsRTS() && cleared++ == 0) building.ClearFlag(CGdBuilding::FLAG_FLATTEN);
+            }
+            ASSERT_EQ(cleared, 2u);
+            LogSaveMapFile(logic, path, 1);
+        }
+        const std::string first = ReadDisk(path);
+        std::string previous = first;
+        for (uint32_t cycle = 1; cycle <= 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            {
+                CCnkFileInput reader(path);
+                CLogTypeEditorLoadMap logic(&trigger, &reader, nullptr);
+                if (cycle == 1) ExpectBuildingsOnLevelBareGround();
+                LogSaveMapFile(logic, path, reader.GetCallerWordB() + 1);
+            }
+            const std::string again = ReadDisk(path);
+            if (cycle == 1) {
+                EXPECT_NE(TestMapDifferences(first, again), "");
+            } else {
+                EXPECT_EQ(TestMapDifferences(previous, again), "");
+            }
+            previous = again;
+        }
     }
     EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
 }

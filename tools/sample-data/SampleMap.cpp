@@ -260,7 +260,7 @@ CGdFigure* PlaceUnit(const CResUnitBase& unit, const CMatVector3& at, uint8_t te
 }
 
 // The building tool's placement: an RTS building carries its player kit; the tool sets flag 4 (only the
-// collision mesh's cells are levelled) and levels the ground under the model.
+// collision mesh's cells are levelled), levels the ground under the model and clears the grass there.
 CGdBuilding* PlaceBuilding(const SSamplePlot& plot, uint16_t type, uint8_t team, const char* kit, const char* tag) {
     const bool rts = kit != nullptr;
     CGdBuilding* building = CreateBuilding(MapPoint(plot.x, plot.z), plot.heading, type, !rts, 0, 0, true, team);

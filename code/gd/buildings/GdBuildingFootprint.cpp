@@ -1,5 +1,6 @@
 #include "GdBuildingFootprint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -184,33 +185,55 @@ const std::vector<CGdEntityPositioned*>& CGdBuildingFootprint::GetEntitiesInFoot
     return m_Entities;
 }
 
-void CGdBuildingFootprint::LevelGround(bool bare) {
+std::vector<CGdBuildingFootprint::SSample> CGdBuildingFootprint::GroundSamples(bool bare, float& sum) {
     const std::vector<SGeoSpan>& spans = bare ? GetFootprint() : GetFootprintMargin1();
-    CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
-    if (!world) return;
-    const CGeoHeightField& field = world->GetHeightField();
-    struct SSample {
-        int32_t x, z;
-    };
     std::vector<SSample> samples;
-    float sum = 0.0f;
-    uint32_t count = 0;
+    sum = 0.0f;
+    const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    if (!world) return samples;
+    const CGeoHeightField& field = world->GetHeightField();
     for (const SGeoSpan& span : spans) {
         const int32_t hz = HalfUp(span.row + m_OffsetZ);
         const int32_t hx0 = HalfUp(span.first + m_OffsetX);
         const int32_t hn = HalfUp(span.count);
         for (int32_t j = 0; j < hn; ++j) {
-            // A sample reached from two spans counts twice.
             samples.push_back({hx0 + j, hz});
             if (!field.IsEmpty()) sum = float(double(sum) + field.GetSample(uint32_t(hx0 + j), uint32_t(hz)));
         }
-        count += uint32_t(std::max(hn, 0));
     }
-    const float average = count == 0 ? 0.0f : float(double(sum) / count);
+    return samples;
+}
+
+void CGdBuildingFootprint::SetGround(const std::vector<SSample>& samples, float height) {
+    CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    if (!world) return;
     CGdWorldGrid grid;
     world->GetGridAccess(grid);
-    for (const SSample& sample : samples) grid.SetHeight(CMatVector2(float(sample.x), float(sample.z)), average);
+    for (const SSample& sample : samples) grid.SetHeight(CMatVector2(float(sample.x), float(sample.z)), height);
     world->Commit(grid);
+}
+
+void CGdBuildingFootprint::LevelGround(bool bare) {
+    if (!CGdIdAdministration::GetInstance().GetWorld()) return;
+    float sum = 0.0f;
+    const std::vector<SSample> samples = GroundSamples(bare, sum);
+    const float average = samples.empty() ? 0.0f : float(double(sum) / uint32_t(samples.size()));
+    SetGround(samples, average);
+}
+
+bool CGdBuildingFootprint::LevelUnevenGround(bool bare) {
+    const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    if (!world || world->GetHeightField().IsEmpty()) return false;
+    float sum = 0.0f;
+    const std::vector<SSample> samples = GroundSamples(bare, sum);
+    const CGeoHeightField& field = world->GetHeightField();
+    auto height = [&field](const SSample& sample) { return field.GetSample(uint32_t(sample.x), uint32_t(sample.z)); };
+    const bool level = std::all_of(samples.begin(), samples.end(), [&](const SSample& sample) {
+        return height(sample) == height(samples.front());
+    });
+    if (level) return false;
+    SetGround(samples, float(double(sum) / uint32_t(samples.size())));
+    return true;
 }
 
 void CGdBuildingFootprint::ApplyBuildingFootprint(CGdBuilding& building) {
@@ -218,7 +241,7 @@ void CGdBuildingFootprint::ApplyBuildingFootprint(CGdBuilding& building) {
     footprint.SetShape(building.GetModelList().GetCollisionShape());
     footprint.SetTransform(building.GetWorldPosition(), building.GetAngle().y);
     const bool bare = (building.GetFlags() & CGdBuilding::FLAG_FLATTEN) != 0;
-    footprint.LevelGround(bare);
+    footprint.LevelUnevenGround(bare);
     CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
     if (!world) return;
     const std::vector<SGeoSpan>& spans = bare ? footprint.GetFootprint() : footprint.GetFootprintMargin1();
@@ -230,5 +253,10 @@ void CGdBuildingFootprint::LevelGroundForModel(const CResModelList& models, cons
     CGdBuildingFootprint footprint(false);
     footprint.SetShape(models.GetCollisionShape());
     footprint.SetTransform(position, angle);
-    footprint.LevelGround(bare);
+    footprint.LevelUnevenGround(bare);
+    CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    if (!world) return;
+    // The grown footprint holds the bare one: a load clears no more, whichever way the flatten flag is set.
+    world->ClearGrassUnderFootprint(footprint.GetFootprintMargin1(), float(footprint.m_OffsetX),
+                                    float(footprint.m_OffsetZ));
 }

@@ -52,6 +52,9 @@ public:
     const std::vector<CGdEntityPositioned*>& GetEntitiesInFootprint(CGdEntityQuery& query);
     // Sets the height samples under the bare (or margin-1) footprint to their average.
     void LevelGround(bool bare);
+    // The same, unless those samples are all equal already: level ground is left exactly as it is (its
+    // average can differ from it by rounding). True when it levelled.
+    bool LevelUnevenGround(bool bare);
 
     int32_t GetOffsetX() const { return m_OffsetX; }
     int32_t GetOffsetZ() const { return m_OffsetZ; }
@@ -59,10 +62,13 @@ public:
     // How often the shape was rasterised (a cache check for callers and tests).
     uint32_t GetRasterCount() const { return m_RasterCount; }
 
-    // Levels the ground under a building just made and clears the grass there (the bare footprint with the
-    // building's flatten flag, else the margin-1 one). A building read from a map keeps the stored ground.
+    // Levels the ground under a building (unless it is level already) and clears the grass there: the bare
+    // footprint with the building's flatten flag, else the margin-1 one. Every building read from a map or
+    // save game gets it; applied twice it changes nothing more.
     static void ApplyBuildingFootprint(CGdBuilding& building);
-    // The same levelling for a model that is not an entity yet (the editor's building tools).
+    // The editor's building tools, for a model that is not an entity yet: levels the ground under it (unless it
+    // is level already) and clears the grass under the margin-1 footprint as a placement does, so that a load of
+    // the building finds nothing left to change.
     static void LevelGroundForModel(const CResModelList& models, const CMatVector3& position, float angle, bool bare);
 
     // --- placement, construction and removal ---
@@ -84,6 +90,13 @@ public:
     static CGdBuilding* FindNearestDeliveryBuilding(float x, float z, uint32_t kind, uint32_t playerId, float maximum);
 
 private:
+    struct SSample {
+        int32_t x, z;
+    };
+    // The height samples under the bare (or margin-1) footprint, in span order (a sample reached from two spans
+    // comes twice), with the 32-bit float sum of their heights.
+    std::vector<SSample> GroundSamples(bool bare, float& sum);
+    void SetGround(const std::vector<SSample>& samples, float height);
     // The world box of one span (a lattice of 0.7-unit cells, up to height 655.35).
     CGeoAABox SpanBox(const SGeoSpan& span) const;
     // Gives the footprint the shape of the building type's record and the place; the query of its site.

@@ -53,12 +53,12 @@ bool CGdEntityFactory::IsClassCategory(uint32_t category) {
     }
 }
 
-void CGdEntityFactory::Register(uint32_t category, FCreate create) {
+void CGdEntityFactory::Register(uint32_t category, FCreate create, FAfterAdd afterAdd) {
     if (!IsClassCategory(category) || !create) {
         throw std::invalid_argument("CGdEntityFactory::Register: no entity class of category " +
                                     std::to_string(category));
     }
-    m_Classes[category] = create;
+    m_Classes[category] = SEntry{create, afterAdd};
 }
 
 void CGdEntityFactory::Unregister(uint32_t category) {
@@ -92,7 +92,8 @@ CGdEntity* CGdEntityFactory::CreateFromStream(CBaseStreamInput& in, int mode, CG
     if (it == m_Classes.end()) {
         throw std::runtime_error(EntityFactoryError("no class is built for category", "Category", category));
     }
-    CGdEntity* entity = it->second(subCategory, in, mode, links);
+    const SEntry entry = it->second;
+    CGdEntity* entity = entry.create(subCategory, in, mode, links);
     // A record with the id of an entity already there would take its place in the registry and leave that one
     // owned by nobody: the file is refused instead.
     CGdIdAdministration& administration = CGdIdAdministration::GetInstance();
@@ -101,8 +102,7 @@ CGdEntity* CGdEntityFactory::CreateFromStream(CBaseStreamInput& in, int mode, CG
         delete entity;
         throw std::runtime_error(EntityFactoryError("the id is taken by another entity", "ID", id));
     }
-    // A building keeps the ground and grass stored under it: they were levelled and cleared when it was
-    // placed, and levelling the level ground again moves it by rounding on every load.
     administration.AddEntity(entity);
+    if (entry.afterAdd) entry.afterAdd(*entity);
     return entity;
 }

@@ -20,13 +20,15 @@ public:
     // registers it with the id administration afterwards. `subCategory` is 0 in records without one.
     using FCreate = CGdEntity* (*)(uint32_t subCategory, CBaseStreamInput& in, int mode,
                                    CGdListenerLoadSaveLoad* links);
+    // Runs once the new entity is registered (a building levels the ground and clears the grass under it).
+    using FAfterAdd = void (*)(CGdEntity& entity);
 
     static CGdEntityFactory& GetInstance();
 
     // A category of the system's entity classes: 1 to 8, 10, 11, 13, 14, 17 to 22. Projectiles (15) and
     // spells (16, the spell factory's) are not registered here: std::invalid_argument. A second
     // registration replaces the first.
-    void Register(uint32_t category, FCreate create);
+    void Register(uint32_t category, FCreate create, FAfterAdd afterAdd = nullptr);
     void Unregister(uint32_t category);
     // True for a registered category, and for projectiles (their factory decides by kind).
     bool HasClass(uint32_t category) const override;
@@ -45,5 +47,9 @@ public:
                                 bool noSubCategory) override;
 
 private:
-    std::map<uint32_t, FCreate> m_Classes;
+    struct SEntry {
+        FCreate create = nullptr;
+        FAfterAdd afterAdd = nullptr;
+    };
+    std::map<uint32_t, SEntry> m_Classes;
 };

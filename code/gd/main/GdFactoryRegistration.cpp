@@ -32,6 +32,7 @@
 #include "GdAspectUnitProductionRTS.h"
 #include "GdAspectUnitUpgrade.h"
 #include "GdBuilding.h"
+#include "GdBuildingFootprint.h"
 #include "GdEntityArea.h"
 #include "GdEntityFactory.h"
 #include "GdEntityImpostor.h"
@@ -67,11 +68,15 @@ CGdAbilityBase* CreateAbilityFromStream(CGdEntity& owner, CBaseStreamInput& in, 
                                         CGdListenerLoadSaveLoad* links) {
     return new T(owner, in, mode, links);
 }
+// A loaded building stands on level ground without grass.
+void ApplyFootprint(CGdEntity& entity) {
+    if (auto* building = dynamic_cast<CGdBuilding*>(&entity)) CGdBuildingFootprint::ApplyBuildingFootprint(*building);
+}
 }  // namespace
 
 void GdRegisterEntityClasses(CGdEntityFactory& factory) {
     factory.Register(CGdEntity::CATEGORY_FIGURE, &CreateEntity<CGdFigure>);
-    factory.Register(CGdEntity::CATEGORY_BUILDING, &CreateEntity<CGdBuilding>);
+    factory.Register(CGdEntity::CATEGORY_BUILDING, &CreateEntity<CGdBuilding>, &ApplyFootprint);
     factory.Register(CGdEntity::CATEGORY_SCRIPT_GROUP, &CreateEntity<CGdScriptGroup>);
     factory.Register(CGdEntity::CATEGORY_IMPOSTOR, &CreateEntity<CGdEntityImpostor>);
     factory.Register(CGdEntity::CATEGORY_PLAYER, &CreateEntity<CGdPlayer>);

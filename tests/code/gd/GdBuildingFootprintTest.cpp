@@ -164,32 +164,18 @@ std::string MapBuilding(uint16_t type, float x, float z, bool flatten) {
 }
 }  // namespace
 
-// The ground under a building was levelled and cleared when it was placed; a load keeps what the map stores
-// (levelling level ground again moves it by rounding on every open and save).
-TEST_F(FootprintTest, LoadedBuildingsKeepTheStoredGroundAndGrass) {
+TEST_F(FootprintTest, LoadedBuildingsStandOnLevelGroundWithoutGrass) {
     SetAllHeights(10.0f);
     SetHeight(25, 25, 16.0f);
     SetHeight(17, 17, 4.0f);
     GrowGrassEverywhere();
-    std::vector<CGdBuilding*> loaded;
     for (const auto& [x, flatten] : {std::pair{35.0f, false}, std::pair{0.0f, true}}) {
         const std::string bytes = MapBuilding(kTower, x, x, flatten);
         CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        loaded.push_back(dynamic_cast<CGdBuilding*>(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false)));
-        ASSERT_NE(loaded.back(), nullptr);
+        ASSERT_NE(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false), nullptr);
     }
-    EXPECT_EQ(HeightAt(25, 25), 16.0f);
-    EXPECT_EQ(HeightAt(24, 25), 10.0f);
-    EXPECT_EQ(HeightAt(0, 0), 10.0f);
-    for (int i = 24; i <= 26; ++i) {
-        EXPECT_TRUE(Grass(i, 25)) << i;
-        EXPECT_TRUE(Grass(25, i)) << i;
-    }
-    EXPECT_TRUE(Grass(0, 0));
-
-    // Applying the footprint (as a spawned building has it) levels and clears. The building at 35: its grown
-    // footprint, fine cells 47..52, levels samples 24..26 of both axes (each reached from two rows).
-    for (CGdBuilding* building : loaded) CGdBuildingFootprint::ApplyBuildingFootprint(*building);
+    // The building at 35 without the flatten flag: its grown footprint, fine cells 47..52, levels samples 24..26
+    // of both axes (each reached from two rows) and clears the grass of the same cells.
     for (int i = 24; i <= 26; ++i) {
         EXPECT_FLOAT_EQ(HeightAt(i, 25), 192.0f / 18.0f) << i;
         EXPECT_FALSE(Grass(i, 25)) << i;
@@ -197,12 +183,76 @@ TEST_F(FootprintTest, LoadedBuildingsKeepTheStoredGroundAndGrass) {
     }
     EXPECT_TRUE(Grass(23, 25));
     EXPECT_TRUE(Grass(27, 25));
+    EXPECT_EQ(HeightAt(23, 25), 10.0f);
     EXPECT_FLOAT_EQ(HeightAt(17, 17), 4.0f);
-    // The flattened one at the corner covers fine cells −2..1 of both axes: grass cells −1..1, of which only
-    // those inside the stencil change.
+    // The one at the corner has the flag: only its own cells, fine cells −2..1 of both axes, grass cells −1..1,
+    // of which only those inside the stencil change.
     EXPECT_FALSE(Grass(0, 0));
     EXPECT_FALSE(Grass(0, 1));
     EXPECT_TRUE(Grass(2, 0));
     EXPECT_TRUE(Grass(0, 2));
     EXPECT_TRUE(Grass(127, 127));
+}
+
+// Level ground under a loaded building keeps its heights to the bit (its average differs from them by rounding,
+// which would move it on every open and save); its grass is cleared all the same.
+TEST_F(FootprintTest, ALoadLeavesLevelGroundAsItIs) {
+    for (const bool flatten : {false, true}) {
+        SCOPED_TRACE(flatten);
+        SetAllHeights(6.7f);
+        GrowGrassEverywhere();
+        const std::string bytes = MapBuilding(kTower, 35.0f, 35.0f, flatten);
+        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+        auto* building = dynamic_cast<CGdBuilding*>(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false));
+        ASSERT_NE(building, nullptr);
+        for (int i = 24; i <= 26; ++i) EXPECT_EQ(HeightAt(i, 25), 6.7f) << i;
+        EXPECT_FALSE(Grass(25, 25));
+
+        CGdBuildingFootprint footprint(false);
+        footprint.SetShape(Shape(kTower));
+        footprint.SetTransform(building->GetWorldPosition(), 0.0f);
+        EXPECT_FALSE(footprint.LevelUnevenGround(flatten));
+        // The fixture shows the fault: levelling the level ground again moves it.
+        footprint.LevelGround(flatten);
+        EXPECT_NE(HeightAt(25, 25), 6.7f);
+    }
+}
+
+// Levelling for a model (the editor's building tools) levels as the load does and clears the grass of the grown
+// footprint, as a placement does: a load of the building then changes nothing. The tools level the own cells of
+// an RTS building and the grown footprint of any other; the load the own cells with the flatten flag (which the
+// tools set), else the grown ones.
+TEST_F(FootprintTest, GroundLevelledForAModelIsWhatALoadOfTheBuildingGives) {
+    for (const auto& [bare, flatten] : {std::pair{false, true}, std::pair{true, true}, std::pair{false, false}}) {
+        SCOPED_TRACE(testing::Message() << bare << flatten);
+        SetAllHeights(10.0f);
+        SetHeight(25, 25, 16.0f);
+        SetHeight(26, 24, 3.1f);
+        GrowGrassEverywhere();
+        CGdBuildingFootprint::LevelGroundForModel(Db().BuildingGetRTS(kTower).GetModelList(),
+                                                  CMatVector3(35.0f, 0.0f, 35.0f), 0.0f, bare);
+        EXPECT_NE(HeightAt(25, 25), 16.0f);
+        for (int i = 24; i <= 26; ++i) {
+            EXPECT_FALSE(Grass(i, 25)) << i;
+            EXPECT_FALSE(Grass(25, i)) << i;
+        }
+        EXPECT_TRUE(Grass(23, 25));
+        EXPECT_TRUE(Grass(27, 25));
+        std::vector<float> heights;
+        std::vector<bool> grass;
+        for (int z = 20; z < 30; ++z)
+            for (int x = 20; x < 30; ++x) {
+                heights.push_back(HeightAt(x, z));
+                grass.push_back(Grass(x, z));
+            }
+        const std::string bytes = MapBuilding(kTower, 35.0f, 35.0f, flatten);
+        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+        ASSERT_NE(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false), nullptr);
+        size_t at = 0;
+        for (int z = 20; z < 30; ++z)
+            for (int x = 20; x < 30; ++x, ++at) {
+                EXPECT_EQ(HeightAt(x, z), heights[at]) << x << " " << z;
+                EXPECT_EQ(Grass(x, z), grass[at]) << x << " " << z;
+            }
+    }
 }

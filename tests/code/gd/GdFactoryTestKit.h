@@ -45,8 +45,9 @@ public:
     ScopedRegistrations(const ScopedRegistrations&) = delete;
     ScopedRegistrations& operator=(const ScopedRegistrations&) = delete;
 
-    void Entity(uint32_t category, CGdEntityFactory::FCreate create) {
-        CGdEntityFactory::GetInstance().Register(category, create);
+    void Entity(uint32_t category, CGdEntityFactory::FCreate create,
+                CGdEntityFactory::FAfterAdd after = nullptr) {
+        CGdEntityFactory::GetInstance().Register(category, create, after);
     }
     void Aspect(int32_t type, CGdAspectFactory::FCreate create) {
         CGdAspectFactory::GetInstance().Register(type, create);

@@ -25,9 +25,11 @@
 #include "FmtDrsFile.h"
 #include "GdAspectLever.h"
 #include "GdBuilding.h"
+#include "GdGrass.h"
 #include "GdObject.h"
 #include "GdObjectResource.h"
 #include "GdWorld.h"
+#include "GdWorldGrid.h"
 #include "GeoHeightField.h"
 #include "ResMeshCache.h"
 #include "SignalHandler.h"
@@ -513,11 +515,19 @@ TEST_F(EdSelectionEditTest, ModificationsBetweenBeginAndEndAreOneUndoStep) {
     EXPECT_FLOAT_EQ(towerNow->GetAngle().y, 0.5f);
 }
 
-TEST_F(EdSelectionEditTest, BuildingsLevelTheirGroundAfterAMoveAndUndoLeavesTheGround) {
+// As a placement leaves it: level and, under the grown footprint, bare of grass.
+TEST_F(EdSelectionEditTest, BuildingsLevelAndClearTheirGroundAfterAMoveAndUndoLeavesTheGround) {
     CGdBuilding* tower = Building(kTower, 20.0f, 20.0f);
     Select({tower});
-    auto& field = const_cast<CGeoHeightField&>(Admin().GetWorld()->GetHeightField());
+    CGdWorld& world = *Admin().GetWorld();
+    auto& field = const_cast<CGeoHeightField&>(world.GetHeightField());
     field.SetSample(25, 21, 210.0f);  // a bump under the target (35, 30)
+    CGdWorldGrid grid;
+    world.GetGridAccess(grid);
+    for (int z = 15; z < 28; ++z)
+        for (int x = 19; x < 32; ++x) grid.SetGrassBit(CMatVector2(float(x), float(z)), 1);
+    world.Commit(grid);
+    const CGdBitGrid& grass = world.GetGrass().GetStencil();
     selection->BeginModify();
     ASSERT_EQ(selection->MoveSelectedTo(35.0f, 30.0f, CMatVector3(), false), 1);
     CEdMouseToolSelect::StampBuildings();
@@ -527,8 +537,14 @@ TEST_F(EdSelectionEditTest, BuildingsLevelTheirGroundAfterAMoveAndUndoLeavesTheG
     EXPECT_GT(levelled, 200.0f);
     EXPECT_EQ(field.GetSample(24, 21), levelled);
     EXPECT_EQ(field.GetSample(25, 22), levelled);
+    for (const auto& [x, z] : {std::pair{25, 21}, std::pair{24, 21}, std::pair{25, 22}}) {
+        EXPECT_FALSE(grass.Get(uint32_t(x), uint32_t(z))) << x << " " << z;
+    }
+    EXPECT_TRUE(grass.Get(20, 16));
+    EXPECT_TRUE(grass.Get(31, 27));
     CEdUndoRedoManager::GetInstance().Undo();
     EXPECT_EQ(field.GetSample(25, 21), levelled);
+    EXPECT_FALSE(grass.Get(25, 21));
     std::vector<CGdID> refs;
     selection->GetEntities(refs);
     ASSERT_EQ(refs.size(), 1u);

@@ -328,6 +328,48 @@ TEST_F(PlacementToolTest, BuildingsGetKitTagWorkersAndFlagAndLevelTheGroundOutsi
     for (const std::string& message : Messages()) EXPECT_NE(message.find("locator not found"), std::string::npos);
 }
 
+// A placed building's ground is what a load of the building leaves: levelled (an RTS building on its own cells,
+// any other on its grown footprint) and bare of grass under the grown footprint, as a game placement leaves it.
+TEST_F(PlacementToolTest, APlacedBuildingStandsOnTheGroundItsLoadGives) {
+    struct SCase {
+        uint16_t type;
+        int32_t rts;
+        const char* kit;
+        float x, z;
+    };
+    for (const SCase& c : {SCase{kHall, 1, "pk_1", 40.0f, 50.0f}, SCase{kHut, 0, "none", 70.0f, 20.0f}}) {
+        SCOPED_TRACE(c.type);
+        SetAllHeights(2.0f);
+        const int column = int(c.x / 1.4f), row = int(c.z / 1.4f);
+        SetHeight(column, row, 3.0f);
+        SetHeight(column + 1, row + 1, 1.3f);
+        GrowGrassEverywhere();
+        created.clear();
+        building.SetValue(Palette(2, c.type, c.rts, c.kit));
+        Click(building, c.x, c.z);
+        ASSERT_EQ(created.size(), 1u);
+        auto* placed = dynamic_cast<CGdBuilding*>(created[0]);
+        ASSERT_NE(placed, nullptr);
+        EXPECT_FALSE(Grass(column, row));
+        EXPECT_EQ(HeightAt(column, row), HeightAt(column + 1, row + 1));
+        EXPECT_NE(HeightAt(column, row), 3.0f);
+        std::vector<float> heights;
+        std::vector<bool> grass;
+        for (int z = 0; z < kWorldCells; ++z)
+            for (int x = 0; x < kWorldCells; ++x) {
+                heights.push_back(HeightAt(x, z));
+                grass.push_back(Grass(x, z));
+            }
+        CGdBuildingFootprint::ApplyBuildingFootprint(*placed);  // what a load does to it
+        size_t at = 0;
+        for (int z = 0; z < kWorldCells; ++z)
+            for (int x = 0; x < kWorldCells; ++x, ++at) {
+                EXPECT_EQ(HeightAt(x, z), heights[at]) << x << " " << z;
+                EXPECT_EQ(Grass(x, z), grass[at]) << x << " " << z;
+            }
+    }
+}
+
 TEST_F(PlacementToolTest, ABuildingOnTakenGroundIsRefusedSilently) {
     shapes.free = false;
     building.SetValue(Palette(2, kHut, 0));
