@@ -11,6 +11,10 @@
 
 namespace {
 
+// What an object of a script class costs at most besides its texts, checked before it is made (it then
+// counts its own size).
+constexpr std::size_t kScriptLuaObjectBytes = 1024;
+
 const char* ScriptLuaKindName(EScriptLuaArg kind) {
     switch (kind) {
         case EScriptLuaArg::Text: return "string";
@@ -89,19 +93,31 @@ int ScriptLuaInit(lua_State* state) {
         ScriptLuaPushNoMatch(state, *row, count);
         return lua_error(state);
     }
+    std::size_t textBytes = 0;
     for (std::size_t i = 0; i < chosen->kinds.size(); ++i) {
         if (chosen->kinds[i] == EScriptLuaArg::Condition && ScriptLuaConditionAt(state, int(i) + 2)->IsAdopted())
             return luaL_error(state, "%s: argument %d is a condition that has an owner already", row->luaName,
                               int(i) + 1);
+        if (chosen->kinds[i] == EScriptLuaArg::Text) {
+            const std::size_t length = lua_rawlen(state, int(i) + 2);
+            if (!ScriptLuaTextFits(state, length, row->luaName)) return lua_error(state);
+            textBytes += length;
+        }
     }
+    // The texts are copied (at least once) and kept with the object for as long as it lives.
+    ScriptLuaCharge(state, textBytes / 8);
+    if (!ScriptLuaHasRoom(state, kScriptLuaObjectBytes + textBytes)) return ScriptLuaRaiseMemoryError(state);
     // Lua unwinds with longjmp: nothing with a destructor may be alive when the error is raised.
     bool failed = false;
     try {
-        row->adopt(state, chosen->make(state, 2));
+        row->adopt(state, chosen->make(state, 2), textBytes);
     } catch (const std::exception&) {
         failed = true;
     }
     if (failed) return luaL_error(state, "%s: construction failed", row->luaName);
+    // Lua's collector sees only the small instance: told of the kept bytes, it collects (and so refunds)
+    // discarded objects at the pace they are made.
+    lua_gc(state, LUA_GCSTEP, int(textBytes / 1024 + 1));
     return 0;
 }
 
