@@ -164,17 +164,17 @@ void ScriptLogWriteLine(const std::string& line) {
     // line that says so.
     if (g_ScriptLogWritten >= kScriptLogSessionBytes) return;
     std::string text = line.size() > kScriptLogLineBytes ? line.substr(0, kScriptLogLineBytes) + "..." : line;
-    text += "\n";
-    if (g_ScriptLogWritten + text.size() > kScriptLogSessionBytes - kScriptLogLineBytes) {
+    // The text file ends each line with two bytes.
+    if (g_ScriptLogWritten + text.size() + 2 > kScriptLogSessionBytes - kScriptLogLineBytes) {
         text = "ScriptLog.txt: this session's lines reach " + std::to_string(kScriptLogSessionBytes) +
-               " bytes; further lines are left out\n";
+               " bytes; further lines are left out";
         g_ScriptLogWritten = kScriptLogSessionBytes;
     } else {
-        g_ScriptLogWritten += text.size();
+        g_ScriptLogWritten += text.size() + 2;
     }
     try {
         CFsFileTextOutput log(CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt"), true);
-        log << text;
+        log << text << "\n";
     } catch (const std::exception&) {
         // The log is a diagnosis aid: the scripts go on whether or not it can be written.
     }

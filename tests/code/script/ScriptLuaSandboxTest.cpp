@@ -15,6 +15,7 @@
 #include "LuaException.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
+#include "ScriptStateMachine.h"
 #include "ScriptTestKit.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
@@ -282,4 +283,24 @@ TEST_F(ScriptLuaSandboxTest, ScriptFilesAreReadByRelativeNamesInsideTheDataOnly)
             << name;
         EXPECT_EQ(Eval("select(2, pcall(dofile, " + quoted + "))"), name);
     }
+}
+
+// Each failing condition once appended its whole message to ScriptLog.txt: a four-line script wrote 200 MB in
+// two steps. A line is cut, and a session's log ends with one line that says so.
+TEST_F(ScriptLuaSandboxTest, TheScriptLogCutsLongLinesAndStopsAtItsSessionLimit) {
+    ScriptLogWriteLine(std::string(5000, 'e'));
+    EXPECT_EQ(ScriptTestLog(), std::string(kScriptLogLineBytes, 'e') + "...\r\n");
+    const std::string line(1000, 'l');
+    for (std::size_t written = 0; written < 2 * kScriptLogSessionBytes; written += line.size())
+        ScriptLogWriteLine(line);
+    const std::string log = ScriptTestLog();
+    EXPECT_LE(log.size(), kScriptLogSessionBytes + 2 * kScriptLogLineBytes);
+    const std::string closing = "ScriptLog.txt: this session's lines reach " +
+                                std::to_string(kScriptLogSessionBytes) + " bytes; further lines are left out\r\n";
+    ASSERT_GE(log.size(), closing.size());
+    EXPECT_EQ(log.substr(log.size() - closing.size()), closing);
+    // A new host starts a new log.
+    CScriptMain::Create();
+    ScriptLogWriteLine("fresh");
+    EXPECT_EQ(ScriptTestLog(), "fresh\r\n");
 }
