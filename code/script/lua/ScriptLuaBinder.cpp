@@ -1,5 +1,6 @@
 #include "ScriptLuaBinder.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -109,6 +110,7 @@ int ScriptLuaInit(lua_State* state) {
     if (!ScriptLuaHasRoom(state, kScriptLuaObjectBytes + textBytes)) return ScriptLuaRaiseMemoryError(state);
     // Lua unwinds with longjmp: nothing with a destructor may be alive when the error is raised.
     bool failed = false;
+    const std::size_t keptBefore = ScriptLuaBudgetOf(state).kept;
     try {
         row->adopt(state, chosen->make(state, 2), textBytes);
     } catch (const std::exception&) {
@@ -117,7 +119,8 @@ int ScriptLuaInit(lua_State* state) {
     if (failed) return luaL_error(state, "%s: construction failed", row->luaName);
     // Lua's collector sees only the small instance: told of the kept bytes, it collects (and so refunds)
     // discarded objects at the pace they are made.
-    lua_gc(state, LUA_GCSTEP, int(textBytes / 1024 + 1));
+    const std::size_t kept = ScriptLuaBudgetOf(state).kept - keptBefore;
+    lua_gc(state, LUA_GCSTEP, int(std::min<std::size_t>(kept / 1024 + 1, 1 << 20)));
     return 0;
 }
 

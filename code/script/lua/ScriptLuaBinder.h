@@ -53,12 +53,23 @@ luabind::scope ScriptLuaDeclare(const SScriptLuaClassRow& row) {
     return declaration;
 }
 
-// What luabind's own constructors do: the instance owns the object through a unique_ptr holder.
+// What an object made from Lua keeps besides its texts: its size; a host also its own Lua state.
+template <class T>
+std::size_t ScriptLuaObjectBytes(const T&) {
+    return sizeof(T);
+}
+class CScriptMain;
+std::size_t ScriptLuaObjectBytes(const CScriptMain& host);
+
+// What luabind's own constructors do: the instance owns the object through a unique_ptr holder. The object
+// counts what it keeps against the state's cap, and making it costs those bytes as instructions.
 template <class T>
 void ScriptLuaAdopt(lua_State* state, void* object, std::size_t textBytes) {
     namespace lbd = luabind::detail;
     std::unique_ptr<T> instance(static_cast<T*>(object));
-    instance->KeptForScripts().Add(ScriptLuaBudgetOf(state), sizeof(T) + textBytes);
+    const std::size_t bytes = ScriptLuaObjectBytes(*instance) + textBytes;
+    instance->KeptForScripts().Add(ScriptLuaBudgetOf(state), bytes);
+    ScriptLuaCountWork(state, bytes / 8);
     lbd::object_rep* self = static_cast<lbd::object_rep*>(lua_touserdata(state, 1));
     using Holder = lbd::pointer_holder<std::unique_ptr<T>, T>;
     void* naked = instance.get();

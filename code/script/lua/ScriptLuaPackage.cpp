@@ -141,6 +141,8 @@ luabind::scope ScriptLuaDelayedDeclare(const SScriptLuaClassRow& row) {
         .def("SetUpdateInterval", &ScriptLuaDelayedSetInterval);
 }
 
+luabind::scope ScriptLuaHostDeclare(const SScriptLuaClassRow& row);
+
 }  // namespace
 
 void CScriptLuaPackage::RegisterMachineClasses(lua_State* state) {
@@ -156,10 +158,22 @@ void CScriptLuaPackage::RegisterMachineClasses(lua_State* state) {
                                .def("__tostring", &ScriptLuaMachineToString)
                                .def("AddState", &ScriptLuaMachineAddState)
                                .def("Log", &ScriptLuaMachineLog)];
-    // The constructor makes a second host owned by Lua; the scripts use the global ScriptMain.
-    luabind::class_<CScriptMain> host("CScriptMain");
-    host.def(luabind::constructor<>())
-        .def("CreateStateMachine", &ScriptLuaHostCreateStateMachine)
+    // The constructor makes a second host owned by Lua (with a Lua state of its own, counted against the
+    // maker's cap); the scripts use the global ScriptMain.
+    static const std::vector<SScriptLuaClassRow> rows = {
+        {"CScriptMain", &ScriptLuaHostDeclare, &ScriptLuaAdopt<CScriptMain>, {ScriptLuaConstructor<CScriptMain>()}, {}}};
+    ScriptLuaCommitGroup(state, rows);
+}
+
+std::size_t ScriptLuaObjectBytes(const CScriptMain& host) {
+    auto& lua = const_cast<CScriptMain&>(host).GetLuaState();
+    return sizeof(CScriptMain) + lua.GetMemoryInUse() + lua.GetKeptForScripts();
+}
+
+namespace {
+luabind::scope ScriptLuaHostDeclare(const SScriptLuaClassRow& row) {
+    luabind::class_<CScriptMain> host(row.luaName);
+    host.def("CreateStateMachine", &ScriptLuaHostCreateStateMachine)
         .def("AddVariable", &ScriptLuaHostAddVariable)
         .def("AddIntVariable", &ScriptLuaHostAddIntVariable)
         .def("AddStringVariable", &ScriptLuaHostAddStringVariable)
@@ -176,8 +190,9 @@ void CScriptLuaPackage::RegisterMachineClasses(lua_State* state) {
         .def("IsSurianWithAvatar", &CScriptMain::IsSurianWithAvatar);
     for (const auto& [name, value] : {std::pair{"Plattform", 0}, {"Figure", 1}, {"Building", 2}, {"Object", 3}})
         host.add_static_constant(name, value);
-    luabind::module(state)[host];
+    return host;
 }
+}  // namespace
 
 void CScriptLuaPackage::RegisterBaseConditions(lua_State* state) {
     using enum EScriptLuaArg;

@@ -196,6 +196,19 @@ bool ScriptLuaBudgetHasRoom(SScriptLuaBudget& budget, std::size_t bytes) {
     return false;
 }
 
+// Over the cap only through what the host keeps, Lua still gets small blocks from a slack: letting go of
+// kept objects (a collection, a finaliser's call) needs them. The host's own charges never use the slack.
+constexpr std::size_t kScriptLuaSlackBlock = 4096;
+constexpr std::size_t kScriptLuaSlack = std::size_t(256) << 10;
+
+bool ScriptLuaAllocationFits(SScriptLuaBudget& budget, std::size_t bytes) {
+    const std::size_t cap = budget.limits.bytes;
+    if (bytes <= kScriptLuaSlackBlock && budget.used <= cap && bytes <= cap - budget.used &&
+        budget.used + budget.kept + bytes <= cap + kScriptLuaSlack)
+        return true;
+    return ScriptLuaBudgetHasRoom(budget, bytes);
+}
+
 }  // namespace
 
 SScriptLuaBudget& ScriptLuaBudgetOf(lua_State* state) {
@@ -208,6 +221,10 @@ void ScriptLuaCharge(lua_State* state, std::uint64_t instructions) {
     SScriptLuaBudget& budget = ScriptLuaBudgetOf(state);
     budget.counted += instructions;
     ScriptLuaStopIfSpent(state, budget);
+}
+
+void ScriptLuaCountWork(lua_State* state, std::uint64_t instructions) {
+    ScriptLuaCountOutside(ScriptLuaBudgetOf(state), instructions);
 }
 
 bool ScriptLuaHasRoom(lua_State* state, std::size_t bytes) {
@@ -265,7 +282,7 @@ void* ScriptLuaAllocate(void* budgetPointer, void* block, std::size_t oldSize, s
     // calls are not, and a refusal there would end the process.
     lua_Debug running;
     if (newSize > old && budget.state && lua_getstack(budget.state, 0, &running) &&
-        !ScriptLuaBudgetHasRoom(budget, newSize - old))
+        !ScriptLuaAllocationFits(budget, newSize - old))
         return nullptr;
     void* grown = std::realloc(block, newSize);
     if (grown) {

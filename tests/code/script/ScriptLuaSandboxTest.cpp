@@ -232,7 +232,8 @@ TEST_F(ScriptLuaSandboxTest, TextsHandedToTheHostAreBoundedAndWhatItKeepsCountsA
         const CLuaException e = Failure(hoarder);
         EXPECT_NE(e.GetMessageData().find("not enough memory"), std::string::npos) << hoarder << ": "
                                                                                    << e.GetMessageData();
-        EXPECT_LE(Lua().GetMemoryInUse() + Lua().GetKeptForScripts(), limits.bytes + (std::size_t(64) << 10))
+        // Past the cap through what the host keeps, Lua may still take small blocks from a slack of 256 KB.
+        EXPECT_LE(Lua().GetMemoryInUse() + Lua().GetKeptForScripts(), limits.bytes + (std::size_t(256) << 10))
             << hoarder;
     }
     // What goes away gives its bytes back: objects Lua lets go of, machines the host deletes.
@@ -303,4 +304,26 @@ TEST_F(ScriptLuaSandboxTest, TheScriptLogCutsLongLinesAndStopsAtItsSessionLimit)
     CScriptMain::Create();
     ScriptLogWriteLine("fresh");
     EXPECT_EQ(ScriptTestLog(), "fresh\r\n");
+}
+
+// A host a script makes brings a Lua state of its own, which Lua's collector never saw: hosts made in a loop
+// once grew the process outside the cap. Now each counts against its maker's cap until it is collected.
+TEST_F(ScriptLuaSandboxTest, HostsAScriptMakesCountAgainstItsCap) {
+    const std::size_t before = Lua().GetKeptForScripts();
+    Lua().RunString("second = CScriptMain() second:CreateStateMachine('m', 0)");
+    const std::size_t oneHost = Lua().GetKeptForScripts() - before;
+    EXPECT_GT(oneHost, std::size_t(64) << 10);
+    Lua().RunString("second = nil collectgarbage()");
+    EXPECT_EQ(Lua().GetKeptForScripts(), before);
+
+    SScriptLuaLimits limits;
+    limits.bytes = Lua().GetMemoryInUse() + before + 8 * oneHost;
+    Lua().SetLimits(limits);
+    const auto start = std::chrono::steady_clock::now();
+    const CLuaException e = Failure("made = 0 hosts = {} for i = 1, 1e4 do hosts[i] = CScriptMain() made = i end");
+    EXPECT_EQ(e.GetErrorCode(), 4) << e.GetMessageData();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    Lua().RunString("hosts = nil collectgarbage()");
+    EXPECT_EQ(Lua().GetKeptForScripts(), before);
+    EXPECT_LE(std::stoi(Eval("made")), 8);
 }
