@@ -164,7 +164,11 @@ void ScriptLuaCommitGroup(lua_State* state, const std::vector<SScriptLuaClassRow
 const SScriptLuaClassRow* ScriptLuaClassRowOf(lua_State* state, const char* luaName) {
     namespace lbd = luabind::detail;
     const SScriptLuaClassRow* row = nullptr;
-    lua_getglobal(state, luaName);
+    // Raw: a script's metatable on _G must not run outside a protected call.
+    lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(state, luaName);
+    lua_rawget(state, -2);
+    lua_remove(state, -2);
     // A bound C++ class: a userdata under the registry's class metatable.
     bool isClass = false;
     if (lua_type(state, -1) == LUA_TUSERDATA && lua_getmetatable(state, -1)) {
@@ -174,7 +178,8 @@ const SScriptLuaClassRow* ScriptLuaClassRowOf(lua_State* state, const char* luaN
     }
     if (isClass) {
         static_cast<lbd::class_rep*>(lua_touserdata(state, -1))->get_table(state);
-        lua_getfield(state, -1, "__init");
+        lua_pushliteral(state, "__init");
+        lua_rawget(state, -2);
         // Only the groups' constructors carry their row as upvalue.
         if (lua_tocfunction(state, -1) == &ScriptLuaInit && lua_getupvalue(state, -1, 1)) {
             row = static_cast<const SScriptLuaClassRow*>(lua_touserdata(state, -1));
