@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "ScriptLuaKept.h"
+
 class CBaseStreamInput;
 class CBaseStreamOutput;
 class CBaseStreamTextOutput;
@@ -44,8 +46,11 @@ public:
     std::uint32_t GetTypeId() const { return m_TypeId; }
     std::uint32_t GetStateMachineId() const { return m_StateMachineId; }
     void SetStateMachineId(std::uint32_t stateMachineId) { m_StateMachineId = stateMachineId; }
+    // What this object keeps for the script that made it, counted against that script's memory cap.
+    CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
 
 private:
+    CScriptLuaKept m_KeptForScripts;
     std::uint32_t m_TypeId;
     // 0 until a transition takes the action over.
     std::uint32_t m_StateMachineId = 0;

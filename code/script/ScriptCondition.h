@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "ScriptLuaKept.h"
+
 class CBaseStreamInput;
 class CBaseStreamOutput;
 class CBaseStreamTextOutput;
@@ -66,6 +68,8 @@ public:
     // it again, so a second hand-over is refused.
     bool IsAdopted() const { return m_Adopted; }
     void MarkAdopted() { m_Adopted = true; }
+    // What this object keeps for the script that made it, counted against that script's memory cap.
+    CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
 
     std::uint32_t GetTypeId() const { return m_TypeId; }
     int GetMode() const { return m_Mode; }
@@ -96,6 +100,7 @@ private:
     // Mode 0: whether the scan under way has met a candidate (its first one sets the value to 1).
     bool m_ScanHasCandidate = false;
     bool m_Adopted = false;
+    CScriptLuaKept m_KeptForScripts;
 };
 
 // A condition that evaluates only every `interval` updates (every update with interval 0). The derived

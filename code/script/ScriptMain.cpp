@@ -175,6 +175,7 @@ void CScriptMain::Initialise() {
         CGdIdAdministration::GetInstance().AddListener(this, "CScriptMain::CScriptMain");
         CFsFileSystem& files = CFsFileSystem::GetInstance();
         for (const char* name : kScriptLogFiles) files.DeleteFile(files.GetDiagnosticsPath(name));
+        ScriptLogStartSession();
         m_LuaState = std::make_unique<CScriptLuaState>();
         m_LuaPackage = std::make_unique<CScriptLuaPackage>(this);
         m_LuaState->RegisterPackage(*m_LuaPackage);

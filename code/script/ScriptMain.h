@@ -14,6 +14,7 @@
 #include "MatVector2.h"
 #include "RPGScriptData.h"
 #include "ResUnitID.h"
+#include "ScriptLuaKept.h"
 
 class CBaseStreamInput;
 class CBaseStreamOutput;
@@ -290,6 +291,9 @@ public:
     // The Lua text that runs the save-game patch script `patchPath` for a save of the given version.
     static std::string BuildPatchCall(const std::string& patchPath, uint32_t saveMajor, uint32_t saveMinor);
 
+    // A host a script made (Lua's CScriptMain()) counts against that script's memory cap while it lives.
+    CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
+
 private:
     void Initialise();
     void Unregister();
@@ -319,4 +323,5 @@ private:
     uint32_t m_SayEnded = 0;
     std::string m_PlatformScriptPath;
     uint32_t m_PatchFlag = 0;
+    CScriptLuaKept m_KeptForScripts;
 };

@@ -13,15 +13,23 @@
 #include "GdIdAdministration.h"
 #include "GdPlayerBase.h"
 #include "RPGData.h"
+#include "ScriptLuaState.h"
 
 // --- script variables ---
+
+namespace {
+// A recorded pair's cost besides its texts (its set node and two strings).
+constexpr size_t kRecordedVariableBytes = 128;
+}  // namespace
 
 void CScriptMain::AddVariable(const std::string& name, uint8_t type, int32_t value, const std::string& text) {
     m_ScriptData.FindOrAddVariable(name, CRPGScriptVariable(name, type, text, value));
 }
 
 void CScriptMain::RecordVariable(const std::string& ownerTag, const std::string& name) {
-    m_RecordedVariables.emplace(ownerTag, name);
+    // Kept for the host's life: a new pair counts against the scripts' memory cap.
+    if (m_RecordedVariables.emplace(ownerTag, name).second && m_LuaState)
+        m_LuaState->KeepForLife(kRecordedVariableBytes + ownerTag.size() + name.size());
 }
 
 void CScriptMain::AddIntVariable(const std::string& name, int32_t value) {

@@ -152,10 +152,29 @@ void CScriptTransition::WriteLog() const {
                        m_Name);
 }
 
+namespace {
+// Bytes written to ScriptLog.txt since the host last started it afresh.
+std::size_t g_ScriptLogWritten = 0;
+}  // namespace
+
+void ScriptLogStartSession() { g_ScriptLogWritten = 0; }
+
 void ScriptLogWriteLine(const std::string& line) {
+    // Scripts choose what fails and how often: a line is cut, and the session's log ends at its limit with a
+    // line that says so.
+    if (g_ScriptLogWritten >= kScriptLogSessionBytes) return;
+    std::string text = line.size() > kScriptLogLineBytes ? line.substr(0, kScriptLogLineBytes) + "..." : line;
+    // The text file ends each line with two bytes.
+    if (g_ScriptLogWritten + text.size() + 2 > kScriptLogSessionBytes - kScriptLogLineBytes) {
+        text = "ScriptLog.txt: this session's lines reach " + std::to_string(kScriptLogSessionBytes) +
+               " bytes; further lines are left out";
+        g_ScriptLogWritten = kScriptLogSessionBytes;
+    } else {
+        g_ScriptLogWritten += text.size() + 2;
+    }
     try {
         CFsFileTextOutput log(CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt"), true);
-        log << line << "\n";
+        log << text << "\n";
     } catch (const std::exception&) {
         // The log is a diagnosis aid: the scripts go on whether or not it can be written.
     }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "ScriptLuaKept.h"
 
 class CBaseStreamInput;
 class CBaseStreamOutput;
@@ -15,8 +18,15 @@ class CScriptAction;
 class CScriptCondition;
 class CScriptStateMachine;
 
+// What one session of "ScriptLog.txt" takes: a line is cut after kScriptLogLineBytes (marked "..."), and once
+// the session's lines come near kScriptLogSessionBytes one closing line says the rest is left out.
+inline constexpr std::size_t kScriptLogLineBytes = 1024;
+inline constexpr std::size_t kScriptLogSessionBytes = std::size_t(8) << 20;
+
 // Appends the line to "ScriptLog.txt" in the diagnostics folder; a log that cannot be written is skipped.
 void ScriptLogWriteLine(const std::string& line);
+// A new session: the host deleted the log.
+void ScriptLogStartSession();
 
 // A way out of a state: when all its conditions hold (tested in order, the first false one ends the test) the
 // machine enters the target state and the actions run in order. A self transition leads back into its own
@@ -66,8 +76,11 @@ public:
     // The process-wide transition counter: the id the next transition gets (from 1). Neither saved nor reset
     // per map; a save game's load raises it above the ids it brought.
     static uint32_t& NextId();
+    // What this object keeps for the script that made it, counted against that script's memory cap.
+    CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
 
 private:
+    CScriptLuaKept m_KeptForScripts;
     int32_t m_SelfTransition = 0;
     int32_t m_LogFlag = 0;
     std::string m_Name;
@@ -114,8 +127,11 @@ public:
     // The process-wide state counter: the id the next state gets (from 0). Neither saved nor reset per map;
     // a save game's load raises it above the ids it brought.
     static uint32_t& NextId();
+    // What this object keeps for the script that made it, counted against that script's memory cap.
+    CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
 
 private:
+    CScriptLuaKept m_KeptForScripts;
     int32_t m_LogFlag = 0;
     std::string m_Name;
     uint32_t m_Id = 0;
@@ -158,8 +174,11 @@ public:
     uint32_t GetCurrentStateId() const { return m_CurrentStateId; }
     CScriptState* GetCurrentState() const { return m_CurrentState; }
     const std::map<uint32_t, std::unique_ptr<CScriptState>>& GetStates() const { return m_States; }
+    // What this object keeps for the script that made it, counted against that script's memory cap.
+    CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
 
 private:
+    CScriptLuaKept m_KeptForScripts;
     int32_t m_LogFlag = 0;
     uint32_t m_Id = 0;
     std::string m_Name;

@@ -86,3 +86,25 @@ TEST(FuzzReplay, ImageHeadersWithoutTheirPixelsFailFastAndSmall) {
         EXPECT_LT(PeakResidentKb() - peakBefore, 100 * 1024);
     }
 }
+
+// Map scripts that once ended the process (a global table whose look-up raised under a condition's call), ran
+// for minutes (string.rep of an empty text, texts copied to the host, files read whole) or grew it by
+// gigabytes outside Lua's cap: each now ends fast and small.
+TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
+    const SFuzzTarget* target = FindFuzzTarget("map_script");
+    ASSERT_NE(target, nullptr);
+    Replay(*target, ReadFile(kCorpus / "map_script" / "machine"));  // warm-up: one-time set-up
+    for (const char* file : {"abort-global-index-budget-in-step", "abort-global-index-error-in-step",
+                             "hang-host-string-copies", "hang-loadfile-large-file", "hang-string-rep-empty",
+                             "oom-host-copies-outside-lua-cap"}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = ReadFile(kCorpus / "map_script" / file);
+        ASSERT_FALSE(bytes.empty());
+        const long peakBefore = PeakResidentKb();
+        const auto start = std::chrono::steady_clock::now();
+        Replay(*target, bytes);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_LT(PeakResidentKb() - peakBefore, 100 * 1024);
+    }
+}

@@ -1,5 +1,6 @@
 #include "ScriptLuaBinder.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +11,10 @@
 #include "ScriptCondition.h"
 
 namespace {
+
+// What an object of a script class costs at most besides its texts, checked before it is made (it then
+// counts its own size).
+constexpr std::size_t kScriptLuaObjectBytes = 1024;
 
 const char* ScriptLuaKindName(EScriptLuaArg kind) {
     switch (kind) {
@@ -89,19 +94,33 @@ int ScriptLuaInit(lua_State* state) {
         ScriptLuaPushNoMatch(state, *row, count);
         return lua_error(state);
     }
+    std::size_t textBytes = 0;
     for (std::size_t i = 0; i < chosen->kinds.size(); ++i) {
         if (chosen->kinds[i] == EScriptLuaArg::Condition && ScriptLuaConditionAt(state, int(i) + 2)->IsAdopted())
             return luaL_error(state, "%s: argument %d is a condition that has an owner already", row->luaName,
                               int(i) + 1);
+        if (chosen->kinds[i] == EScriptLuaArg::Text) {
+            const std::size_t length = lua_rawlen(state, int(i) + 2);
+            if (!ScriptLuaTextFits(state, length, row->luaName)) return lua_error(state);
+            textBytes += length;
+        }
     }
+    // The texts are copied (at least once) and kept with the object for as long as it lives.
+    ScriptLuaCharge(state, textBytes / 8);
+    if (!ScriptLuaHasRoom(state, kScriptLuaObjectBytes + textBytes)) return ScriptLuaRaiseMemoryError(state);
     // Lua unwinds with longjmp: nothing with a destructor may be alive when the error is raised.
     bool failed = false;
+    const std::size_t keptBefore = ScriptLuaBudgetOf(state).kept;
     try {
-        row->adopt(state, chosen->make(state, 2));
+        row->adopt(state, chosen->make(state, 2), textBytes);
     } catch (const std::exception&) {
         failed = true;
     }
     if (failed) return luaL_error(state, "%s: construction failed", row->luaName);
+    // Lua's collector sees only the small instance: told of the kept bytes, it collects (and so refunds)
+    // discarded objects at the pace they are made.
+    const std::size_t kept = ScriptLuaBudgetOf(state).kept - keptBefore;
+    lua_gc(state, LUA_GCSTEP, int(std::min<std::size_t>(kept / 1024 + 1, 1 << 20)));
     return 0;
 }
 
@@ -145,7 +164,11 @@ void ScriptLuaCommitGroup(lua_State* state, const std::vector<SScriptLuaClassRow
 const SScriptLuaClassRow* ScriptLuaClassRowOf(lua_State* state, const char* luaName) {
     namespace lbd = luabind::detail;
     const SScriptLuaClassRow* row = nullptr;
-    lua_getglobal(state, luaName);
+    // Raw: a script's metatable on _G must not run outside a protected call.
+    lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(state, luaName);
+    lua_rawget(state, -2);
+    lua_remove(state, -2);
     // A bound C++ class: a userdata under the registry's class metatable.
     bool isClass = false;
     if (lua_type(state, -1) == LUA_TUSERDATA && lua_getmetatable(state, -1)) {
@@ -155,7 +178,8 @@ const SScriptLuaClassRow* ScriptLuaClassRowOf(lua_State* state, const char* luaN
     }
     if (isClass) {
         static_cast<lbd::class_rep*>(lua_touserdata(state, -1))->get_table(state);
-        lua_getfield(state, -1, "__init");
+        lua_pushliteral(state, "__init");
+        lua_rawget(state, -2);
         // Only the groups' constructors carry their row as upvalue.
         if (lua_tocfunction(state, -1) == &ScriptLuaInit && lua_getupvalue(state, -1, 1)) {
             row = static_cast<const SScriptLuaClassRow*>(lua_touserdata(state, -1));

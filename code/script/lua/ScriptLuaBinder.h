@@ -12,6 +12,24 @@
 #include <luabind/scope.hpp>
 
 #include "ScriptLuaConvert.h"
+#include "ScriptLuaHost.h"
+
+// A text argument of a bound method: refused above kScriptLuaTextLimit before it is copied, its copy paid
+// for as instructions (luabind turns the refusal into a Lua error).
+struct SScriptLuaText {
+    std::string text;
+};
+
+namespace luabind {
+template <>
+struct default_converter<SScriptLuaText> : native_converter_base<SScriptLuaText> {
+    static int compute_score(lua_State* state, int index) { return lua_type(state, index) == LUA_TSTRING ? 0 : -1; }
+    SScriptLuaText from(lua_State* state, int index) { return {ScriptLuaTakeText(state, index)}; }
+    void to(lua_State* state, const SScriptLuaText& value) { lua_pushlstring(state, value.text.data(), value.text.size()); }
+};
+template <>
+struct default_converter<const SScriptLuaText&> : default_converter<SScriptLuaText> {};
+}  // namespace luabind
 
 // One script class as Lua sees it: its global name, the luabind declaration (native class, binding base,
 // methods), the constructor overloads and the integer constants read as fields of the class.
@@ -19,8 +37,9 @@ struct SScriptLuaClassRow {
     const char* luaName;
     // Declares the class (with its constants: ScriptLuaAddConstants) for luabind.
     luabind::scope (*declare)(const SScriptLuaClassRow& row);
-    // Hands a made object over to the Lua instance at stack index 1 (the object being constructed).
-    void (*adopt)(lua_State* state, void* object);
+    // Hands a made object over to the Lua instance at stack index 1 (the object being constructed); the
+    // object keeps its size and `textBytes` counted for the scripts.
+    void (*adopt)(lua_State* state, void* object, std::size_t textBytes);
     std::vector<SScriptLuaOverload> overloads;
     std::vector<std::pair<const char*, int>> constants;
 };
@@ -34,11 +53,23 @@ luabind::scope ScriptLuaDeclare(const SScriptLuaClassRow& row) {
     return declaration;
 }
 
-// What luabind's own constructors do: the instance owns the object through a unique_ptr holder.
+// What an object made from Lua keeps besides its texts: its size; a host also its own Lua state.
 template <class T>
-void ScriptLuaAdopt(lua_State* state, void* object) {
+std::size_t ScriptLuaObjectBytes(const T&) {
+    return sizeof(T);
+}
+class CScriptMain;
+std::size_t ScriptLuaObjectBytes(const CScriptMain& host);
+
+// What luabind's own constructors do: the instance owns the object through a unique_ptr holder. The object
+// counts what it keeps against the state's cap, and making it costs those bytes as instructions.
+template <class T>
+void ScriptLuaAdopt(lua_State* state, void* object, std::size_t textBytes) {
     namespace lbd = luabind::detail;
     std::unique_ptr<T> instance(static_cast<T*>(object));
+    const std::size_t bytes = ScriptLuaObjectBytes(*instance) + textBytes;
+    instance->KeptForScripts().Add(ScriptLuaBudgetOf(state), bytes);
+    ScriptLuaCountWork(state, bytes / 8);
     lbd::object_rep* self = static_cast<lbd::object_rep*>(lua_touserdata(state, 1));
     using Holder = lbd::pointer_holder<std::unique_ptr<T>, T>;
     void* naked = instance.get();

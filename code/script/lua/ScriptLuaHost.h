@@ -2,6 +2,8 @@
 
 // Internals of CScriptLuaState shared by its sources.
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,12 +26,38 @@ void ScriptLuaOpenCompat(lua_State* state);
 // loadstring, setmetatable, getmetatable and xpcall are replaced by their safe forms; the registration
 // package's debug and os libraries hold only debug.traceback and os.clock, date, difftime and time.
 void* ScriptLuaAllocate(void* budget, void* block, std::size_t oldSize, std::size_t newSize);
+SScriptLuaBudget& ScriptLuaBudgetOf(lua_State* state);
+// Counts `instructions` of work done outside Lua's own instructions; a spent budget stops the script there
+// with the budget's Lua error (so no object with a destructor may be alive in the caller).
+void ScriptLuaCharge(lua_State* state, std::uint64_t instructions);
+// Counts `instructions` of work done outside Lua where no error may be raised; a spent budget stops the
+// script at its next instruction.
+void ScriptLuaCountWork(lua_State* state, std::uint64_t instructions);
+// Whether the host may keep `bytes` more for the scripts; "ScriptLog.txt" notes the first refusal of a call.
+bool ScriptLuaHasRoom(lua_State* state, std::size_t bytes);
+// Raises Lua's own memory error (status 4, "not enough memory"); returns only to satisfy the C API's form.
+int ScriptLuaRaiseMemoryError(lua_State* state);
+
+// For functions luabind calls, which turn a C++ exception into a Lua error with its text: what is refused.
+class CScriptLuaRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// Throws CScriptLuaRefused("not enough memory") when the host may not keep `bytes` more, else counts them on
+// `kept`.
+void ScriptLuaKeep(lua_State* state, CScriptLuaKept& kept, std::size_t bytes);
+// The string at `index` as the host's copy; a text above kScriptLuaTextLimit throws CScriptLuaRefused. The
+// copy costs its bytes as instructions.
+std::string ScriptLuaTakeText(lua_State* state, int index);
+// Whether a text of `length` bytes may cross to the host; else pushes the refusal's message.
+bool ScriptLuaTextFits(lua_State* state, std::size_t length, const char* who);
 void ScriptLuaInstallBudget(lua_State* state);
 void ScriptLuaOpenSandbox(lua_State* state);
 void ScriptLuaOpenScriptLibraries(lua_State* state);
 
-// A whole file through the file system; throws CFsException when it cannot be opened or read.
-std::vector<char> ScriptLuaReadWhole(const std::string& path);
+// A whole file through the file system; throws CFsException when it cannot be opened or read, or when it is
+// larger than `maxBytes`.
+std::vector<char> ScriptLuaReadWhole(const std::string& path, std::size_t maxBytes = SIZE_MAX);
 
 // The alert step after a failed load or call (nothing for status 0): the message on the stack top goes to the
 // global _ALERT when that is a function, else to standard error; the message is popped either way.

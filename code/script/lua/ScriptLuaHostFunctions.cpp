@@ -1,8 +1,10 @@
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
 #include <lua.hpp>
 
+#include "FsFileInput.h"
 #include "ScriptLuaHost.h"
 
 // Lua unwinds errors with longjmp: these functions raise only where no object with a destructor is alive.
@@ -15,16 +17,51 @@ CScriptLuaState& ScriptLuaHostOf(lua_State* state) {
 
 enum class EScriptLuaLoad { Loaded, CompileFailed, Unreadable };
 
-// Pushes the compiled chunk, the compiler's message, or "cannot read <name>: <file-system text>".
-EScriptLuaLoad ScriptLuaLoadNamed(lua_State* state, const char* name) {
-    try {
-        const std::vector<char> bytes = ScriptLuaReadWhole(name);
-        return luaL_loadbufferx(state, bytes.data(), bytes.size(), name, "t") == LUA_OK ? EScriptLuaLoad::Loaded
-                                                                                       : EScriptLuaLoad::CompileFailed;
-    } catch (const std::exception& e) {
-        lua_pushfstring(state, "cannot read %s: %s", name, e.what());
-        return EScriptLuaLoad::Unreadable;
+// Scripts read script files of the data only: a relative name without ".." segments (nor a drive or a
+// stream), resolved under the data roots and in the pak archives.
+bool ScriptLuaIsDataName(const char* name, std::size_t length) {
+    if (length == 0 || std::strlen(name) != length) return false;
+    if (name[0] == '/' || name[0] == '\\' || std::strchr(name, ':')) return false;
+    std::size_t segmentStart = 0;
+    for (std::size_t i = 0; i <= length; ++i) {
+        if (i < length && name[i] != '/' && name[i] != '\\') continue;
+        if (i - segmentStart == 2 && name[segmentStart] == '.' && name[segmentStart + 1] == '.') return false;
+        segmentStart = i + 1;
     }
+    return true;
+}
+
+// Pushes the compiled chunk, the compiler's message, or "cannot read <name>: <reason>". A file larger than
+// the memory cap is refused before it is read; the bytes read cost instructions like the bytes Lua allocates.
+EScriptLuaLoad ScriptLuaLoadNamed(lua_State* state, const char* name, std::size_t length) {
+    const std::size_t cap = ScriptLuaBudgetOf(state).limits.bytes;
+    char failure[512] = "";
+    std::size_t size = 0;
+    if (!ScriptLuaIsDataName(name, length)) {
+        std::snprintf(failure, sizeof failure, "scripts read only relative names inside the data");
+    } else {
+        try {
+            size = CFsFileInput(name).GetSize();
+        } catch (const std::exception& e) {
+            std::snprintf(failure, sizeof failure, "%s", e.what());
+        }
+        if (!*failure && size > cap)
+            std::snprintf(failure, sizeof failure, "the file is larger than the %zu bytes a script may hold", cap);
+    }
+    if (!*failure) {
+        // Lua unwinds with longjmp: nothing with a destructor is alive while the charge may stop the script.
+        ScriptLuaCharge(state, size / 8);
+        int status = LUA_OK;
+        try {
+            const std::vector<char> bytes = ScriptLuaReadWhole(name, cap);
+            status = luaL_loadbufferx(state, bytes.data(), bytes.size(), name, "t");
+        } catch (const std::exception& e) {
+            std::snprintf(failure, sizeof failure, "%s", e.what());
+        }
+        if (!*failure) return status == LUA_OK ? EScriptLuaLoad::Loaded : EScriptLuaLoad::CompileFailed;
+    }
+    lua_pushfstring(state, "cannot read %s: %s", name, failure);
+    return EScriptLuaLoad::Unreadable;
 }
 
 bool ScriptLuaNamedFunction(const char* nameWhat) {
@@ -102,17 +139,19 @@ int ScriptLuaPrint(lua_State* state) {
 }
 
 int ScriptLuaLoadFile(lua_State* state) {
-    const char* name = luaL_checkstring(state, 1);
-    if (ScriptLuaLoadNamed(state, name) == EScriptLuaLoad::Loaded) return 1;
+    std::size_t length = 0;
+    const char* name = luaL_checklstring(state, 1, &length);
+    if (ScriptLuaLoadNamed(state, name, length) == EScriptLuaLoad::Loaded) return 1;
     lua_pushnil(state);
     lua_insert(state, -2);
     return 2;
 }
 
 int ScriptLuaDoFile(lua_State* state) {
-    const char* name = luaL_checkstring(state, 1);
+    std::size_t length = 0;
+    const char* name = luaL_checklstring(state, 1, &length);
     const int top = lua_gettop(state);
-    switch (ScriptLuaLoadNamed(state, name)) {
+    switch (ScriptLuaLoadNamed(state, name, length)) {
     case EScriptLuaLoad::Unreadable:
         // The error value is what was on top before: the file name.
         lua_settop(state, top);

@@ -19,6 +19,9 @@
 
 namespace {
 
+// A script variable's cost besides its texts (its map node and its record).
+constexpr std::size_t kScriptLuaVariableBytes = 128;
+
 // --- first group: state machines and the host ---
 
 void ScriptLuaTransitionAddAction(CScriptTransition& transition, CScriptAction* action) {
@@ -36,24 +39,83 @@ void ScriptLuaTransitionAddCondition(CScriptTransition& transition, CScriptCondi
 
 std::string ScriptLuaTransitionToString(const CScriptTransition& transition) { return transition.GetName(); }
 
-CScriptTransition* ScriptLuaStateAddTransition(CScriptState& state, const std::string& name, const CScriptState* target) {
+// Texts arrive as SScriptLuaText (bounded before they are copied); what the host keeps of them counts against
+// the calling state's memory cap for as long as the host keeps it.
+
+CScriptTransition* ScriptLuaStateAddTransition(lua_State* lua, CScriptState& state, const SScriptLuaText& name,
+                                               const CScriptState* target) {
     if (!target) throw std::invalid_argument("CScriptState::AddTransition: no target state");
-    return state.AddTransition(name, *target);
+    CScriptLuaKept kept;
+    ScriptLuaKeep(lua, kept, sizeof(CScriptTransition) + name.text.size());
+    CScriptTransition* made = state.AddTransition(name.text, *target);
+    ScriptLuaKeep(lua, made->KeptForScripts(), kept.GetBytes());
+    return made;
+}
+
+CScriptState* ScriptLuaMachineAddState(lua_State* lua, CScriptStateMachine& machine, const SScriptLuaText& name) {
+    CScriptLuaKept kept;
+    ScriptLuaKeep(lua, kept, sizeof(CScriptState) + name.text.size());
+    CScriptState* made = machine.AddState(name.text);
+    if (made) ScriptLuaKeep(lua, made->KeptForScripts(), kept.GetBytes());
+    return made;
 }
 
 std::string ScriptLuaStateToString(const CScriptState& state) { return state.GetName(); }
 
 const char* ScriptLuaMachineToString(const CScriptStateMachine&) { return "ok"; }
 
-void ScriptLuaMachineLog(CScriptStateMachine& machine, int flag) { machine.Log(flag); }
-
-CScriptStateMachine* ScriptLuaHostCreateStateMachine(CScriptMain& host, const std::string& name, int logFlag) {
-    return host.CreateStateMachine(name, logFlag);
+// Logging copies the machine's name into each of its transitions that has no log name yet.
+void ScriptLuaMachineLog(lua_State* lua, CScriptStateMachine& machine, int flag) {
+    std::size_t unnamed = 0;
+    for (const auto& [id, state] : machine.GetStates()) {
+        for (const auto& transition : state->GetTransitions()) unnamed += transition->GetLogName().empty() ? 1 : 0;
+    }
+    ScriptLuaKeep(lua, machine.KeptForScripts(), unnamed * machine.GetName().size());
+    machine.Log(flag);
 }
 
-void ScriptLuaHostAddVariable(CScriptMain& host, const std::string& name, int type, int value,
-                              const std::string& text) {
-    host.AddVariable(name, uint8_t(type), value, text);
+CScriptStateMachine* ScriptLuaHostCreateStateMachine(lua_State* lua, CScriptMain& host, const SScriptLuaText& name,
+                                                     int logFlag) {
+    CScriptLuaKept kept;
+    ScriptLuaKeep(lua, kept, sizeof(CScriptStateMachine) + name.text.size());
+    CScriptStateMachine* made = host.CreateStateMachine(name.text, logFlag);
+    ScriptLuaKeep(lua, made->KeptForScripts(), kept.GetBytes());
+    return made;
+}
+
+// A new variable stays with the host's script data as long as the host lives.
+void ScriptLuaHostAddVariable(lua_State* lua, CScriptMain& host, const SScriptLuaText& name, int type, int value,
+                              const SScriptLuaText& text) {
+    if (!host.GetScriptData().GetVariable(name.text)) {
+        const std::size_t bytes = kScriptLuaVariableBytes + 2 * name.text.size() + text.text.size();
+        if (!ScriptLuaHasRoom(lua, bytes)) throw CScriptLuaRefused("not enough memory");
+        ScriptLuaBudgetOf(lua).kept += bytes;
+    }
+    host.AddVariable(name.text, uint8_t(type), value, text.text);
+}
+
+void ScriptLuaHostAddIntVariable(lua_State* lua, CScriptMain& host, const SScriptLuaText& name, int value) {
+    ScriptLuaHostAddVariable(lua, host, name, CRPGScriptVariable::TYPE_INTEGER, value, {});
+}
+
+void ScriptLuaHostAddStringVariable(lua_State* lua, CScriptMain& host, const SScriptLuaText& name,
+                                    const SScriptLuaText& text) {
+    ScriptLuaHostAddVariable(lua, host, name, CRPGScriptVariable::TYPE_STRING, 0, text);
+}
+
+void ScriptLuaHostAddVariableMask(CScriptMain& host, const SScriptLuaText& mask) { host.AddVariableMask(mask.text); }
+void ScriptLuaHostShowMessage(CScriptMain& host, const SScriptLuaText& text) { host.ShowMessage(text.text); }
+int ScriptLuaHostAvatarIsFemale(CScriptMain& host, const SScriptLuaText& tag) { return host.AvatarIsFemale(tag.text); }
+std::string ScriptLuaHostBuildDiagFilename(CScriptMain& host, const SScriptLuaText& name) {
+    return host.BuildDiagFilename(name.text);
+}
+float ScriptLuaHostGetEntityX(CScriptMain& host, const SScriptLuaText& tag) { return host.GetEntityX(tag.text); }
+float ScriptLuaHostGetEntityY(CScriptMain& host, const SScriptLuaText& tag) { return host.GetEntityY(tag.text); }
+float ScriptLuaHostGetEntityDirection(CScriptMain& host, const SScriptLuaText& tag) {
+    return host.GetEntityDirection(tag.text);
+}
+uint16_t ScriptLuaHostGetEntityLevel(CScriptMain& host, const SScriptLuaText& tag) {
+    return host.GetEntityLevel(tag.text);
 }
 
 uint32_t ScriptLuaHostGdRandom(CScriptMain& host, double minimum, double maximum) {
@@ -79,6 +141,8 @@ luabind::scope ScriptLuaDelayedDeclare(const SScriptLuaClassRow& row) {
         .def("SetUpdateInterval", &ScriptLuaDelayedSetInterval);
 }
 
+luabind::scope ScriptLuaHostDeclare(const SScriptLuaClassRow& row);
+
 }  // namespace
 
 void CScriptLuaPackage::RegisterMachineClasses(lua_State* state) {
@@ -92,30 +156,43 @@ void CScriptLuaPackage::RegisterMachineClasses(lua_State* state) {
                                .def("__tostring", &ScriptLuaStateToString)];
     luabind::module(state)[luabind::class_<CScriptStateMachine>("CScriptStateMachine")
                                .def("__tostring", &ScriptLuaMachineToString)
-                               .def("AddState", &CScriptStateMachine::AddState)
+                               .def("AddState", &ScriptLuaMachineAddState)
                                .def("Log", &ScriptLuaMachineLog)];
-    // The constructor makes a second host owned by Lua; the scripts use the global ScriptMain.
-    luabind::class_<CScriptMain> host("CScriptMain");
-    host.def(luabind::constructor<>())
-        .def("CreateStateMachine", &ScriptLuaHostCreateStateMachine)
+    // The constructor makes a second host owned by Lua (with a Lua state of its own, counted against the
+    // maker's cap); the scripts use the global ScriptMain.
+    static const std::vector<SScriptLuaClassRow> rows = {
+        {"CScriptMain", &ScriptLuaHostDeclare, &ScriptLuaAdopt<CScriptMain>, {ScriptLuaConstructor<CScriptMain>()}, {}}};
+    ScriptLuaCommitGroup(state, rows);
+}
+
+std::size_t ScriptLuaObjectBytes(const CScriptMain& host) {
+    auto& lua = const_cast<CScriptMain&>(host).GetLuaState();
+    return sizeof(CScriptMain) + lua.GetMemoryInUse() + lua.GetKeptForScripts();
+}
+
+namespace {
+luabind::scope ScriptLuaHostDeclare(const SScriptLuaClassRow& row) {
+    luabind::class_<CScriptMain> host(row.luaName);
+    host.def("CreateStateMachine", &ScriptLuaHostCreateStateMachine)
         .def("AddVariable", &ScriptLuaHostAddVariable)
-        .def("AddIntVariable", &CScriptMain::AddIntVariable)
-        .def("AddStringVariable", &CScriptMain::AddStringVariable)
-        .def("AddVariableMask", &CScriptMain::AddVariableMask)
+        .def("AddIntVariable", &ScriptLuaHostAddIntVariable)
+        .def("AddStringVariable", &ScriptLuaHostAddStringVariable)
+        .def("AddVariableMask", &ScriptLuaHostAddVariableMask)
         .def("ClearVariableMask", &CScriptMain::ClearVariableMask)
-        .def("ShowMessage", &CScriptMain::ShowMessage)
-        .def("AvatarIsFemale", &CScriptMain::AvatarIsFemale)
-        .def("BuildDiagFilename", &CScriptMain::BuildDiagFilename)
+        .def("ShowMessage", &ScriptLuaHostShowMessage)
+        .def("AvatarIsFemale", &ScriptLuaHostAvatarIsFemale)
+        .def("BuildDiagFilename", &ScriptLuaHostBuildDiagFilename)
         .def("GdRandom", &ScriptLuaHostGdRandom)
-        .def("GetEntityX", &CScriptMain::GetEntityX)
-        .def("GetEntityY", &CScriptMain::GetEntityY)
-        .def("GetEntityDirection", &CScriptMain::GetEntityDirection)
-        .def("GetEntityLevel", &CScriptMain::GetEntityLevel)
+        .def("GetEntityX", &ScriptLuaHostGetEntityX)
+        .def("GetEntityY", &ScriptLuaHostGetEntityY)
+        .def("GetEntityDirection", &ScriptLuaHostGetEntityDirection)
+        .def("GetEntityLevel", &ScriptLuaHostGetEntityLevel)
         .def("IsSurianWithAvatar", &CScriptMain::IsSurianWithAvatar);
     for (const auto& [name, value] : {std::pair{"Plattform", 0}, {"Figure", 1}, {"Building", 2}, {"Object", 3}})
         host.add_static_constant(name, value);
-    luabind::module(state)[host];
+    return host;
 }
+}  // namespace
 
 void CScriptLuaPackage::RegisterBaseConditions(lua_State* state) {
     using enum EScriptLuaArg;

@@ -21,15 +21,24 @@ luabind::scope ScriptActionBaseDeclare(const SScriptLuaClassRow& row) {
 }
 
 // The walk order's methods add way points after construction; numbers convert as constructor arguments do.
-void ScriptActionGotoPoint(CScriptActionCommandGoto& action, double x, double y) {
+// Each way point stays with the action, counted for the script.
+constexpr std::size_t kScriptActionWayPointBytes = 64;
+
+void ScriptActionGotoPoint(lua_State* lua, CScriptActionCommandGoto& action, double x, double y) {
+    ScriptLuaKeep(lua, action.KeptForScripts(), kScriptActionWayPointBytes);
     action.AddGotoPoint(ScriptLuaToFloat(x), ScriptLuaToFloat(y));
+}
+
+void ScriptActionGotoEntity(lua_State* lua, CScriptActionCommandGoto& action, const SScriptLuaText& tag) {
+    ScriptLuaKeep(lua, action.KeptForScripts(), kScriptActionWayPointBytes + tag.text.size());
+    action.AddGotoEntity(tag.text);
 }
 
 luabind::scope ScriptActionCommandGotoDeclare(const SScriptLuaClassRow& row) {
     luabind::class_<CScriptActionCommandGoto, luabind::bases<CScriptAction>> declaration(row.luaName);
     ScriptLuaAddConstants(declaration, row);
     declaration.def("AddGotoPoint", &ScriptActionGotoPoint)
-        .def("AddGotoEntity", &CScriptActionCommandGoto::AddGotoEntity);
+        .def("AddGotoEntity", &ScriptActionGotoEntity);
     return declaration;
 }
 }  // namespace

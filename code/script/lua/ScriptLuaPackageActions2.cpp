@@ -13,9 +13,15 @@
 #include "ScriptLuaSpawn.h"
 
 namespace {
+// Each tag added stays with the action, counted for the script.
+void ScriptActionRenderOnlyAdd(lua_State* lua, CScriptActionFigureRenderOnly& action, const SScriptLuaText& tag) {
+    ScriptLuaKeep(lua, action.KeptForScripts(), sizeof(std::string) + tag.text.size());
+    action.Add(tag.text);
+}
+
 luabind::scope ScriptActionRenderOnlyDeclare(const SScriptLuaClassRow& row) {
     return luabind::class_<CScriptActionFigureRenderOnly, luabind::bases<CScriptAction>>(row.luaName)
-        .def("Add", &CScriptActionFigureRenderOnly::Add);
+        .def("Add", &ScriptActionRenderOnlyAdd);
 }
 }  // namespace
 

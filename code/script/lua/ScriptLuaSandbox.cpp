@@ -20,12 +20,6 @@ constexpr int kScriptLuaHookInterval = 1000;
 // What the library's C functions do costs no instruction: building strings does, by the bytes it allocates.
 constexpr std::size_t kScriptLuaBytesPerInstruction = 8;
 
-SScriptLuaBudget& ScriptLuaBudgetOf(lua_State* state) {
-    void* budget = nullptr;
-    lua_getallocf(state, &budget);
-    return *static_cast<SScriptLuaBudget*>(budget);
-}
-
 // A call straight from the host on the main thread: no Lua frame below it. Tail calls do not count (a tail
 // call replaces the outermost frame), nor do coroutines (their first frame has none below either).
 bool ScriptLuaIsHostEntry(lua_State* state) {
@@ -36,21 +30,8 @@ bool ScriptLuaIsHostEntry(lua_State* state) {
     return main;
 }
 
-void ScriptLuaBudgetHook(lua_State* state, lua_Debug* event) {
-    SScriptLuaBudget& budget = ScriptLuaBudgetOf(state);
-    if (event->event == LUA_HOOKCALL) {
-        if (ScriptLuaIsHostEntry(state)) {
-            budget.counted = 0;
-            budget.exhausted = false;
-            budget.memoryNoted = false;
-            return;
-        }
-    } else if (event->event == LUA_HOOKCOUNT) {
-        budget.counted += kScriptLuaHookInterval;
-    } else {
-        return;
-    }
-    // Once spent, every further call fails too: a pcall in a loop cannot keep a stopped script going.
+// Once spent, every further call fails too: a pcall in a loop cannot keep a stopped script going.
+void ScriptLuaStopIfSpent(lua_State* state, SScriptLuaBudget& budget) {
     if (!budget.exhausted && budget.counted <= budget.limits.instructions) return;
     char message[128];
     std::snprintf(message, sizeof message, "script stopped: more than %" PRIu64 " instructions in one call",
@@ -60,6 +41,33 @@ void ScriptLuaBudgetHook(lua_State* state, lua_Debug* event) {
         ScriptLogWriteLine(std::string("Lua: ") + message);
     }
     luaL_error(state, "%s", message);
+}
+
+int ScriptLuaCallOriginal(lua_State* state);
+
+void ScriptLuaBudgetHook(lua_State* state, lua_Debug* event) {
+    SScriptLuaBudget& budget = ScriptLuaBudgetOf(state);
+    if (event->event == LUA_HOOKCALL) {
+        if (ScriptLuaIsHostEntry(state)) {
+            budget.counted = 0;
+            budget.exhausted = false;
+            budget.memoryNoted = false;
+            if (lua_gethookcount(state) != kScriptLuaHookInterval) ScriptLuaInstallBudget(state);
+            return;
+        }
+    } else if (event->event == LUA_HOOKCOUNT) {
+        budget.counted += std::uint64_t(lua_gethookcount(state));
+    } else {
+        return;
+    }
+    ScriptLuaStopIfSpent(state, budget);
+}
+
+// string.rep loops over its count even when nothing is copied (an empty text): the count is its work.
+int ScriptLuaRep(lua_State* state) {
+    const lua_Number count = lua_tonumber(state, 2);
+    if (count > 0) ScriptLuaCharge(state, count >= 1e18 ? std::uint64_t(1e18) : std::uint64_t(count));
+    return ScriptLuaCallOriginal(state);
 }
 
 // --- the base library's functions in their safe form ---
@@ -167,7 +175,100 @@ void ScriptLuaOpenPart(lua_State* state, const char* name, lua_CFunction open,
     lua_pop(state, 1);
 }
 
+// Counts work done outside Lua's instructions where no error may be raised (the allocator, a text's copy): once
+// it spends the budget, the hook comes at the next instruction instead of the next thousand.
+void ScriptLuaCountOutside(SScriptLuaBudget& budget, std::uint64_t instructions) {
+    budget.counted += instructions;
+    if (budget.counted > budget.limits.instructions && budget.state &&
+        lua_gethookcount(budget.state) != 1)
+        lua_sethook(budget.state, &ScriptLuaBudgetHook, LUA_MASKCALL | LUA_MASKCOUNT, 1);
+}
+
+// Lua's memory and what the host keeps for the scripts share the cap.
+bool ScriptLuaBudgetHasRoom(SScriptLuaBudget& budget, std::size_t bytes) {
+    const std::size_t held = budget.used + budget.kept;
+    if (held <= budget.limits.bytes && bytes <= budget.limits.bytes - held) return true;
+    if (!budget.memoryNoted) {
+        budget.memoryNoted = true;
+        ScriptLogWriteLine("Lua: a script asked for more than the " + std::to_string(budget.limits.bytes) +
+                           " bytes its state may hold");
+    }
+    return false;
+}
+
+// Over the cap only through what the host keeps, Lua still gets small blocks from a slack: letting go of
+// kept objects (a collection, a finaliser's call) needs them. The host's own charges never use the slack.
+constexpr std::size_t kScriptLuaSlackBlock = 4096;
+constexpr std::size_t kScriptLuaSlack = std::size_t(256) << 10;
+
+bool ScriptLuaAllocationFits(SScriptLuaBudget& budget, std::size_t bytes) {
+    const std::size_t cap = budget.limits.bytes;
+    if (bytes <= kScriptLuaSlackBlock && budget.used <= cap && bytes <= cap - budget.used &&
+        budget.used + budget.kept + bytes <= cap + kScriptLuaSlack)
+        return true;
+    return ScriptLuaBudgetHasRoom(budget, bytes);
+}
+
 }  // namespace
+
+SScriptLuaBudget& ScriptLuaBudgetOf(lua_State* state) {
+    void* budget = nullptr;
+    lua_getallocf(state, &budget);
+    return *static_cast<SScriptLuaBudget*>(budget);
+}
+
+void ScriptLuaCharge(lua_State* state, std::uint64_t instructions) {
+    SScriptLuaBudget& budget = ScriptLuaBudgetOf(state);
+    budget.counted += instructions;
+    ScriptLuaStopIfSpent(state, budget);
+}
+
+void ScriptLuaCountWork(lua_State* state, std::uint64_t instructions) {
+    ScriptLuaCountOutside(ScriptLuaBudgetOf(state), instructions);
+}
+
+bool ScriptLuaHasRoom(lua_State* state, std::size_t bytes) {
+    return ScriptLuaBudgetHasRoom(ScriptLuaBudgetOf(state), bytes);
+}
+
+int ScriptLuaRaiseMemoryError(lua_State* state) {
+    // The allocator refuses a block above the cap while a call runs, and Lua raises its memory error.
+    lua_newuserdata(state, ScriptLuaBudgetOf(state).limits.bytes + 1);
+    return luaL_error(state, "not enough memory");
+}
+
+void ScriptLuaKeep(lua_State* state, CScriptLuaKept& kept, std::size_t bytes) {
+    if (!ScriptLuaHasRoom(state, bytes)) throw CScriptLuaRefused("not enough memory");
+    kept.Add(ScriptLuaBudgetOf(state), bytes);
+}
+
+bool ScriptLuaTextFits(lua_State* state, std::size_t length, const char* who) {
+    if (length <= kScriptLuaTextLimit) return true;
+    lua_pushfstring(state, "%s: a text of %d bytes is longer than the %d a script may hand over", who,
+                    int(length > 0x7fffffff ? 0x7fffffff : length), int(kScriptLuaTextLimit));
+    return false;
+}
+
+std::string ScriptLuaTakeText(lua_State* state, int index) {
+    std::size_t length = 0;
+    const char* text = lua_tolstring(state, index, &length);
+    if (length > kScriptLuaTextLimit)
+        throw CScriptLuaRefused("a text of " + std::to_string(length) + " bytes is longer than the " +
+                                std::to_string(kScriptLuaTextLimit) + " a script may hand over");
+    ScriptLuaCountOutside(ScriptLuaBudgetOf(state), length / kScriptLuaBytesPerInstruction);
+    return std::string(text, length);
+}
+
+CScriptLuaKept::~CScriptLuaKept() {
+    if (m_Budget) m_Budget->kept -= m_Bytes;
+}
+
+void CScriptLuaKept::Add(SScriptLuaBudget& budget, std::size_t bytes) {
+    if (m_Budget && m_Budget != &budget) return;
+    m_Budget = &budget;
+    m_Bytes += bytes;
+    budget.kept += bytes;
+}
 
 void* ScriptLuaAllocate(void* budgetPointer, void* block, std::size_t oldSize, std::size_t newSize) {
     SScriptLuaBudget& budget = *static_cast<SScriptLuaBudget*>(budgetPointer);
@@ -181,18 +282,12 @@ void* ScriptLuaAllocate(void* budgetPointer, void* block, std::size_t oldSize, s
     // calls are not, and a refusal there would end the process.
     lua_Debug running;
     if (newSize > old && budget.state && lua_getstack(budget.state, 0, &running) &&
-        budget.used - old + newSize > budget.limits.bytes) {
-        if (!budget.memoryNoted) {
-            budget.memoryNoted = true;
-            ScriptLogWriteLine("Lua: a script asked for more than the " +
-                               std::to_string(budget.limits.bytes) + " bytes its state may hold");
-        }
+        !ScriptLuaAllocationFits(budget, newSize - old))
         return nullptr;
-    }
     void* grown = std::realloc(block, newSize);
     if (grown) {
         budget.used = budget.used - old + newSize;
-        if (newSize > old) budget.counted += (newSize - old) / kScriptLuaBytesPerInstruction;
+        if (newSize > old) ScriptLuaCountOutside(budget, (newSize - old) / kScriptLuaBytesPerInstruction);
     }
     return grown;
 }
@@ -210,6 +305,11 @@ void ScriptLuaOpenSandbox(lua_State* state) {
     ScriptLuaWrapGlobal(state, "setmetatable", &ScriptLuaSetMetatable);
     ScriptLuaWrapGlobal(state, "getmetatable", &ScriptLuaGetMetatable);
     lua_register(state, "xpcall", &ScriptLuaXpcall);
+    lua_getglobal(state, LUA_STRLIBNAME);
+    lua_getfield(state, -1, "rep");
+    lua_pushcclosure(state, &ScriptLuaRep, 1);
+    lua_setfield(state, -2, "rep");
+    lua_pop(state, 1);
 }
 
 void ScriptLuaOpenScriptLibraries(lua_State* state) {

@@ -112,8 +112,11 @@ void CScriptLuaState::ThrowOnFailure(int luaStatus) {
     if (luaStatus != LUA_OK) throw CLuaException(ScriptLuaStatusCode(luaStatus), m_LastError);
 }
 
-std::vector<char> ScriptLuaReadWhole(const std::string& path) {
+std::vector<char> ScriptLuaReadWhole(const std::string& path, std::size_t maxBytes) {
     CFsFileInput in(path);
+    if (in.GetSize() > maxBytes)
+        throw CFsException(1, path, "The file is larger than the " + std::to_string(maxBytes) + " bytes allowed (" +
+                                        path + ")");
     std::vector<char> bytes(in.GetSize());
     if (!bytes.empty() && in.Read(bytes.data(), std::uint32_t(bytes.size())) != bytes.size())
         throw CFsException(1, path, "Could not read the whole file (" + path + ")");

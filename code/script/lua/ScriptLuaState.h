@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ScriptLuaKept.h"
+
 struct lua_State;
 class CLuaPackage;
 
@@ -14,10 +16,11 @@ class CLuaPackage;
 std::int32_t ScriptLuaStatusCode(int luaStatus);
 
 // What a script may use. Each call from the host into Lua (a string, a file, a function called through
-// luabind) gets the instruction budget anew; every 8 bytes Lua allocates count as one instruction, so work in
-// the library's C functions (building strings) is paid for too. The memory cap holds for everything the state
-// keeps. Past either, the script stops with a Lua error (memory: status 4, "not enough memory") and
-// "ScriptLog.txt" says why.
+// luabind) gets the instruction budget anew; every 8 bytes Lua allocates, a script file reads or a text hands
+// to the host count as one instruction, so work in the library's C functions (building strings) is paid for
+// too, and string.rep pays its count. The memory cap holds for everything the state keeps and what the host
+// keeps for its scripts (CScriptLuaKept). Past either, the script stops with a Lua error (memory: status 4,
+// "not enough memory") and "ScriptLog.txt" says why.
 struct SScriptLuaLimits {
     std::uint64_t instructions = 100'000'000;
     std::size_t bytes = std::size_t(128) << 20;
@@ -29,9 +32,14 @@ struct SScriptLuaBudget {
     lua_State* state = nullptr;
     std::uint64_t counted = 0;
     std::size_t used = 0;
+    // What the host keeps for the state's scripts, outside Lua's own memory.
+    std::size_t kept = 0;
     bool exhausted = false;
     bool memoryNoted = false;
 };
+
+// The longest text a script may hand to the host (a name, a tag, a message): longer ones are a Lua error.
+inline constexpr std::size_t kScriptLuaTextLimit = 4096;
 
 // The script system's one Lua interpreter. Opens base (with coroutines), math, string and table, luabind, the
 // Lua 5.0 functions game scripts rely on, and the host's own print, loadfile, dofile, _ALERT and _TRACEBACK;
@@ -75,6 +83,10 @@ public:
     const SScriptLuaLimits& GetLimits() const { return m_Budget.limits; }
     // The bytes Lua holds now.
     std::size_t GetMemoryInUse() const { return m_Budget.used; }
+    // The bytes the host keeps for the scripts, counted against the same cap.
+    std::size_t GetKeptForScripts() const { return m_Budget.kept; }
+    // Counts `bytes` the host keeps for the scripts until the state closes.
+    void KeepForLife(std::size_t bytes) { m_Budget.kept += bytes; }
 
     // The text the host's _ALERT stored last; a successful run keeps it.
     const std::string& GetLastError() const { return m_LastError; }

@@ -292,6 +292,29 @@ TEST_F(ValueConditionsWorldTest, ARunawayLuaTestStopsAtTheBudgetReadsFalseAndThe
     EXPECT_NE(log.find("TestLuaFunction 'Spin': "), std::string::npos) << log;
 }
 
+// The function is looked up raw inside the protected call: a global table whose look-up raises, or spends the
+// budget, once ended the process (an error outside any protected call). Now every mode reads false.
+TEST_F(ValueConditionsWorldTest, ALuaTestUnderAGlobalTableThatRaisesOnLookUpReadsFalse) {
+    SScriptLuaLimits limits;
+    limits.instructions = 100000;
+    Host().GetLuaState().SetLimits(limits);
+    const int top = lua_gettop(Lua());
+    for (const char* index : {"error", "function() while true do end end", "function() return function() return 1 end end"}) {
+        Host().GetLuaState().RunString(std::string("setmetatable(_G, {__index = ") + index + "})");
+        for (const std::uint32_t mode : {1u, 2u, 4u}) {
+            CScriptConditionTestLuaFunction test("F", mode);
+            test.SetValue(1);
+            EXPECT_EQ(Once(test), 0) << index << " " << mode;
+            EXPECT_EQ(lua_gettop(Lua()), top) << index << " " << mode;
+        }
+        Host().GetLuaState().RunString("setmetatable(_G, nil)");
+    }
+    Host().GetLuaState().RunString("function F(name) return 1 end");
+    EXPECT_EQ(Once(CScriptConditionTestLuaFunction("F", 1)), 1);
+    EXPECT_NE(ScriptTestLog().find("TestLuaFunction 'F': the global is not a function"), std::string::npos)
+        << ScriptTestLog();
+}
+
 // A save game holds a TestLuaFunction as its type id alone: it loads in its place, stays a closed gate and
 // saves the same bytes again.
 TEST_F(ValueConditionsWorldTest, ASavedLuaTestLoadsInPlaceAsAClosedGate) {

@@ -67,12 +67,9 @@ protected:
         FigureTest::TearDown();
     }
     static CScriptMain& Host() { return *CScriptMain::Get(); }
-    // The map path of a map `name`.map in the temporary folder's sub-folder `folder`, Windows form with a drive.
-    std::string MapPath(const std::string& folder, const std::string& name) const {
-        std::string path = "C:" + (dir.Path() / folder / name).string();
-        std::replace(path.begin(), path.end(), '/', '\\');
-        return path;
-    }
+    // The map path of a map `name`.map in the working folder's sub-folder `folder`, in Windows form: scripts
+    // read files of the data only, by relative names.
+    static std::string MapPath(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
     // Writes a script below <folder>/<map>/ (e.g. "script/GUARD1.lua").
     void Script(const std::string& folder, const std::string& relative, const std::string& text) const {
         dir.WriteFile(folder + "/" + relative, text);
@@ -98,7 +95,6 @@ protected:
         return lines;
     }
 
-    TestTempDir dir;
     std::vector<os::MessageBoxRequest> boxes;
     std::deque<os::MessageBoxAnswer> answers;
 
@@ -108,7 +104,7 @@ private:
 
 // A dialog or entity call as the stub notes it: its fields sorted by name.
 std::string ScriptLoadingEntityCall(const std::string& file, const std::string& tag, const std::string& rest) {
-    std::vector<std::string> fields = {"bPlatformScript=false", "sScriptFile=<tmp>/" + file, "sScriptTag=" + tag};
+    std::vector<std::string> fields = {"bPlatformScript=false", "sScriptFile=" + file, "sScriptTag=" + tag};
     for (size_t start = 0; start < rest.size();) {
         const size_t end = std::min(rest.find(' ', start), rest.size());
         fields.push_back(rest.substr(start, end - start));
@@ -132,7 +128,7 @@ TEST_F(ScriptLoadingTest, TheScriptFolderAndPlatformScriptComeFromTheMapPath) {
                                                 "platformCount = table.getn({1, 2})\n");
     Host().PostScriptLoad(MapPath("maps", "Forest"));
     EXPECT_EQ(Calls(), (std::vector<std::string>{
-                           "bPlatformScript=true iEntityType=0 sScriptFile=<tmp>/maps/Forest/script/_Forest.lua "
+                           "bPlatformScript=true iEntityType=0 sScriptFile=maps/Forest/script/_Forest.lua "
                            "sScriptTag=_Forest",
                            "PostScriptLoad"}));
     EXPECT_EQ(Host().GetStateMachines().count("_Forest"), 1u);
@@ -216,7 +212,7 @@ TEST_F(ScriptLoadingTest, ARetryAfterPostScriptLoadRunsThePlatformScriptFromTheS
     answers = {os::MessageBoxAnswer::Yes};
     Host().PostScriptLoad(MapPath("maps", "Forest"));
     const std::string platformCall =
-        "bPlatformScript=true iEntityType=0 sScriptFile=<tmp>/maps/Forest/script/_Forest.lua sScriptTag=_Forest";
+        "bPlatformScript=true iEntityType=0 sScriptFile=maps/Forest/script/_Forest.lua sScriptTag=_Forest";
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            platformCall,
                            ScriptLoadingEntityCall("maps/Forest/script/GUARD.lua", "GUARD",
@@ -234,7 +230,7 @@ TEST_F(ScriptLoadingTest, QuotesInPathsAndTagsStayText) {
     Script(folder, "Forest/script/O\"K.lua", "");
     Host().PostScriptLoad(MapPath(folder, "Forest"));
     EXPECT_EQ(Calls(), (std::vector<std::string>{
-                           "bPlatformScript=true iEntityType=0 sScriptFile=<tmp>/" + folder +
+                           "bPlatformScript=true iEntityType=0 sScriptFile=" + folder +
                                "/Forest/script/_Forest.lua sScriptTag=_Forest",
                            ScriptLoadingEntityCall(folder + "/Forest/script/O\"K.lua", "O\"K",
                                                    "bHasDialog=false fAngle=0 iEntityType=1 iID=0 iX=10 iY=20"),

@@ -2,7 +2,9 @@
 // per call and a memory cap, after which the host goes on.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "LuaException.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
+#include "ScriptStateMachine.h"
 #include "ScriptTestKit.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
@@ -186,4 +189,141 @@ TEST_F(ScriptLuaSandboxTest, RunawayScriptsStopWithinTheLimitsAndTheHostGoesOn) 
                        " bytes its state may hold"),
               std::string::npos)
         << log;
+}
+
+// Texts cross into the host only up to a sane length (refused before they are copied), and what the host keeps
+// for a script (objects, machines, states, variables, recorded names) counts against the same cap as Lua's
+// memory: a loop that handed the host megabyte texts once grew the process by gigabytes inside the cap.
+TEST_F(ScriptLuaSandboxTest, TextsHandedToTheHostAreBoundedAndWhatItKeepsCountsAgainstTheCap) {
+    const std::size_t longest = kScriptLuaTextLimit;
+    Lua().RunString("long = string.rep('n', " + std::to_string(longest + 1) + ") fits = long:sub(2)\n"
+                    "machine = ScriptMain:CreateStateMachine('texts', 0) state = machine:AddState('A')");
+    const char* calls[] = {
+        "CScriptActionValueModify(long, 'v', 2, CScriptActionValueModify.Add)",
+        "CScriptConditionTagExists(long)",
+        "ScriptMain:CreateStateMachine(long, 0)",
+        "machine:AddState(long)",
+        "state:AddTransition(long, state)",
+        "ScriptMain:AddIntVariable(long, 1)",
+        "ScriptMain:AddStringVariable('s', long)",
+        "ScriptMain:GetEntityX(long)",
+        "CScriptActionCommandGoto('t', 1, 0, 1, 1, 0):AddGotoEntity(long)",
+    };
+    for (const char* call : calls) {
+        const CLuaException e = Failure(call);
+        EXPECT_NE(e.GetMessageData().find("longer than the " + std::to_string(longest)), std::string::npos)
+            << call << ": " << e.GetMessageData();
+        const std::string fitting = std::regex_replace(call, std::regex("long"), "fits");
+        EXPECT_NO_THROW(Lua().RunString(fitting)) << fitting;
+    }
+
+    Lua().RunString("name = fits:sub(10)");
+    SScriptLuaLimits limits;
+    const char* hoarders[] = {
+        "for i = 1, 1e5 do CScriptActionValueModify(fits, tostring(i), 2, CScriptActionValueModify.Add) end",
+        "for i = 1, 1e5 do machine:AddState(fits) end",
+        "for i = 1, 1e5 do ScriptMain:CreateStateMachine(name .. i, 0) end",
+        "for i = 1, 1e5 do ScriptMain:AddStringVariable('v' .. i, fits) end",
+        "keep = {} for i = 1, 1e5 do keep[i] = CScriptConditionTagExists(fits) end",
+    };
+    for (const char* hoarder : hoarders) {
+        limits.bytes = Lua().GetMemoryInUse() + Lua().GetKeptForScripts() + (std::size_t(4) << 20);
+        Lua().SetLimits(limits);
+        const CLuaException e = Failure(hoarder);
+        EXPECT_NE(e.GetMessageData().find("not enough memory"), std::string::npos) << hoarder << ": "
+                                                                                   << e.GetMessageData();
+        // Past the cap through what the host keeps, Lua may still take small blocks from a slack of 256 KB.
+        EXPECT_LE(Lua().GetMemoryInUse() + Lua().GetKeptForScripts(), limits.bytes + (std::size_t(256) << 10))
+            << hoarder;
+    }
+    // What goes away gives its bytes back: objects Lua lets go of, machines the host deletes.
+    const std::size_t kept = Lua().GetKeptForScripts();
+    Lua().RunString("keep = nil collectgarbage()");
+    CScriptMain::Get()->DeleteStateMachine("texts");
+    EXPECT_LT(Lua().GetKeptForScripts(), kept);
+    EXPECT_NO_THROW(Lua().RunString("for i = 1, 5000 do CScriptConditionTagExists(fits) end"));
+}
+
+// Work the library does without instructions is charged: string.rep's count (an empty text loops without
+// allocating), and the bytes loadfile and dofile read; a file above the memory cap is refused unread.
+TEST_F(ScriptLuaSandboxTest, StringRepAndScriptFilesPayForTheirWork) {
+    SScriptLuaLimits limits;
+    limits.instructions = 1'000'000;
+    limits.bytes = Lua().GetMemoryInUse() + (std::size_t(8) << 20);
+    Lua().SetLimits(limits);
+    const std::string budget = "script stopped: more than 1000000 instructions in one call";
+    dir.WriteFile("half.lua", "return '" + std::string(512 * 1024, 'h') + "'");
+    dir.WriteFile("big.lua", std::string(9 << 20, ' '));
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* code : {"string.rep('', 2^31 - 1)", "for i = 1, 1e6 do (''):rep(2^20, '') end",
+                             "for i = 1, 1e6 do loadfile('half.lua') end"}) {
+        const CLuaException e = Failure(code);
+        EXPECT_NE(e.GetMessageData().find(budget), std::string::npos) << code << ": " << e.GetMessageData();
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    EXPECT_EQ(Eval("('ab'):rep(3, '-')"), "ab-ab-ab");
+    EXPECT_EQ(Eval("#loadfile('half.lua')()"), std::to_string(512 * 1024));
+    EXPECT_EQ(Eval("select(2, loadfile('big.lua'))"),
+              "cannot read big.lua: the file is larger than the " + std::to_string(limits.bytes) +
+                  " bytes a script may hold");
+}
+
+// Scripts read script files of the data only: a relative name without "..", under the data roots and in the
+// pak archives. Absolute names and ".." segments once read any file of the machine.
+TEST_F(ScriptLuaSandboxTest, ScriptFilesAreReadByRelativeNamesInsideTheDataOnly) {
+    dir.WriteFile("inside/lib.lua", "return 'inside'");
+    const std::string absolute = (dir.Path() / "inside" / "lib.lua").string();
+    EXPECT_EQ(Eval("loadfile('inside/lib.lua')()"), "inside");
+    EXPECT_EQ(Eval("dofile('inside\\\\lib.lua')"), "inside");
+    for (const std::string& name : {absolute, std::string("inside/../inside/lib.lua"), std::string("../lib.lua"),
+                                    std::string(".."), std::string("\\inside\\lib.lua"),
+                                    std::string("C:/inside/lib.lua"), std::string("")}) {
+        const std::string quoted = "'" + std::regex_replace(name, std::regex("\\\\"), "\\\\") + "'";
+        EXPECT_EQ(Eval("select(2, loadfile(" + quoted + "))"),
+                  "cannot read " + name + ": scripts read only relative names inside the data")
+            << name;
+        EXPECT_EQ(Eval("select(2, pcall(dofile, " + quoted + "))"), name);
+    }
+}
+
+// Each failing condition once appended its whole message to ScriptLog.txt: a four-line script wrote 200 MB in
+// two steps. A line is cut, and a session's log ends with one line that says so.
+TEST_F(ScriptLuaSandboxTest, TheScriptLogCutsLongLinesAndStopsAtItsSessionLimit) {
+    ScriptLogWriteLine(std::string(5000, 'e'));
+    EXPECT_EQ(ScriptTestLog(), std::string(kScriptLogLineBytes, 'e') + "...\r\n");
+    const std::string line(1000, 'l');
+    for (std::size_t written = 0; written < 2 * kScriptLogSessionBytes; written += line.size())
+        ScriptLogWriteLine(line);
+    const std::string log = ScriptTestLog();
+    EXPECT_LE(log.size(), kScriptLogSessionBytes + 2 * kScriptLogLineBytes);
+    const std::string closing = "ScriptLog.txt: this session's lines reach " +
+                                std::to_string(kScriptLogSessionBytes) + " bytes; further lines are left out\r\n";
+    ASSERT_GE(log.size(), closing.size());
+    EXPECT_EQ(log.substr(log.size() - closing.size()), closing);
+    // A new host starts a new log.
+    CScriptMain::Create();
+    ScriptLogWriteLine("fresh");
+    EXPECT_EQ(ScriptTestLog(), "fresh\r\n");
+}
+
+// A host a script makes brings a Lua state of its own, which Lua's collector never saw: hosts made in a loop
+// once grew the process outside the cap. Now each counts against its maker's cap until it is collected.
+TEST_F(ScriptLuaSandboxTest, HostsAScriptMakesCountAgainstItsCap) {
+    const std::size_t before = Lua().GetKeptForScripts();
+    Lua().RunString("second = CScriptMain() second:CreateStateMachine('m', 0)");
+    const std::size_t oneHost = Lua().GetKeptForScripts() - before;
+    EXPECT_GT(oneHost, std::size_t(64) << 10);
+    Lua().RunString("second = nil collectgarbage()");
+    EXPECT_EQ(Lua().GetKeptForScripts(), before);
+
+    SScriptLuaLimits limits;
+    limits.bytes = Lua().GetMemoryInUse() + before + 8 * oneHost;
+    Lua().SetLimits(limits);
+    const auto start = std::chrono::steady_clock::now();
+    const CLuaException e = Failure("made = 0 hosts = {} for i = 1, 1e4 do hosts[i] = CScriptMain() made = i end");
+    EXPECT_EQ(e.GetErrorCode(), 4) << e.GetMessageData();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    Lua().RunString("hosts = nil collectgarbage()");
+    EXPECT_EQ(Lua().GetKeptForScripts(), before);
+    EXPECT_LE(std::stoi(Eval("made")), 8);
 }

@@ -498,7 +498,8 @@ protected:
                                                "  patchVersion = t.iSavegameVersionMajor .. '.' .. t.iSavegameVersionMinor\n"
                                                "  dofile(t.sScriptFile)\n"
                                                "end\n";
-        m_Folder = dir.Path() / "it's \"q\" ]]";
+        // Relative to the working folder: scripts read files of the data only.
+        m_Folder = "it's \"q\" ]]";
         fs::create_directories(m_Folder);
         WritePatch("patchRuns = (patchRuns or 0) + 1\n");
     }
@@ -525,6 +526,7 @@ protected:
     }
 
     TestTempDir dir;
+    TestScopedHome home{dir.Path()};
     fs::path m_Folder;
 };
 }  // namespace

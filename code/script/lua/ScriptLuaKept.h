@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+
+struct SScriptLuaBudget;
+
+// Memory the host keeps on a script's behalf (names, texts, the objects a script builds), counted against
+// the memory cap of the Lua state whose call made it for as long as its holder lives. A copy is the host's
+// own and keeps nothing. The holder must not outlive the state: everything a script builds goes with its
+// host, before the state closes.
+class CScriptLuaKept {
+public:
+    CScriptLuaKept() = default;
+    CScriptLuaKept(const CScriptLuaKept&) {}
+    CScriptLuaKept& operator=(const CScriptLuaKept&) { return *this; }
+    ~CScriptLuaKept();
+
+    // Adds `bytes` to what this holder keeps; a holder counts against the first budget it was given.
+    void Add(SScriptLuaBudget& budget, std::size_t bytes);
+    std::size_t GetBytes() const { return m_Bytes; }
+
+private:
+    SScriptLuaBudget* m_Budget = nullptr;
+    std::size_t m_Bytes = 0;
+};
