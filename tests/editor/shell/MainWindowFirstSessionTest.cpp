@@ -550,6 +550,79 @@ TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeeps
     }
 }
 
+// Maximised, with five side docks open, the Cutscene Tool (and Properties) at the bottom opening and closing: the
+// window stays maximised and on the screen; docks that no longer fit their column move or share tabs, whole.
+TEST_F(MainWindowFirstSessionTest, AMaximisedWindowStaysMaximisedAndOnTheScreenWhateverDocksOpen) {
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    window->setGeometry(free);
+    window->showMaximized();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    Wait(300);
+    const QRect maximised = window->geometry();
+    using D = CMainWindow;
+    auto keptMaximised = [&](const char* step) {
+        EXPECT_TRUE(window->windowState() & Qt::WindowMaximized) << step;
+        EXPECT_TRUE(free.contains(window->frameGeometry()))
+            << step << ": " << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " at "
+            << window->frameGeometry().y();
+        EXPECT_EQ(window->geometry(), maximised) << step;
+    };
+    const std::vector<D::EDock> side = {D::kDockEntities, D::kDockSetAnimation, D::kDockSetEffect,
+                                        D::kDockAutoTexturer, D::kDockSelectToolSettings};
+    for (D::EDock dock : side) {
+        window->GetDock(dock)->Open();
+        Wait(100);
+    }
+    keptMaximised("five docks");
+    Trigger("m_pToolsCutscene");
+    Wait(600);
+    KeepScreen("maximised-cutscene-open.png");
+    keptMaximised("Cutscene Tool open");
+    for (D::EDock dock : side)
+        if (window->GetDock(dock)->isVisible()) EXPECT_EQ(CutControls(dock), QStringList());
+    EXPECT_EQ(CutControls(D::kDockCutsceneTool), QStringList());
+    Trigger("m_pEditEntityProperties");
+    Wait(600);
+    keptMaximised("Properties open");
+    EXPECT_EQ(CutControls(D::kDockProperties), QStringList());
+    Trigger("m_pEditEntityProperties");
+    Trigger("m_pToolsCutscene");
+    Wait(600);
+    KeepScreen("maximised-cutscene-closed.png");
+    keptMaximised("Cutscene Tool closed");
+    EXPECT_GT(View().height(), maximised.height() / 2);
+}
+
+// With side docks in two or more columns, closing all but one leaves that one its width; the view takes the rest.
+TEST_F(MainWindowFirstSessionTest, ClosingDocksGivesTheViewTheirWidth) {
+    ShowOnScreen();
+    using D = CMainWindow;
+    const std::vector<D::EDock> docks = {D::kDockEntityPlacement, D::kDockEntities, D::kDockSelectToolSettings,
+                                         D::kDockAutoTexturer};
+    for (D::EDock dock : docks) {
+        window->GetDock(dock)->Open();
+        Wait(100);
+    }
+    Wait(300);
+    std::map<int, int> columns;  // left edge to width
+    for (D::EDock dock : docks) columns[window->GetDock(dock)->x()] = window->GetDock(dock)->width();
+    ASSERT_GE(columns.size(), 2u);
+    CDockWindowBase& kept = *window->GetDock(D::kDockEntities);
+    const int width = kept.width();
+    const int viewWidth = View().width();
+    int freed = 0;
+    for (const auto& [x, w] : columns)
+        if (x != kept.x()) freed += w;
+    for (D::EDock dock : docks)
+        if (dock != D::kDockEntities) {
+            window->GetDock(dock)->close();
+            Wait(100);
+        }
+    Wait(300);
+    EXPECT_EQ(kept.width(), width);
+    EXPECT_GE(View().width(), viewWidth + freed);
+}
+
 // A dock that opens or closes leaves a view drawn whole at its new size at once, without waiting for the resize
 // timer: the back buffer is the window's size and no black band stands where the dock was.
 TEST_F(MainWindowFirstSessionTest, OpeningAndClosingADockRedrawsTheWholeViewAtOnce) {
