@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionDockWidget>
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -40,15 +41,28 @@ CDockWindowBase::CDockWindowBase(QWidget* parent) : QDockWidget(parent) {
 }
 
 void CDockWindowBase::SetPanel(QWidget* panel, const std::string& caption) {
-    m_DockedSize = QSize(panel->width(), panel->height() + kTitleHeight);
+    setWindowTitle(QString::fromLatin1(caption.c_str()));
+    // The title shows whole beside the title bar's buttons.
+    const int titleWidth = TitleWidth();
+    m_DockedSize = QSize(std::max(panel->width(), titleWidth), panel->height() + kTitleHeight);
     // A panel placed by coordinates needs its whole size; one with a layout at least what its layout needs,
     // whatever least size its form names.
     QSize least = LeastSize(*panel);
     if (!panel->layout()) least = least.expandedTo(panel->size());
-    panel->setMinimumSize(least);
+    panel->setMinimumSize(least.expandedTo(QSize(titleWidth, 0)));
     setWidget(panel);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setWindowTitle(QString::fromLatin1(caption.c_str()));
+}
+
+int CDockWindowBase::TitleWidth() const {
+    QStyleOptionDockWidget option;
+    initStyleOption(&option);
+    // Measured on a wide title bar: what the text does not get of it goes to the buttons and margins.
+    constexpr int kProbeWidth = 1000;
+    option.rect = QRect(0, 0, kProbeWidth, kTitleHeight);
+    option.verticalTitleBar = false;
+    const QRect text = style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &option, this);
+    return fontMetrics().horizontalAdvance(windowTitle()) + kProbeWidth - text.width();
 }
 
 void CDockWindowBase::setOrientation(Qt::Orientation orientation) {
@@ -229,6 +243,8 @@ void CDockWindowBase::HideKeepingSizes(QMainWindow& window, Qt::DockWidgetArea a
     if (docks.isEmpty()) return;
     window.layout()->activate();
     window.resizeDocks(docks, sizes, side ? Qt::Horizontal : Qt::Vertical);
+    // The docks' geometry is what the next dock that closes measures.
+    window.layout()->activate();
 }
 
 bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area, int length) {

@@ -52,6 +52,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The width the dock needs for its title beside the title bar's buttons.
+    int TitleWidth() const;
     // The panel's width (docked at a side) or height with the title (at the top or bottom).
     void TakePreferredSize(Qt::DockWidgetArea area);
 

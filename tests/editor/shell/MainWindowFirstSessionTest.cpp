@@ -10,6 +10,8 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QDir>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
@@ -482,8 +484,9 @@ TEST_F(MainWindowFirstSessionTest, AnOpenThatFailsNamesTheFileAndLeavesTheEdited
     EXPECT_TRUE(window->IsMapChanged());
 }
 
-// Each dock alone, then five and four together: every control shows whole, a dock opens at its panel's size and
-// the view keeps the rest of the window, which keeps to the screen.
+// Each dock alone, then five and four together: every control and dock title shows whole, a dock opens at its
+// panel's size and the view keeps the rest of the window, which keeps to the screen. The dialogs' texts and titles
+// show whole too.
 TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeepsTheRest) {
     ShowOnScreen();
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
@@ -492,6 +495,7 @@ TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeeps
         dock.Open();
         Wait(60);
         EXPECT_EQ(CutControls(CMainWindow::EDock(i)), QStringList());
+        EXPECT_LE(EdDockTitleNeed(dock), dock.width()) << dock.windowTitle().toStdString();
         const QSize least = dock.minimumSize().expandedTo(dock.minimumSizeHint());
         const Qt::DockWidgetArea area = window->dockWidgetArea(&dock);
         if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea)
@@ -500,6 +504,16 @@ TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeeps
             EXPECT_LE(dock.height(), std::max(dock.GetDockedSize().height(), least.height()) + 2) << i;
         dock.hide();
     }
+    // The entity list's "H" and "Id" columns beside the names, clear of the scroll bar.
+    window->GetDock(CMainWindow::kDockEntities)->Open();
+    Wait(200);
+    auto* entities =
+        window->GetDock(CMainWindow::kDockEntities)->findChild<QTreeWidget*>(QStringLiteral("m_pLstEntities"));
+    ASSERT_NE(entities, nullptr);
+    const QHeaderView& header = *entities->header();
+    EXPECT_LE(header.sectionViewportPosition(2) + header.sectionSize(2), entities->viewport()->width())
+        << header.sectionSize(0) << " " << header.sectionSize(1) << " " << header.sectionSize(2);
+    window->GetDock(CMainWindow::kDockEntities)->hide();
     // The property page's numbers with their first digit, and the texture-set dialog's texts.
     window->GetDock(CMainWindow::kDockProperties)->Open();
     Wait(200);
@@ -516,6 +530,19 @@ TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeeps
     ASSERT_TRUE(textureSet.isVisible());
     EXPECT_EQ(EdCutWidgets(textureSet), QStringList());
     textureSet.hide();
+    // Dialogs show their texts and, beside the frame's buttons, their titles whole.
+    for (const auto& [action, dialog] : {std::pair{"m_pActionValidateMap", CMainWindow::kDialogValidateMap},
+                                         std::pair{"m_pActionMassLevelTool", CMainWindow::kDialogMassChangeLevel}}) {
+        Trigger(action);
+        Wait(300);
+        QWidget& shown = *window->GetDialog(dialog);
+        ASSERT_TRUE(shown.isVisible()) << action;
+        EXPECT_EQ(EdCutWidgets(shown), QStringList()) << action;
+        QFont bold = shown.font();
+        bold.setBold(true);
+        EXPECT_GE(shown.width(), QFontMetrics(bold).horizontalAdvance(shown.windowTitle()) + 100) << action;
+        shown.hide();
+    }
     using D = CMainWindow;
     const std::vector<std::vector<D::EDock>> groups = {
         {D::kDockBrushSettings, D::kDockCutsceneTool, D::kDockProperties, D::kDockEntityPlacement, D::kDockEntities},
