@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -175,6 +176,7 @@ CEdEntityListWidget::CEdEntityListWidget(QWidget* parent, std::unique_ptr<IEdEnt
     : CEdEntityListWidgetBase(parent),
       m_View(view ? std::move(view) : std::make_unique<CEdEntityListViewGame>()) {
     m_pLstEntities->installEventFilter(this);
+    m_pLstEntities->viewport()->installEventFilter(this);
     // A click selects before it moves the current row: the button follows both.
     connect(m_pLstEntities, &QTreeWidget::currentItemChanged, this, [this] { UpdateHideButton(); });
     CSignalHandler& hub = CSignalHandler::GetInstance();
@@ -261,7 +263,19 @@ void CEdEntityListWidget::OnRefresh() {
     m_pLstEntities->sortByColumn(0, Qt::AscendingOrder);
     for (int column = 0; column < m_pLstEntities->columnCount(); ++column)
         m_pLstEntities->resizeColumnToContents(column);
+    FitNameColumn();
     UpdateHideButton();
+}
+
+void CEdEntityListWidget::FitNameColumn() {
+    // Long names would push "H" and "Id" under the scroll bar: the name column gives up what they need, down to
+    // its header's width (the rest of a name is a scroll away).
+    QHeaderView& header = *m_pLstEntities->header();
+    m_pLstEntities->resizeColumnToContents(eColName);
+    const int room =
+        m_pLstEntities->viewport()->width() - header.sectionSize(eColHidden) - header.sectionSize(eColId);
+    if (header.sectionSize(eColName) > room)
+        header.resizeSection(eColName, std::max(room, header.sectionSizeHint(eColName)));
 }
 
 void CEdEntityListWidget::SelectRows(bool skipScriptGroups) {
@@ -446,6 +460,7 @@ void CEdEntityListWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CEdEntityListWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pLstEntities->viewport() && event->type() == QEvent::Resize) FitNameColumn();
     if (watched == m_pLstEntities &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);

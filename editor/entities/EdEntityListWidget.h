@@ -97,6 +97,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The name column as wide as its texts, but no wider than leaves "H" and "Id" in view.
+    void FitNameColumn();
+
     static constexpr int kHiddenFlags = 12;
 
     // Handles Backspace and Control+C; false for other keys.

@@ -25,7 +25,10 @@ CEdPathingInconsistencyWidget::CEdPathingInconsistencyWidget(QWidget* parent, IE
 
 CEdPathingInconsistencyWidget::~CEdPathingInconsistencyWidget() = default;
 
-void CEdPathingInconsistencyWidget::SetTitle(const QString& title) { m_pDesc->setText(title); }
+void CEdPathingInconsistencyWidget::SetTitle(const QString& title) {
+    m_pDesc->setText(title);
+    m_pDesc->setFixedWidth(std::max(m_pDesc->width(), m_pDesc->sizeHint().width()));
+}
 
 void CEdPathingInconsistencyWidget::Reset() {
     m_Result.clear();

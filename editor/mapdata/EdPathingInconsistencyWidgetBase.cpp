@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <algorithm>
 
 #include "EdFormFit.h"
 
@@ -52,6 +53,8 @@ CEdPathingInconsistencyWidgetBase::CEdPathingInconsistencyWidgetBase(QWidget* pa
     m_pLayoutGrid->addWidget(m_pHide, 0, 3);
 
     languageChange();
+    // The layout keeps fixed sizes: the box widens to its text here.
+    m_pHide->setFixedWidth(std::max(m_pHide->width(), m_pHide->sizeHint().width()));
     resize(QSize(400, 30).expandedTo(minimumSizeHint()));
 
     connect(m_pSector, qOverload<int>(&QComboBox::activated), this, [this] { OnSelectSector(); });

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "EdFormFit.h"
 #include "EdFormKit.h"
@@ -17,6 +18,8 @@ QString TrTimeLayerParameterWidget(const char* text) {
 }
 
 constexpr int kLayerRowHeight = 20;
+// Between the tag field and the check box, as designed.
+constexpr int kRotationGap = 10;
 
 template <typename T>
 T* Make(QWidget* parent, const char* name, int x, int width) {
@@ -52,6 +55,13 @@ CEdTimeLayerParameterWidgetBase::CEdTimeLayerParameterWidgetBase(QWidget* parent
     languageChange();
     resize(QSize(320, kLayerRowHeight).expandedTo(minimumSizeHint()));
     EdFitTexts(*this);
+    // The frame runs under the check box: what the fitting widened in the frame pushes the box over.
+    const int free = m_pRotation->x() - (m_pScriptTag->geometry().right() + 1);
+    if (free < kRotationGap) {
+        m_pRotation->move(m_pRotation->x() + kRotationGap - free, 0);
+        setMinimumWidth(std::max(minimumWidth(), m_pRotation->geometry().right() + 1));
+        resize(std::max(width(), m_pRotation->geometry().right() + 1), height());
+    }
 }
 
 CEdTimeLayerParameterWidgetBase::~CEdTimeLayerParameterWidgetBase() = default;

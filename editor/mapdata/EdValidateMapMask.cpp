@@ -103,8 +103,11 @@ void CEdValidateMapMask::reject() {
 void CEdValidateMapMask::resizeEvent(QResizeEvent* event) {
     CEdValidateMapMaskBase::resizeEvent(event);
     m_pLayout->setFixedSize(event->size());
-    m_pPathingList->SetWidth(event->size().width());
-    m_pDeadEndList->SetWidth(event->size().width());
+    // The lists lie in frames inside the grid's margins: as wide as the dialog they would run past them.
+    const QMargins margins = m_pLayoutGrid->contentsMargins();
+    const int width = event->size().width() - margins.left() - margins.right();
+    m_pPathingList->SetWidth(width);
+    m_pDeadEndList->SetWidth(width);
 }
 
 // --- the runs ---

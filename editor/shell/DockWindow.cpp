@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMainWindow>
+#include <QScreen>
 #include <QStyle>
+#include <QStyleOptionDockWidget>
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -39,15 +41,28 @@ CDockWindowBase::CDockWindowBase(QWidget* parent) : QDockWidget(parent) {
 }
 
 void CDockWindowBase::SetPanel(QWidget* panel, const std::string& caption) {
-    m_DockedSize = QSize(panel->width(), panel->height() + kTitleHeight);
+    setWindowTitle(QString::fromLatin1(caption.c_str()));
+    // The title shows whole beside the title bar's buttons.
+    const int titleWidth = TitleWidth();
+    m_DockedSize = QSize(std::max(panel->width(), titleWidth), panel->height() + kTitleHeight);
     // A panel placed by coordinates needs its whole size; one with a layout at least what its layout needs,
     // whatever least size its form names.
     QSize least = LeastSize(*panel);
     if (!panel->layout()) least = least.expandedTo(panel->size());
-    panel->setMinimumSize(least);
+    panel->setMinimumSize(least.expandedTo(QSize(titleWidth, 0)));
     setWidget(panel);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setWindowTitle(QString::fromLatin1(caption.c_str()));
+}
+
+int CDockWindowBase::TitleWidth() const {
+    QStyleOptionDockWidget option;
+    initStyleOption(&option);
+    // Measured on a wide title bar: what the text does not get of it goes to the buttons and margins.
+    constexpr int kProbeWidth = 1000;
+    option.rect = QRect(0, 0, kProbeWidth, kTitleHeight);
+    option.verticalTitleBar = false;
+    const QRect text = style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &option, this);
+    return fontMetrics().horizontalAdvance(windowTitle()) + kProbeWidth - text.width();
 }
 
 void CDockWindowBase::setOrientation(Qt::Orientation orientation) {
@@ -86,36 +101,19 @@ void CDockWindowBase::Open() {
     raise();
 }
 
-void CDockWindowBase::setVisible(bool visible) {
-    auto* window = qobject_cast<QMainWindow*>(parentWidget());
-    const Qt::DockWidgetArea area = window ? window->dockWidgetArea(this) : Qt::NoDockWidgetArea;
-    if (!visible || !isHidden() || m_Placing || !window || !window->isVisible() || isFloating() ||
-        area == Qt::NoDockWidgetArea) {
-        QDockWidget::setVisible(visible);
-        return;
-    }
-    m_Placing = true;
-    const QSize before = window->size();
-    const bool ownLine = JoinALine(*window, area);
-    QDockWidget::setVisible(true);
-    window->layout()->activate();
-    if (ownLine) TakePreferredSize(area);
-    // A dock at the top or bottom shortens the columns at the sides.
-    if (!IsSideArea(area)) SpreadOverfullColumns(*window, before);
-    m_Placing = false;
-}
-
 namespace {
 
 using DockLines = std::map<int, std::vector<QDockWidget*>>;
 
 // The open docks of the area but `except`, by line: columns at a side (same left edge), rows at the top or bottom.
+// A dock behind another's tab is moved off the window by the layout: the tab group counts once.
 DockLines OpenLines(QMainWindow& window, Qt::DockWidgetArea area, const QWidget* except) {
     QCoreApplication::sendPostedEvents(&window, QEvent::LayoutRequest);
     window.layout()->activate();
     DockLines lines;
     for (QDockWidget* other : window.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (other != except && other->isVisible() && !other->isFloating() && window.dockWidgetArea(other) == area)
+        if (other != except && other->isVisible() && !other->isFloating() && window.dockWidgetArea(other) == area &&
+            other->geometry().intersects(window.rect()))
             lines[IsSideArea(area) ? other->x() : other->y()].push_back(other);
     return lines;
 }
@@ -128,7 +126,7 @@ int AreaLength(const QMainWindow& window, bool side) {
     if (!side)
         for (QDockWidget* other : window.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (other->isVisible() && !other->isFloating() && IsSideArea(window.dockWidgetArea(other)))
-                span |= other->geometry();
+                span |= other->geometry() & window.rect();
     return side ? span.height() : span.width();
 }
 
@@ -149,62 +147,208 @@ std::pair<int, QDockWidget*> LineNeed(const std::vector<QDockWidget*>& docks, bo
     return {need, last};
 }
 
+// What a tab bar adds to the height of the docks tabbed in a column.
+int TabBarHeight(const QWidget& widget) {
+    return widget.fontMetrics().height() + 12;
+}
+
+constexpr const char* kPinned = "kv2DocksPinned";
+
+// The size the window may take while docks open: a maximised or full-screen window keeps its own; another may
+// grow to what the screen leaves it (its frame included), and never has to shrink.
+QSize WindowBudget(const QMainWindow& window) {
+    if (window.isMaximized() || window.isFullScreen() || !window.screen()) return window.size();
+    const QSize frame = window.frameGeometry().size() - window.size();
+    return window.size().expandedTo(window.screen()->availableGeometry().size() - frame);
+}
+
+// An explicit least size of the window, which QLayout keeps. (QWidget marks a least size explicit only when it
+// changes.)
+void SetExplicitMinimum(QWidget& window, const QSize& size) {
+    window.setMinimumSize(0, 0);
+    window.setMinimumSize(size.expandedTo(QSize(1, 1)));
+}
+
+// While docks move, the layout may not grow the window to their least sizes (a maximised window would lose its
+// state, any window could leave the screen).
+void PinWindow(QMainWindow& window) {
+    SetExplicitMinimum(window, window.minimumSize().boundedTo(window.size()));
+    window.setProperty(kPinned, true);
+}
+
+// Lets the layout set the window's least size again when the docks' least sizes fit `budget` (a window that grows
+// to them stays on the screen); otherwise the window stays pinned, at most at the budget.
+void ReleaseWindow(QMainWindow& window, const QSize& budget) {
+    window.layout()->invalidate();
+    const QSize need = window.layout()->totalMinimumSize();
+    if (need.width() <= budget.width() && need.height() <= budget.height()) {
+        window.setMinimumSize(0, 0);
+        window.setProperty(kPinned, false);
+    } else {
+        SetExplicitMinimum(window, need.boundedTo(budget));
+    }
+    window.layout()->activate();
+    if (window.isMaximized() || window.isFullScreen() || !window.screen()) return;
+    const QRect free = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    if (free.contains(frame)) return;
+    window.move(std::clamp(frame.x(), free.left(), std::max(free.left(), free.right() + 1 - frame.width())),
+                std::clamp(frame.y(), free.top(), std::max(free.top(), free.bottom() + 1 - frame.height())));
+}
+
 }  // namespace
 
-bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area, int grown) {
+void CDockWindowBase::setVisible(bool visible) {
+    auto* window = qobject_cast<QMainWindow*>(parentWidget());
+    const Qt::DockWidgetArea area = window ? window->dockWidgetArea(this) : Qt::NoDockWidgetArea;
+    const bool placed = !m_Placing && window && window->isVisible() && !isFloating() && area != Qt::NoDockWidgetArea;
+    if (!placed || visible == !isHidden()) {
+        QDockWidget::setVisible(visible);
+        return;
+    }
+    m_Placing = true;
+    if (!visible) {
+        HideKeepingSizes(*window, area);
+        if (window->property(kPinned).toBool()) ReleaseWindow(*window, WindowBudget(*window));
+        m_Placing = false;
+        return;
+    }
+    const QSize budget = WindowBudget(*window);
+    // The docks are fitted to the window as it is; only what cannot fit it makes it grow, up to the budget.
+    const QSize size = window->size();
+    PinWindow(*window);
+    const bool ownLine = JoinALine(*window, area);
+    QDockWidget::setVisible(true);
+    window->layout()->activate();
+    if (ownLine) TakePreferredSize(area);
+    FitLines(*window, size);
+    ReleaseWindow(*window, budget);
+    m_Placing = false;
+}
+
+void CDockWindowBase::HideKeepingSizes(QMainWindow& window, Qt::DockWidgetArea area) {
+    // The area would give the room of a closed column (row) to the docks left in it; they keep their sizes and
+    // the view takes the room.
+    const bool side = IsSideArea(area);
+    QList<QDockWidget*> docks;
+    QList<int> sizes;
+    for (QDockWidget* other : window.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (other != this && !other->isHidden() && !other->isFloating() && window.dockWidgetArea(other) == area) {
+            // A dock tabbed with this one takes its place, at its size.
+            const bool tab = window.tabifiedDockWidgets(this).contains(other);
+            docks << other;
+            sizes << (side ? (tab ? width() : other->width()) : (tab ? height() : other->height()));
+        }
+    QDockWidget::setVisible(false);
+    if (docks.isEmpty()) return;
+    window.layout()->activate();
+    window.resizeDocks(docks, sizes, side ? Qt::Horizontal : Qt::Vertical);
+    // The docks' geometry is what the next dock that closes measures.
+    window.layout()->activate();
+}
+
+bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area, int length) {
     const bool side = IsSideArea(area);
     const DockLines lines = OpenLines(window, area, this);
     if (lines.empty()) return true;
     const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
-    const int areaLength = AreaLength(window, side) - (side ? grown : 0);
+    const int areaLength = length >= 0 ? length : AreaLength(window, side);
+    const int mine = LeastLength(*this, side);
     for (const auto& [position, docks] : lines) {
         const auto [need, last] = LineNeed(docks, side, separator);
-        if (need + separator + LeastLength(*this, side) <= areaLength) {
+        if (need + separator + mine <= areaLength) {
             window.splitDockWidget(last, this, side ? Qt::Vertical : Qt::Horizontal);
             return false;
         }
     }
     // A line of its own, unless that would leave the view too little room: then it shares the tabs of the
-    // area's widest dock (raised, it shows whole).
+    // area's widest dock whose line still fits with it, else of the widest (raised, it shows whole).
     const int across = side ? m_DockedSize.width() : m_DockedSize.height();
     const QWidget* view = window.centralWidget();
     if (view && (side ? view->width() : view->height()) - across - separator < kLeastViewLength) {
+        const auto wider = [side](const QDockWidget* a, const QDockWidget* b) {
+            return !b || (side ? a->width() > b->width() : a->height() > b->height());
+        };
         QDockWidget* widest = nullptr;
-        for (const auto& [position, docks] : lines)
-            for (QDockWidget* dock : docks)
-                if (!widest || (side ? dock->width() > widest->width() : dock->height() > widest->height()))
-                    widest = dock;
-        window.tabifyDockWidget(widest, this);
+        QDockWidget* fitting = nullptr;
+        for (const auto& [position, docks] : lines) {
+            const int need = LineNeed(docks, side, separator).first;
+            for (QDockWidget* dock : docks) {
+                const int other = LeastLength(*dock, side);
+                const int tabbed = need - other + std::max(other, mine) + (side ? TabBarHeight(*this) : 0);
+                if (wider(dock, widest)) widest = dock;
+                if (tabbed <= areaLength && wider(dock, fitting)) fitting = dock;
+            }
+        }
+        window.tabifyDockWidget(fitting ? fitting : widest, this);
         return false;
     }
     window.addDockWidget(area, this, side ? Qt::Horizontal : Qt::Vertical);
     return true;
 }
 
-void CDockWindowBase::SpreadOverfullColumns(QMainWindow& window, const QSize& before) {
-    for (Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea}) {
-        // Each pass moves one dock; a handful of docks share a side at most.
-        for (int pass = 0; pass < 8; ++pass) {
-            CDockWindowBase* moved = nullptr;
-            // A window that grew to hold the new dock measures its columns at the height it had.
-            const int grown = std::max(0, window.height() - before.height());
-            const int length = AreaLength(window, true) - grown;
-            for (const auto& [position, docks] : OpenLines(window, area, nullptr)) {
-                if (docks.size() < 2) continue;
-                const auto [need, last] =
-                    LineNeed(docks, true, window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent));
-                if (need > length) moved = qobject_cast<CDockWindowBase*>(last);
-                if (moved) break;
-            }
-            if (!moved) break;
-            if (moved->JoinALine(window, area, grown)) moved->TakePreferredSize(area);
-            window.layout()->activate();
+void CDockWindowBase::FitLines(QMainWindow& window, const QSize& size) {
+    const int separator = window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
+    // Each pass moves one dock; a handful of docks share an area at most.
+    for (int pass = 0; pass < 16; ++pass) {
+        window.layout()->invalidate();
+        const QSize need = window.layout()->totalMinimumSize();
+        // Too high: the columns at the sides give up docks; too wide: the rows at the top and bottom.
+        const bool side = need.height() > size.height();
+        const int over = side ? need.height() - size.height() : need.width() - size.width();
+        if (over <= 0) return;
+        const Qt::DockWidgetArea areas[2] = {side ? Qt::LeftDockWidgetArea : Qt::TopDockWidgetArea,
+                                             side ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea};
+        DockLines lines[2];
+        // The longest line sets what the window needs: every line may need `over` less than that.
+        int longest = side && window.centralWidget() ? LeastLength(*window.centralWidget(), true) : 0;
+        for (int a = 0; a < 2; ++a) {
+            lines[a] = OpenLines(window, areas[a], nullptr);
+            for (const auto& [position, docks] : lines[a])
+                longest = std::max(longest, LineNeed(docks, side, separator).first);
         }
-    }
-    if (window.height() > before.height() && !window.isMaximized() && !window.isFullScreen()) {
+        const int length = longest - over;
+        CDockWindowBase* moved = nullptr;
+        Qt::DockWidgetArea movedArea = Qt::NoDockWidgetArea;
+        int movedNeed = 0;
+        for (int a = 0; a < 2; ++a)
+            for (const auto& [position, docks] : lines[a]) {
+                if (docks.size() < 2) continue;
+                const auto [lineNeed, last] = LineNeed(docks, side, separator);
+                if (lineNeed > length && lineNeed > movedNeed && qobject_cast<CDockWindowBase*>(last)) {
+                    moved = static_cast<CDockWindowBase*>(last);
+                    movedArea = areas[a];
+                    movedNeed = lineNeed;
+                }
+            }
+        if (moved) {
+            if (moved->JoinALine(window, movedArea, length)) moved->TakePreferredSize(movedArea);
+        } else if (!side || !TabARow(window)) {
+            return;
+        }
         window.layout()->activate();
-        window.resize(window.width(), std::max(before.height(), window.minimumSizeHint().height()));
     }
+}
+
+bool CDockWindowBase::TabARow(QMainWindow& window) {
+    // Rows at the top or bottom add their heights to the columns': the dock of them that needs the least height
+    // joins the tabs of the highest dock of another row.
+    for (Qt::DockWidgetArea area : {Qt::BottomDockWidgetArea, Qt::TopDockWidgetArea}) {
+        const DockLines rows = OpenLines(window, area, nullptr);
+        if (rows.size() < 2) continue;
+        QDockWidget* smallest = nullptr;
+        QDockWidget* highest = nullptr;
+        for (const auto& [position, docks] : rows)
+            for (QDockWidget* dock : docks)
+                if (!smallest || LeastLength(*dock, true) < LeastLength(*smallest, true)) smallest = dock;
+        for (const auto& [position, docks] : rows)
+            for (QDockWidget* dock : docks)
+                if (dock->y() != smallest->y() && (!highest || dock->height() > highest->height())) highest = dock;
+        if (!highest) continue;
+        window.tabifyDockWidget(highest, smallest);
+        return true;
+    }
+    return false;
 }
 
 void CDockWindowBase::contextMenuEvent(QContextMenuEvent* event) {

@@ -31,8 +31,11 @@ public:
     // Showing a dock docked in a main window that shows places it first: it joins the first column (at the top or
     // bottom: row) of open docks of its area that still holds its whole least length, else it opens a new column
     // beside them, unless that would leave the view less than 240 pixels: then it joins the tabs of the area's
-    // widest dock. A dock that opens a column, or has its area to itself, gets its panel's width (height). Docks
-    // that a hidden window shows (a restored layout) stay where they are.
+    // widest dock (whose column still fits). A dock that opens a column, or has its area to itself, gets its
+    // panel's width (height). The window keeps its size: docks that no longer fit their column move or join tabs;
+    // only when they cannot fit does the window grow, never past the screen nor out of its maximised state.
+    // Hiding a dock leaves the other docks of its area their sizes; the view takes the room. Docks that a hidden
+    // window shows (a restored layout) stay where they are.
     void setVisible(bool visible) override;
 
     // Vertical (docked left or right): height capped at the docked height; horizontal: no cap.
@@ -49,16 +52,20 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The width the dock needs for its title beside the title bar's buttons.
+    int TitleWidth() const;
     // The panel's width (docked at a side) or height with the title (at the top or bottom).
     void TakePreferredSize(Qt::DockWidgetArea area);
 
-    // Moves the dock to the line of its area it fits (see setVisible); true when it opens a line of its own.
-    // `grown`: how much taller than it was the window grew to hold the docks (a column may not use that).
-    bool JoinALine(QMainWindow& window, Qt::DockWidgetArea area, int grown = 0);
-    // The columns at the sides that no longer hold their docks whole give their last dock another place.
-    // `before`: the window's size before the dock opened; the columns fit that height, and the window that
-    // grew to the docks' least sizes meanwhile gets it back.
-    static void SpreadOverfullColumns(QMainWindow& window, const QSize& before);
+    // Moves the dock to the line of its area it fits (see setVisible), measuring lines along `length` when given
+    // (else the area's); true when it opens a line of its own.
+    bool JoinALine(QMainWindow& window, Qt::DockWidgetArea area, int length = -1);
+    // While the docks' least sizes need more than `size`, the columns (rows) that need most give their last dock
+    // another place, and rows at the top or bottom join tabs.
+    static void FitLines(QMainWindow& window, const QSize& size);
+    static bool TabARow(QMainWindow& window);
+    // Hides the dock; the other docks of its area keep their sizes.
+    void HideKeepingSizes(QMainWindow& window, Qt::DockWidgetArea area);
 
     QSize m_DockedSize;
     bool m_SizePending = true;

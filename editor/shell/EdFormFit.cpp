@@ -2,7 +2,11 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QDoubleValidator>
+#include <QFont>
+#include <QFontMetrics>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLayout>
@@ -24,6 +28,8 @@ constexpr int kEdgeMargin = 10;
 // Room around a line edit's text inside its frame: the text margin on each side and the cursor.
 constexpr int kLineTextRoom = 2 * 2 + 2;
 constexpr const char* kFitSample = "edFitSample";
+// What a window frame's title bar takes beside the title: icon, minimise, maximise and close buttons, margins.
+constexpr int kTitleBarRoom = 110;
 
 // The widest text a number field takes: its sample, else its validator's longer bound.
 QString FieldSample(const QLineEdit& field) {
@@ -71,6 +77,11 @@ QSize TextNeed(const QWidget& widget) {
         return {field->fontMetrics().horizontalAdvance(sample) + kLineTextRoom + frame + margins.left() +
                     margins.right(),
                 0};
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(&widget)) {
+        // Its items are its texts; a box filled later has none yet.
+        if (combo->count() == 0 || combo->isEditable()) return {};
+        return {combo->minimumSizeHint().width(), 0};
     }
     if (qobject_cast<const QRadioButton*>(&widget) || qobject_cast<const QCheckBox*>(&widget)) {
         if (static_cast<const QAbstractButton&>(widget).text().isEmpty()) return {};
@@ -143,7 +154,14 @@ int FitChildren(QWidget& parent, int* grownTo = nullptr) {
 
 void EdFitTexts(QWidget& form) {
     const QSize designed = form.size();
-    const QSize size(FitChildren(form), designed.height());
+    int width = FitChildren(form);
+    // A window's title shares the frame's title bar with its buttons; title bars commonly use a bold font.
+    if (qobject_cast<const QDialog*>(&form) && form.isWindow() && !form.windowTitle().isEmpty()) {
+        QFont bold = form.font();
+        bold.setBold(true);
+        width = std::max(width, QFontMetrics(bold).horizontalAdvance(form.windowTitle()) + kTitleBarRoom);
+    }
+    const QSize size(width, designed.height());
     if (size == designed) return;
     if (form.minimumSize() == form.maximumSize()) {
         form.setMinimumSize(designed);

@@ -5,6 +5,10 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionDockWidget>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -15,8 +19,19 @@
 #include <QWidget>
 
 // What a control's text needs across: a label's or a check or radio button's hint, a push button's text inside its
-// frame, a line edit's text inside its frame; 0 for other widgets.
+// frame, a line edit's text inside its frame, a combo box's current text beside its arrow; 0 for other widgets.
 inline int EdTextWidthNeed(const QWidget& widget) {
+    if (const auto* combo = qobject_cast<const QComboBox*>(&widget)) {
+        if (combo->currentText().isEmpty() || combo->isEditable()) return 0;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.rect = combo->rect();
+        option.frame = combo->hasFrame();
+        option.currentText = combo->currentText();
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        return combo->fontMetrics().horizontalAdvance(combo->currentText()) + combo->width() - field.width();
+    }
     if (const auto* label = qobject_cast<const QLabel*>(&widget))
         return label->text().isEmpty() || label->wordWrap() ? 0 : label->sizeHint().width();
     if (const auto* push = qobject_cast<const QPushButton*>(&widget)) {
@@ -69,4 +84,17 @@ inline QStringList EdCutWidgets(const QWidget& root) {
             cut << name + QStringLiteral(": text needs %1, has %2").arg(need).arg(widget->width());
     }
     return cut;
+}
+
+// What a dock's width must be for its title to show whole beside the title bar's buttons.
+inline int EdDockTitleNeed(const QDockWidget& dock) {
+    QStyleOptionDockWidget option;
+    option.initFrom(&dock);
+    option.rect = QRect(0, 0, dock.width(), 25);
+    option.title = dock.windowTitle();
+    option.closable = dock.features() & QDockWidget::DockWidgetClosable;
+    option.movable = dock.features() & QDockWidget::DockWidgetMovable;
+    option.floatable = dock.features() & QDockWidget::DockWidgetFloatable;
+    const QRect text = dock.style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &option, &dock);
+    return dock.fontMetrics().horizontalAdvance(dock.windowTitle()) + dock.width() - text.width();
 }

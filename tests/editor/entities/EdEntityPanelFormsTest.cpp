@@ -124,7 +124,9 @@ TEST_F(EdEntityPanelFormsTest, TheTotalsFormShowsThreeReadOnlyFieldsUnderTheirLa
     CEdResourceDisplayBase form;
     EXPECT_EQ(form.objectName(), EdText("CEdResourceDisplayBase"));
     EXPECT_EQ(form.windowTitle(), EdText("Total resources"));
-    EXPECT_EQ(form.size(), QSize(144, 108).expandedTo(form.minimumSizeHint()));
+    // Wider than designed where the title needs it beside the frame's buttons.
+    EXPECT_EQ(form.height(), QSize(144, 108).expandedTo(form.minimumSizeHint()).height());
+    EXPECT_GE(form.width(), 144);
     int lastTop = -1;
     for (const auto& [labelName, fieldName, text] : {std::tuple{"m_pStoneLabel", "m_pStone", "Stone"},
                                                      {"m_pSilverLabel", "m_pSilver", "Silver"},

@@ -339,7 +339,8 @@ TEST_F(PathingListTest, ResizingKeepsTheSectorAndSelectsItsFirstIsleAgain) {
 
     QResizeEvent resize(QSize(640, 320), mask->size());
     QApplication::sendEvent(mask.get(), &resize);
-    EXPECT_EQ(Pathing().width(), 640);
+    // As wide as the frame it lies in, inside the grid's margins of 5.
+    EXPECT_EQ(Pathing().width(), 630);
     EXPECT_EQ(mask->m_pLayout->size(), QSize(640, 320));
     EXPECT_EQ(Pathing().m_pSector->currentText(), QStringLiteral("2"));
     EXPECT_EQ(Pathing().m_pIsle->currentIndex(), 0);

@@ -177,6 +177,76 @@ TEST_F(DockWindowTest, RightClickOpensNoDockMenuAndAClosedDockShowsAgain) {
     EXPECT_EQ(dock->maximumHeight(), 325);
 }
 
+// Maximised, two docks in the right column and a bottom dock opening that leaves the column too short: the window
+// keeps its size and state; the column's last dock moves beside the other, and every panel shows whole.
+TEST_F(DockWindowTest, AMaximisedWindowKeepsItsSizeWhenABottomDockShortensItsColumns) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget(&window));
+    auto* first = new CDockWindow<CTallPanel>(&window, "Entities", "CEdEntityListWidget");
+    auto* second = new CDockWindow<CTallPanel>(&window, "Set Effect", "CEdSetEffectMask");
+    auto* bottom = new CDockWindow<CTallPanel>(&window, "Cutscene Tool", "CEdSequenceEdit");
+    window.addDockWidget(Qt::RightDockWidgetArea, first);
+    window.addDockWidget(Qt::RightDockWidgetArea, second);
+    window.addDockWidget(Qt::BottomDockWidgetArea, bottom);
+    window.showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QSize maximised = window.size();
+    // Both side panels fit one column, but not beside the bottom one.
+    ASSERT_GT(maximised.height(), 2 * 325 + 20);
+    ASSERT_LT(maximised.height(), 3 * 325);
+    first->Open();
+    second->Open();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(first->x(), second->x());
+    bottom->Open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.size(), maximised);
+    EXPECT_TRUE(window.isMaximized());
+    EXPECT_NE(first->x(), second->x());
+    EXPECT_EQ(EdCutWidgets(window), QStringList());
+    bottom->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.size(), maximised);
+}
+
+// Closing the docks of two columns leaves the third its width; the view takes theirs.
+TEST_F(DockWindowTest, ClosedColumnsGiveTheirWidthToTheView) {
+    QMainWindow window;
+    auto* view = new QWidget(&window);
+    window.setCentralWidget(view);
+    std::vector<CDockWindowBase*> docks;
+    for (const char* name : {"CEdEntityMask", "CEdEntityListWidget", "CEdEntityPropertyWidget"}) {
+        docks.push_back(new CDockWindow<CLongPanel>(&window, name, name));
+        window.addDockWidget(Qt::RightDockWidgetArea, docks.back());
+    }
+    window.resize(1200, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (CDockWindowBase* dock : docks) dock->Open();
+    QCoreApplication::processEvents();
+    const int viewWidth = view->width();
+    docks[0]->close();
+    docks[2]->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(docks[1]->width(), 200);
+    EXPECT_GE(view->width(), viewWidth + 2 * 200);
+}
+
+// A caption longer than its panel is wide: the dock opens wide enough to show it whole beside its buttons.
+TEST_F(DockWindowTest, ADockOpensWideEnoughForItsTitle) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget(&window));
+    auto* dock = new CDockWindow<CSmallPanel>(&window, "Smoothing Settings of the Height Tools", "CEdSmoothSettings");
+    window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    dock->Open();
+    QCoreApplication::processEvents();
+    EXPECT_GT(dock->width(), 180);
+    EXPECT_LE(EdDockTitleNeed(*dock), dock->width());
+}
+
 // A main window as the editor builds it: three docks, all added at the left.
 struct SLayoutWindow {
     QMainWindow window;

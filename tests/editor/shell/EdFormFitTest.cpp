@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QFrame>
 #include <algorithm>
 
+#include "EdCutWidgetKit.h"
 #include "EdFormFit.h"
 #include "EdFormTestKit.h"
 
@@ -98,4 +100,36 @@ TEST(EdFormFitTest, ANumberFieldTakesItsWidestNumberAndItsLaidOutRowGrows) {
     EXPECT_GE(row->minimumWidth(), field->width());
     EXPECT_GE(column->width(), field->width());
     EXPECT_GT(counted->width(), counted->fontMetrics().horizontalAdvance(QStringLiteral("60000")));
+}
+
+// A combo box narrower than its widest item widens and moves its row; a box filled later (empty now) stays.
+TEST(EdFormFitTest, AComboBoxTakesItsWidestItem) {
+    EdFormApplication();
+    QWidget form;
+    form.resize(250, 60);
+    auto* combo = new QComboBox(&form);
+    combo->setGeometry(10, 10, 50, 22);
+    combo->addItems({QStringLiteral("Layer"), QStringLiteral("Fixed Position")});
+    auto* right = new QPushButton(QStringLiteral("Go"), &form);
+    right->setGeometry(70, 10, 40, 22);
+    auto* empty = new QComboBox(&form);
+    empty->setGeometry(10, 36, 30, 20);
+    EdFitTexts(form);
+    combo->setCurrentIndex(1);
+    EXPECT_LE(EdTextWidthNeed(*combo), combo->width());
+    EXPECT_EQ(right->x(), 70 + combo->width() - 50);
+    EXPECT_EQ(empty->geometry(), QRect(10, 36, 30, 20));
+}
+
+// A dialog narrower than its title beside the frame's buttons widens to it.
+TEST(EdFormFitTest, ADialogIsWideEnoughForItsTitle) {
+    EdFormApplication();
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Mass Change Level"));
+    dialog.resize(120, 80);
+    EdFitTexts(dialog);
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 100);
+    EXPECT_EQ(dialog.height(), 80);
 }

@@ -10,6 +10,8 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QDir>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
@@ -482,8 +484,9 @@ TEST_F(MainWindowFirstSessionTest, AnOpenThatFailsNamesTheFileAndLeavesTheEdited
     EXPECT_TRUE(window->IsMapChanged());
 }
 
-// Each dock alone, then five and four together: every control shows whole, a dock opens at its panel's size and
-// the view keeps the rest of the window, which keeps to the screen.
+// Each dock alone, then five and four together: every control and dock title shows whole, a dock opens at its
+// panel's size and the view keeps the rest of the window, which keeps to the screen. The dialogs' texts and titles
+// show whole too.
 TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeepsTheRest) {
     ShowOnScreen();
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
@@ -492,6 +495,7 @@ TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeeps
         dock.Open();
         Wait(60);
         EXPECT_EQ(CutControls(CMainWindow::EDock(i)), QStringList());
+        EXPECT_LE(EdDockTitleNeed(dock), dock.width()) << dock.windowTitle().toStdString();
         const QSize least = dock.minimumSize().expandedTo(dock.minimumSizeHint());
         const Qt::DockWidgetArea area = window->dockWidgetArea(&dock);
         if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea)
@@ -500,6 +504,16 @@ TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeeps
             EXPECT_LE(dock.height(), std::max(dock.GetDockedSize().height(), least.height()) + 2) << i;
         dock.hide();
     }
+    // The entity list's "H" and "Id" columns beside the names, clear of the scroll bar.
+    window->GetDock(CMainWindow::kDockEntities)->Open();
+    Wait(200);
+    auto* entities =
+        window->GetDock(CMainWindow::kDockEntities)->findChild<QTreeWidget*>(QStringLiteral("m_pLstEntities"));
+    ASSERT_NE(entities, nullptr);
+    const QHeaderView& header = *entities->header();
+    EXPECT_LE(header.sectionViewportPosition(2) + header.sectionSize(2), entities->viewport()->width())
+        << header.sectionSize(0) << " " << header.sectionSize(1) << " " << header.sectionSize(2);
+    window->GetDock(CMainWindow::kDockEntities)->hide();
     // The property page's numbers with their first digit, and the texture-set dialog's texts.
     window->GetDock(CMainWindow::kDockProperties)->Open();
     Wait(200);
@@ -516,6 +530,19 @@ TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeeps
     ASSERT_TRUE(textureSet.isVisible());
     EXPECT_EQ(EdCutWidgets(textureSet), QStringList());
     textureSet.hide();
+    // Dialogs show their texts and, beside the frame's buttons, their titles whole.
+    for (const auto& [action, dialog] : {std::pair{"m_pActionValidateMap", CMainWindow::kDialogValidateMap},
+                                         std::pair{"m_pActionMassLevelTool", CMainWindow::kDialogMassChangeLevel}}) {
+        Trigger(action);
+        Wait(300);
+        QWidget& shown = *window->GetDialog(dialog);
+        ASSERT_TRUE(shown.isVisible()) << action;
+        EXPECT_EQ(EdCutWidgets(shown), QStringList()) << action;
+        QFont bold = shown.font();
+        bold.setBold(true);
+        EXPECT_GE(shown.width(), QFontMetrics(bold).horizontalAdvance(shown.windowTitle()) + 100) << action;
+        shown.hide();
+    }
     using D = CMainWindow;
     const std::vector<std::vector<D::EDock>> groups = {
         {D::kDockBrushSettings, D::kDockCutsceneTool, D::kDockProperties, D::kDockEntityPlacement, D::kDockEntities},
@@ -548,6 +575,79 @@ TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeeps
         for (D::EDock dock : groups[g]) window->GetDock(dock)->hide();
         Wait(200);
     }
+}
+
+// Maximised, with five side docks open, the Cutscene Tool (and Properties) at the bottom opening and closing: the
+// window stays maximised and on the screen; docks that no longer fit their column move or share tabs, whole.
+TEST_F(MainWindowFirstSessionTest, AMaximisedWindowStaysMaximisedAndOnTheScreenWhateverDocksOpen) {
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    window->setGeometry(free);
+    window->showMaximized();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    Wait(300);
+    const QRect maximised = window->geometry();
+    using D = CMainWindow;
+    auto keptMaximised = [&](const char* step) {
+        EXPECT_TRUE(window->windowState() & Qt::WindowMaximized) << step;
+        EXPECT_TRUE(free.contains(window->frameGeometry()))
+            << step << ": " << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " at "
+            << window->frameGeometry().y();
+        EXPECT_EQ(window->geometry(), maximised) << step;
+    };
+    const std::vector<D::EDock> side = {D::kDockEntities, D::kDockSetAnimation, D::kDockSetEffect,
+                                        D::kDockAutoTexturer, D::kDockSelectToolSettings};
+    for (D::EDock dock : side) {
+        window->GetDock(dock)->Open();
+        Wait(100);
+    }
+    keptMaximised("five docks");
+    Trigger("m_pToolsCutscene");
+    Wait(600);
+    KeepScreen("maximised-cutscene-open.png");
+    keptMaximised("Cutscene Tool open");
+    for (D::EDock dock : side)
+        if (window->GetDock(dock)->isVisible()) EXPECT_EQ(CutControls(dock), QStringList());
+    EXPECT_EQ(CutControls(D::kDockCutsceneTool), QStringList());
+    Trigger("m_pEditEntityProperties");
+    Wait(600);
+    keptMaximised("Properties open");
+    EXPECT_EQ(CutControls(D::kDockProperties), QStringList());
+    Trigger("m_pEditEntityProperties");
+    Trigger("m_pToolsCutscene");
+    Wait(600);
+    KeepScreen("maximised-cutscene-closed.png");
+    keptMaximised("Cutscene Tool closed");
+    EXPECT_GT(View().height(), maximised.height() / 2);
+}
+
+// With side docks in two or more columns, closing all but one leaves that one its width; the view takes the rest.
+TEST_F(MainWindowFirstSessionTest, ClosingDocksGivesTheViewTheirWidth) {
+    ShowOnScreen();
+    using D = CMainWindow;
+    const std::vector<D::EDock> docks = {D::kDockEntityPlacement, D::kDockEntities, D::kDockSelectToolSettings,
+                                         D::kDockAutoTexturer};
+    for (D::EDock dock : docks) {
+        window->GetDock(dock)->Open();
+        Wait(100);
+    }
+    Wait(300);
+    std::map<int, int> columns;  // left edge to width
+    for (D::EDock dock : docks) columns[window->GetDock(dock)->x()] = window->GetDock(dock)->width();
+    ASSERT_GE(columns.size(), 2u);
+    CDockWindowBase& kept = *window->GetDock(D::kDockEntities);
+    const int width = kept.width();
+    const int viewWidth = View().width();
+    int freed = 0;
+    for (const auto& [x, w] : columns)
+        if (x != kept.x()) freed += w;
+    for (D::EDock dock : docks)
+        if (dock != D::kDockEntities) {
+            window->GetDock(dock)->close();
+            Wait(100);
+        }
+    Wait(300);
+    EXPECT_EQ(kept.width(), width);
+    EXPECT_GE(View().width(), viewWidth + freed);
 }
 
 // A dock that opens or closes leaves a view drawn whole at its new size at once, without waiting for the resize
