@@ -20,6 +20,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QWindow>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,7 @@
 
 #include "BaseMemoryStream.h"
 #include "DbgLogger.h"
+#include "DebugMain.h"
 #include "DockWindow.h"
 #include "DspBaseMain.h"
 #include "EdCutWidgetKit.h"
@@ -625,8 +627,75 @@ TEST_F(MainWindowFirstSessionTest, CameraKeysReachTheViewAfterADockWasUsedAndAFo
     EXPECT_EQ(MapNow().objects.size(), 1u);
 }
 
-// Alt+X with unsaved changes asks; Cancel keeps the window and the map, Discard closes. New and Open ask too;
-// without changes nothing is asked.
+// F1 shows and hides the debug overlay and F2 and F3 step its pages wherever the keyboard is in the window: in
+// a dock's list, with no widget holding it (as when the window manager gave the top-level window the focus back)
+// and in the view after a click there; typed into a text field they stay the field's.
+TEST_F(MainWindowFirstSessionTest, FunctionKeysWorkAfterADocksListAndATextFieldWereUsed) {
+    ShowOnScreen();
+    CEdSessionData& session = View().GetSessionData();
+    CDebugMain* overlay = GetDebugOverlay();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_GT(overlay->GetPageCount(), 2u);
+    // Ten rounds of F1, F2 and F3, each key handed over by `key`.
+    auto tenRounds = [&](const std::function<void(Qt::Key)>& key, const char* where) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(testing::Message() << where << ", round " << round);
+            const bool shown = session.GetDebugOverlay();
+            key(Qt::Key_F1);
+            EXPECT_NE(session.GetDebugOverlay(), shown);
+            const int page = overlay->GetPageIndex();
+            key(Qt::Key_F2);
+            EXPECT_NE(overlay->GetPageIndex(), page);
+            key(Qt::Key_F3);
+            EXPECT_EQ(overlay->GetPageIndex(), page);
+        }
+    };
+
+    window->GetDock(CMainWindow::kDockEntities)->Open();
+    Wait(300);
+    auto* list = window->GetDock(CMainWindow::kDockEntities)->findChild<QTreeWidget*>(QStringLiteral("m_pLstEntities"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->topLevelItemCount(), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    Wait(100);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    tenRounds([list](Qt::Key key) { QTest::keyClick(list, key); }, "in the list");
+
+    list->clearFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    tenRounds([this](Qt::Key key) { QTest::keyClick(window->windowHandle(), key); }, "in the window");
+
+    // A text field keeps them; a click into the view takes the keyboard back.
+    window->GetDock(CMainWindow::kDockGotoCoordinates)->Open();
+    Wait(300);
+    auto* field = window->GetDock(CMainWindow::kDockGotoCoordinates)->findChild<QLineEdit*>(QStringLiteral("m_pLineX"));
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
+    Wait(100);
+    ASSERT_TRUE(field->hasFocus());
+    const bool shown = session.GetDebugOverlay();
+    const int page = overlay->GetPageIndex();
+    QTest::keyClick(field, Qt::Key_F1);
+    QTest::keyClick(field, Qt::Key_F2);
+    EXPECT_EQ(session.GetDebugOverlay(), shown);
+    EXPECT_EQ(overlay->GetPageIndex(), page);
+    CEdViewWindow& viewWindow = *View().GetViewWindow();
+    const QPoint centre(viewWindow.width() / 2, viewWindow.height() / 2);
+    QTest::mouseClick(&viewWindow, Qt::LeftButton, {}, centre);
+    Wait(300);
+    ASSERT_TRUE(View().HasKeyboard());
+    tenRounds(
+        [](Qt::Key key) {
+            if (QWidget* focus = QApplication::focusWidget())
+                QTest::keyClick(focus, key);
+            else
+                QTest::keyClick(QGuiApplication::focusWindow(), key);
+        },
+        "in the view");
+}
+
+// Alt+X with unsaved changes asks; Cancel keeps the window and the map, Discard closes. New and Open ask too,
+// before their dialogs; without changes nothing is asked.
 TEST_F(MainWindowFirstSessionTest, QuittingWithUnsavedChangesAsksAndCancelKeepsEverything) {
     ShowOnScreen();
     Trigger("menuQuitAction");
