@@ -459,14 +459,14 @@ TEST_F(MainWindowFirstSessionTest, AnOpenThatFailsNamesTheFileAndLeavesTheEdited
     const std::filesystem::path cut = maps.Path() / "cut.map";
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     const QString cutPath = QString::fromStdString(cut.string());
-    prompt.PushFile(cutPath);
     prompt.PushButton(1);  // Discard
+    prompt.PushFile(cutPath);
     CDbgLogger& log = CDbgLogger::GetInstance();
     const size_t logLines = log.GetConsoleLineCount();
     Trigger("menuLoad_mapAction");
 
     ASSERT_EQ(prompt.Records().size(), 4u);
-    EXPECT_EQ(prompt.Records()[2].text, QStringLiteral("Save changes to first.map?"));
+    EXPECT_EQ(prompt.Records()[1].text, QStringLiteral("Save changes to first.map?"));
     EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
     EXPECT_TRUE(prompt.Last().text.startsWith(cutPath + QStringLiteral("\n"))) << prompt.Last().text.toStdString();
     EXPECT_GT(prompt.Last().text.size(), cutPath.size() + 1);
@@ -718,16 +718,27 @@ TEST_F(MainWindowFirstSessionTest, QuittingWithUnsavedChangesAsksAndCancelKeepsE
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(MapNow() == edited);
 
-    // New and Open ask before the map goes; Cancel keeps it.
+    // New and Open ask before their dialogs: Cancel shows neither and keeps the map.
     prompt.PushButton(2);
-    window->GetNewMapMask()->findChild<QPushButton*>(QStringLiteral("m_pOk"))->click();
-    prompt.PushFile(QString::fromLatin1(sample::kMap));
+    Trigger("menuNew_MapAction");
+    EXPECT_FALSE(window->GetNewMapMask()->isVisible());
     prompt.PushButton(2);
     Trigger("menuLoad_mapAction");
-    EXPECT_EQ(prompt.Records().size(), 4u);
+    ASSERT_EQ(prompt.Records().size(), 3u);
+    for (const CEdScriptedPrompt::SRecord& record : prompt.Records())
+        EXPECT_EQ(record.text, QStringLiteral("Save changes to New Map?"));
     EXPECT_TRUE(MapNow() == edited);
     EXPECT_TRUE(window->GetMapPath().empty());
+    // Discard shows the New dialog; its Create asks nothing more.
+    prompt.PushButton(1);
+    Trigger("menuNew_MapAction");
+    ASSERT_TRUE(window->GetNewMapMask()->isVisible());
+    window->GetNewMapMask()->findChild<QPushButton*>(QStringLiteral("m_pOk"))->click();
+    EXPECT_EQ(prompt.Records().size(), 4u);
+    EXPECT_FALSE(MapNow() == edited);
+    EXPECT_FALSE(window->IsMapChanged());
 
+    EditTheMap();
     prompt.PushButton(1);  // Discard
     Trigger("menuQuitAction");
     EXPECT_FALSE(window->isVisible());
