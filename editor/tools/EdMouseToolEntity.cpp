@@ -220,13 +220,17 @@ bool CEdMouseToolEntity::CheckShape(const CGeoMesh& shape, float x, float z) {
 
 std::string CEdMouseToolEntity::DescribeRefusal() const {
     switch (m_Refusal.reason) {
-        case eRefusedEdge: return "Cannot place here: too close to the map's edge";
-        case eRefusedWater: return "Cannot place here: water under it";
-        case eRefusedPathMap: break;
-        default: return std::string();
+        case eRefusedEdge:
+            return "Cannot place here: too close to the map's edge";
+        case eRefusedWater:
+            return "Cannot place here: water under it";
+        case eRefusedPathMap:
+            break;
+        default:
+            return std::string();
     }
-    // The path map refuses blocked ground (block bits, deep water, blocking textures) and ground other entities
-    // block, each within its margin of the shape; the world's own blocking tells the two apart.
+    // The path map refuses blocked ground (block bits, deep water, blocking textures) and ground other
+    // entities block, each within its margin of the shape; the world's own blocking tells the two apart.
     const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
     if (!world || !m_Refusal.shape) return std::string();
     CGdBuildingFootprint footprint(false);

@@ -144,14 +144,15 @@ protected slots:
     void wheelEvent(QWheelEvent* event) override;
 
 public slots:
-    // The key poll: moves the camera for every camera key held now or pressed since the last poll, then OnTick.
+    // The key poll: moves the camera for every camera key held now or pressed since the last poll, then
+    // OnTick.
     void OnEvent();
 
 protected:
     // Camera keys typed while another widget of the view's window (or of one of its floating docks), or that
     // window itself, has the keyboard reach the view when the pointer is over the view or that widget is no
-    // text field; function keys reach it unless a text field has the keyboard. Their releases follow them. Keys
-    // of dialogs and menus stay theirs.
+    // text field; function keys reach it unless a text field has the keyboard. Their releases follow them.
+    // Keys of dialogs and menus stay theirs.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void Render() override;
     void OnResize() override;

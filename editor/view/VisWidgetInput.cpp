@@ -76,7 +76,9 @@ bool CVisWidget::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-bool CVisWidget::IsFunctionKey(int key) { return key >= Qt::Key_F1 && key <= Qt::Key_F12; }
+bool CVisWidget::IsFunctionKey(int key) {
+    return key >= Qt::Key_F1 && key <= Qt::Key_F12;
+}
 
 void CVisWidget::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();

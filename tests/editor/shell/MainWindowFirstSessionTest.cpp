@@ -8,21 +8,21 @@
 
 #include <QButtonGroup>
 #include <QCursor>
-#include <QLineEdit>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTransform>
 #include <QTest>
+#include <QTransform>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWindow>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -33,9 +33,8 @@
 #include "DebugMain.h"
 #include "DockWindow.h"
 #include "DspBaseMain.h"
-#include "EdCutWidgetKit.h"
-#include "EdWindowActive.h"
 #include "EdCameraManager.h"
+#include "EdCutWidgetKit.h"
 #include "EdEntityMask.h"
 #include "EdFormTestKit.h"
 #include "EdGameWidget.h"
@@ -50,11 +49,12 @@
 #include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
 #include "EdViewWindow.h"
+#include "EdWindowActive.h"
 #include "GdByteGrid.h"
 #include "GdEntityArea.h"
-#include "GdEntityZone.h"
 #include "GdEntityIterator.h"
 #include "GdEntityPositioned.h"
+#include "GdEntityZone.h"
 #include "GdGrass.h"
 #include "GdIdAdministration.h"
 #include "GdObject.h"
@@ -627,9 +627,9 @@ TEST_F(MainWindowFirstSessionTest, CameraKeysReachTheViewAfterADockWasUsedAndAFo
     EXPECT_EQ(MapNow().objects.size(), 1u);
 }
 
-// F1 shows and hides the debug overlay and F2 and F3 step its pages wherever the keyboard is in the window: in
-// a dock's list, with no widget holding it (as when the window manager gave the top-level window the focus back)
-// and in the view after a click there; typed into a text field they stay the field's.
+// F1 shows and hides the debug overlay and F2 and F3 step its pages wherever the keyboard is in the window:
+// in a dock's list, with no widget holding it (as when the window manager gave the top-level window the focus
+// back) and in the view after a click there; typed into a text field they stay the field's.
 TEST_F(MainWindowFirstSessionTest, FunctionKeysWorkAfterADocksListAndATextFieldWereUsed) {
     ShowOnScreen();
     CEdSessionData& session = View().GetSessionData();
@@ -653,10 +653,12 @@ TEST_F(MainWindowFirstSessionTest, FunctionKeysWorkAfterADocksListAndATextFieldW
 
     window->GetDock(CMainWindow::kDockEntities)->Open();
     Wait(300);
-    auto* list = window->GetDock(CMainWindow::kDockEntities)->findChild<QTreeWidget*>(QStringLiteral("m_pLstEntities"));
+    auto* list = window->GetDock(CMainWindow::kDockEntities)
+                     ->findChild<QTreeWidget*>(QStringLiteral("m_pLstEntities"));
     ASSERT_NE(list, nullptr);
     ASSERT_GT(list->topLevelItemCount(), 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(0)).center());
     Wait(100);
     ASSERT_EQ(QApplication::focusWidget(), list);
     tenRounds([list](Qt::Key key) { QTest::keyClick(list, key); }, "in the list");
@@ -668,7 +670,8 @@ TEST_F(MainWindowFirstSessionTest, FunctionKeysWorkAfterADocksListAndATextFieldW
     // A text field keeps them; a click into the view takes the keyboard back.
     window->GetDock(CMainWindow::kDockGotoCoordinates)->Open();
     Wait(300);
-    auto* field = window->GetDock(CMainWindow::kDockGotoCoordinates)->findChild<QLineEdit*>(QStringLiteral("m_pLineX"));
+    auto* field =
+        window->GetDock(CMainWindow::kDockGotoCoordinates)->findChild<QLineEdit*>(QStringLiteral("m_pLineX"));
     ASSERT_NE(field, nullptr);
     QTest::mouseClick(field, Qt::LeftButton);
     Wait(100);

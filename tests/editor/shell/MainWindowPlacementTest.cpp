@@ -33,13 +33,13 @@
 #include "GdWorld.h"
 #include "LogTeamSetup.h"
 #include "LogTeamSetupList.h"
-#include "VisFigure.h"
-#include "VisManager.h"
 #include "LogTypeBase.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
 #include "ResRand.h"
 #include "TestTempDir.h"
+#include "VisFigure.h"
+#include "VisManager.h"
 
 namespace {
 
@@ -241,7 +241,8 @@ TEST_F(MainWindowPlacementTest, PlacedEntitiesOfEveryKindSurviveSavingAndReopeni
     EXPECT_EQ(Placed(), before);
 }
 
-// A building the check refuses says why in the status line, and places nothing: no entity, no undo step, no box.
+// A building the check refuses says why in the status line, and places nothing: no entity, no undo step, no
+// box.
 TEST_F(MainWindowPlacementTest, ARefusedBuildingSaysWhyInTheStatusLine) {
     const std::string team = FirstTeam();
     CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();

@@ -272,7 +272,9 @@ TEST_F(VisWidgetTest, KeysAndTheWheelReachTheWidgetThroughTheViewWindow) {
 TEST_F(VisWidgetTest, ACameraKeyTappedBetweenTwoPollsMovesTheCameraOneStep) {
     Settle();
     auto target = [this] { return Free().GetDesiredTarget(); };
-    auto distance = [](const CMatVector3& a, const CMatVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    auto distance = [](const CMatVector3& a, const CMatVector3& b) {
+        return std::hypot(a.x - b.x, a.z - b.z);
+    };
     const CMatVector3 before = target();
     Click(Qt::Key_Up);
     EXPECT_EQ(widget->IsKeyPressed(Qt::Key_Up), 0);
