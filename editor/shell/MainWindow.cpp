@@ -240,10 +240,8 @@ void CMainWindow::CreateDocks() {
     for (int i = kDockEntityPlacement; i < kDockCount; ++i) makeDock(i);
     for (int i = kDialogLevelConfig; i < kDialogCount; ++i) makeDialog(i);
 
-    // The new map replaces the current one only when that may go.
-    connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, [this](u32 width, u32 height) {
-        if (MayDropMap()) OnCreateMap(width, height);
-    });
+    // Whether the current map may go was asked before the dialog showed (OnOpenNewMapDialog).
+    connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, &CMainWindow::OnCreateMap);
     CEdEntityPropertyWidget* properties = GetPropertyWidget();
     auto* selectSettings =
         static_cast<CDockWindow<CEdRotationSettingsWidget>*>(m_Docks[kDockSelectToolSettings])->GetPanel();

@@ -301,8 +301,9 @@ private:
     // The six saved view switches: settings key and action.
     std::array<std::pair<const char*, QAction*>, 6> ViewFlags() const;
 
-    // When the map may go (MayDropMap): select tool, LoadMap, then the takes of the opened map.
-    void OpenMap(const QString& path);
+    // When the map may go (MayDropMap, unless `ask` is false because the caller asked already): select tool,
+    // LoadMap, then the takes of the opened map.
+    void OpenMap(const QString& path, bool ask = true);
     // Save, or Save as for a map never saved; true when the map was written.
     bool SaveCurrentMap();
     bool SaveMapWithDialog();

@@ -163,6 +163,8 @@ IEdMapPanels& CMainWindow::MapPanels() {
 
 void CMainWindow::OnOpenNewMapDialog() {
     ResetKeys();
+    // Asked before the dialog, so a Cancel costs nothing; the modal dialog keeps the map as it was meanwhile.
+    if (!MayDropMap()) return;
     m_pNewMapMask->SetShown(true);
 }
 
@@ -204,6 +206,8 @@ bool CMainWindow::MayDropMap() {
 }
 
 void CMainWindow::OnLoadMap() {
+    // Asked before the file dialog, so a Cancel costs nothing.
+    if (!MayDropMap()) return;
     std::string start = MapFolder();
     const std::string from = !m_MapPath.empty()         ? m_MapPath
                              : !m_RecentFiles.isEmpty() ? EdBytes(m_RecentFiles.front())
@@ -219,7 +223,7 @@ void CMainWindow::OnLoadMap() {
         CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!"));
         return;
     }
-    OpenMap(answer);
+    OpenMap(answer, false);
 }
 
 void CMainWindow::OnOpenRecentFile(int index) {
@@ -232,8 +236,8 @@ void CMainWindow::OnOpenRecentFile(int index) {
     OpenMap(path);
 }
 
-void CMainWindow::OpenMap(const QString& path) {
-    if (!MayDropMap()) return;
+void CMainWindow::OpenMap(const QString& path, bool ask) {
+    if (ask && !MayDropMap()) return;
     OnActivateSelectTool();
     if (LoadMap(path)) MapPanels().ReloadTakes(m_MapPath);
     // The view's keys go to the view again after the dialogs of the load.

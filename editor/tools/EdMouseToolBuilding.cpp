@@ -64,7 +64,10 @@ void CEdMouseToolBuilding::Place() {
         return;
     }
     if (m_Value.randomAngle) m_Heading = EdPlacement::RandomHeading();
-    if (!CheckPlacement(m_Free.IsOn(), m_X, m_Z, m_Value.category, m_Value.typeId, m_Value.isRts)) return;
+    if (!CheckPlacement(m_Free.IsOn(), m_X, m_Z, m_Value.category, m_Value.typeId, m_Value.isRts)) {
+        ShowRefusal();
+        return;
+    }
     const bool rts = m_Value.isRts != 0;
     if (rts && m_Value.playerKit == EdPlacement::kNoKit) {
         EdPlacement::ShowError(QStringLiteral("RTS Building needs a PlayerKit!"));

@@ -7,6 +7,8 @@
 #include "DspStdMaterials.h"
 #include "EdEntityPreview.h"
 #include "EdGameWidget.h"
+#include "EdStatusBarBase.h"
+#include "GdBuildingFootprint.h"
 #include "GdIdAdministration.h"
 #include "GdPathManagerService.h"
 #include "GdWorld.h"
@@ -178,6 +180,7 @@ void CEdMouseToolEntity::DrawPreview(float x, float z, float heightOffset, CDspM
 bool CEdMouseToolEntity::CheckPlacement(bool boundsOnly, float x, float z, int32_t category, uint32_t typeId,
                                         int32_t isRts) {
     m_PreviewMaterial = nullptr;
+    m_Refusal = SRefusal{};
     CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
     if (!world) return false;
     if (const CGeoAABox* box = m_Preview->GetBBox()) {
@@ -185,6 +188,7 @@ bool CEdMouseToolEntity::CheckPlacement(bool boundsOnly, float x, float z, int32
         if (x - hx < 0.0f || z - hz < 0.0f || world->GetWorldSizeXMeter() - kFarMargin <= x + hx ||
             world->GetWorldSizeYMeter() - kFarMargin <= z + hz) {
             m_PreviewMaterial = m_Red.get();
+            m_Refusal.reason = eRefusedEdge;
             return false;
         }
     }
@@ -204,7 +208,52 @@ bool CEdMouseToolEntity::CheckShape(const CGeoMesh& shape, float x, float z) {
     CMatMatrix43 transform;
     transform.SetRotation(rotation);
     transform.t = CMatVector3(x, 0.0f, z);
-    const bool free = IGdPathManager::Get().IsShapeFree(transform, shape, true) && world->IsAreaFree(transform, shape);
+    m_Refusal = SRefusal{};
+    if (!IGdPathManager::Get().IsShapeFree(transform, shape, true))
+        m_Refusal = SRefusal{eRefusedPathMap, &shape, x, z, m_Heading};
+    else if (!world->IsAreaFree(transform, shape))
+        m_Refusal.reason = eRefusedWater;
+    const bool free = m_Refusal.reason == eNotRefused;
     m_PreviewMaterial = free ? m_Green.get() : m_Red.get();
     return free;
+}
+
+std::string CEdMouseToolEntity::DescribeRefusal() const {
+    switch (m_Refusal.reason) {
+        case eRefusedEdge:
+            return "Cannot place here: too close to the map's edge";
+        case eRefusedWater:
+            return "Cannot place here: water under it";
+        case eRefusedPathMap:
+            break;
+        default:
+            return std::string();
+    }
+    // The path map refuses blocked ground (block bits, deep water, blocking textures) and ground other
+    // entities block, each within its margin of the shape; the world's own blocking tells the two apart.
+    const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    if (!world || !m_Refusal.shape) return std::string();
+    CGdBuildingFootprint footprint(false);
+    footprint.SetShape(m_Refusal.shape);
+    footprint.SetTransform(CMatVector3(m_Refusal.x, 0.0f, m_Refusal.z), m_Refusal.heading);
+    const int32_t columns = int32_t(world->GetWorldSizeX()), rows = int32_t(world->GetWorldSizeY());
+    // Two path-map cells to a world cell along each axis.
+    for (const SGeoSpan& span : footprint.GetFootprintMargin3()) {
+        const int32_t row = span.row + footprint.GetOffsetZ();
+        for (int32_t i = 0; i < span.count; ++i) {
+            const int32_t column = span.first + footprint.GetOffsetX() + i;
+            if (column < 0 || row < 0 || column / 2 >= columns || row / 2 >= rows)
+                return "Cannot place here: too close to the map's edge";
+            if (world->IsCellBlocked(uint32_t(column / 2), uint32_t(row / 2)))
+                return "Cannot place here: blocked ground under it";
+        }
+    }
+    return "Cannot place here: too close to another entity";
+}
+
+void CEdMouseToolEntity::ShowRefusal() const {
+    const std::string text = DescribeRefusal();
+    if (text.empty()) return;
+    if (CEdGameWidget* view = CEdGameWidget::GetInstance())
+        if (CEdStatusBarBase* status = view->GetStatusBar()) status->SetText(text.c_str());
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "EdMouseTool.h"
 
@@ -66,6 +67,10 @@ public:
     // The shape's part of the check at (x, z), turned by the heading: green when the path map and the world
     // take it there, else red.
     bool CheckShape(const CGeoMesh& shape, float x, float z);
+    // Why the last check failed, as the status line says it ("Cannot place here: ..."); empty when it passed.
+    std::string DescribeRefusal() const;
+    // Shows DescribeRefusal in the view's status line (nothing when the check passed or there is no view).
+    void ShowRefusal() const;
     // The tint the last check chose: null, red or green.
     CDspMaterial* GetPreviewMaterial() const { return m_PreviewMaterial; }
     CDspSingleColorMaterial& GetRedMaterial() { return *m_Red; }
@@ -97,6 +102,15 @@ protected:
     float m_Z = 0.0f;
 
 private:
+    enum ERefusal { eNotRefused, eRefusedEdge, eRefusedPathMap, eRefusedWater };
+    // The last check's failure; the path map's refusal keeps where it tested, for DescribeRefusal.
+    struct SRefusal {
+        ERefusal reason = eNotRefused;
+        const CGeoMesh* shape = nullptr;  // the database record's
+        float x = 0.0f, z = 0.0f, heading = 0.0f;
+    };
+
+    SRefusal m_Refusal;
     std::unique_ptr<CDspSingleColorMaterial> m_Red;
     std::unique_ptr<CDspSingleColorMaterial> m_Green;
 };

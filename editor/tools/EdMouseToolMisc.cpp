@@ -83,7 +83,10 @@ void CEdMouseToolMisc::Place() {
                         m_Value.value / 2.0f);
     else
         sphere = CGeoSphere(m_Value.angle, at);
-    if (!CheckPlacement(true, at.x, at.z, m_Value.category, m_Value.typeId, m_Value.isRts)) return;
+    if (!CheckPlacement(true, at.x, at.z, m_Value.category, m_Value.typeId, m_Value.isRts)) {
+        ShowRefusal();
+        return;
+    }
 
     CGdEntityPositioned* created = nullptr;
     switch (m_Value.category) {

@@ -131,6 +131,8 @@ void CEdMouseToolObject::Place() {
             EdPlacement::AttachTag(*object, m_Value.tag);
             EdPlacement::ApplyAngles(*object, m_Pitch, m_Heading, m_Roll);
             EdPlacement::PushPlaced(*object, m_Value.isResource ? "Undo place resource" : "Undo place object");
+        } else {
+            ShowRefusal();
         }
         if (m_Value.randomAngle) m_Heading = 0.0f;
         return;

@@ -43,7 +43,10 @@ void CEdMouseToolUnit::Draw() {
 
 void CEdMouseToolUnit::Place() {
     if (m_Value.typeId == 0) return;
-    if (!CheckPlacement(true, m_X, m_Z, m_Value.category, m_Value.typeId, m_Value.isRts)) return;
+    if (!CheckPlacement(true, m_X, m_Z, m_Value.category, m_Value.typeId, m_Value.isRts)) {
+        ShowRefusal();
+        return;
+    }
     if (TagExists(m_Value.tag)) {
         EdPlacement::ShowError(QStringLiteral("Tag already exists!"));
         return;

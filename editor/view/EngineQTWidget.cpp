@@ -151,7 +151,9 @@ bool CEngineQTWidget::HasKeyboard() const {
 }
 
 void CEngineQTWidget::TakeKeyboard() {
-    activateWindow();
+    // Asking the window manager to activate the window that is active already makes it focus the top-level
+    // window again after the view's window took the keyboard: the keys would then reach no widget.
+    if (QApplication::activeWindow() != window()) activateWindow();
     setFocus(Qt::MouseFocusReason);
     m_Window->requestActivate();
 }

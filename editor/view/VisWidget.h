@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +114,8 @@ public:
     int IsKeyPressed(int key) const;
     // The keys the key poll moves the camera with (arrows, page keys, Delete, Insert, Home, End, plus, minus).
     static bool IsCameraKey(int key);
+    // F1 to F12: the key listeners' debug keys, which no panel uses.
+    static bool IsFunctionKey(int key);
     // Counts the key as released, so a modifier held while a menu or panel took the keys does not stick.
     void ReleaseKey(int key) { m_KeyStates[key] = 0; }
     // Listeners are not owned; the same one may be added twice. Remove takes the first equal entry.
@@ -141,13 +144,15 @@ protected slots:
     void wheelEvent(QWheelEvent* event) override;
 
 public slots:
-    // The key poll: moves the camera for every held camera key, then OnTick.
+    // The key poll: moves the camera for every camera key held now or pressed since the last poll, then
+    // OnTick.
     void OnEvent();
 
 protected:
-    // Camera keys typed while another widget of the view's window (or of one of its floating docks) has the
-    // keyboard reach the view when the pointer is over the view or that widget is no text field; their
-    // releases follow them. Keys of dialogs and menus stay theirs.
+    // Camera keys typed while another widget of the view's window (or of one of its floating docks), or that
+    // window itself, has the keyboard reach the view when the pointer is over the view or that widget is no
+    // text field; function keys reach it unless a text field has the keyboard. Their releases follow them.
+    // Keys of dialogs and menus stay theirs.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void Render() override;
     void OnResize() override;
@@ -175,6 +180,9 @@ private:
     void CentreCamera();
 
     std::map<int, int> m_KeyStates;
+    // Camera keys pressed since the last poll: a tap let go before the poll (a slow frame holds the poll back
+    // while both events queue) still moves the camera once, as if held for that poll.
+    std::set<int> m_TappedKeys;
     std::vector<CEdKeyEventListener*> m_KeyListeners;
     // The last pick's nodes, nearest first.
     std::vector<std::pair<float, CVisNode*>> m_PickedNodes;

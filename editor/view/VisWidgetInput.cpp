@@ -58,21 +58,32 @@ bool CVisWidget::eventFilter(QObject* watched, QEvent* event) {
         if (!key->isAutoRepeat()) keyReleaseEvent(key);
         return true;
     }
-    if (!IsCameraKey(key->key())) return false;
+    const bool functionKey = IsFunctionKey(key->key());
+    if (!functionKey && !IsCameraKey(key->key())) return false;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
     // Only the keys of the view's own window and of the docks floating off it.
     const QWidget* top = receiver->window();
     while (top && top != window()) top = top->parentWidget() ? top->parentWidget()->window() : nullptr;
     if (!top) return false;
-    const bool pointerOver = rect().contains(mapFromGlobal(QCursor::pos()));
-    if (!pointerOver && IsTextEntry(receiver)) return false;
+    if (functionKey) {
+        // A key a text field let pass on to its parents is still typed into the field.
+        if (IsTextEntry(QApplication::focusWidget())) return false;
+    } else {
+        const bool pointerOver = rect().contains(mapFromGlobal(QCursor::pos()));
+        if (!pointerOver && IsTextEntry(receiver)) return false;
+    }
     keyPressEvent(key);
     return true;
+}
+
+bool CVisWidget::IsFunctionKey(int key) {
+    return key >= Qt::Key_F1 && key <= Qt::Key_F12;
 }
 
 void CVisWidget::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     m_KeyStates[key] = 1;
+    if (IsCameraKey(key)) m_TappedKeys.insert(key);
     if (!m_CameraManager) return;
     if (IsKeyPressed(Qt::Key_C) == 1)
         CentreCamera();
@@ -139,7 +150,7 @@ void CVisWidget::OnEvent() {
         const bool debug = cameras->GetCurrentKind() == CEdCameraManager::CAMERA_DEBUG;
         // The debug camera turns the other way round.
         const float sign = debug ? -1.0f : 1.0f;
-        auto held = [this](int key) { return IsKeyPressed(key) == 1; };
+        auto held = [this](int key) { return IsKeyPressed(key) == 1 || m_TappedKeys.count(key) != 0; };
         if (held(Qt::Key_Up)) cameras->Move(0.0f, 0.0f, t * s * kMoveRate);
         if (held(Qt::Key_Down)) cameras->Move(0.0f, 0.0f, -t * s * kMoveRate);
         if (held(Qt::Key_Left)) cameras->Move(-t * s * kMoveRate, 0.0f, 0.0f);
@@ -163,5 +174,6 @@ void CVisWidget::OnEvent() {
         if (debug && held(Qt::Key_Plus)) cameras->NarrowFieldOfView(s * kFieldOfViewStep);
         if (debug && held(Qt::Key_Minus)) cameras->WidenFieldOfView(s * kFieldOfViewStep);
     }
+    m_TappedKeys.clear();
     OnTick();
 }

@@ -8,22 +8,23 @@
 
 #include <QButtonGroup>
 #include <QCursor>
-#include <QLineEdit>
 #include <QDir>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTransform>
 #include <QTest>
+#include <QTransform>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -31,11 +32,11 @@
 
 #include "BaseMemoryStream.h"
 #include "DbgLogger.h"
+#include "DebugMain.h"
 #include "DockWindow.h"
 #include "DspBaseMain.h"
-#include "EdCutWidgetKit.h"
-#include "EdWindowActive.h"
 #include "EdCameraManager.h"
+#include "EdCutWidgetKit.h"
 #include "EdEntityMask.h"
 #include "EdFormTestKit.h"
 #include "EdGameWidget.h"
@@ -50,11 +51,12 @@
 #include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
 #include "EdViewWindow.h"
+#include "EdWindowActive.h"
 #include "GdByteGrid.h"
 #include "GdEntityArea.h"
-#include "GdEntityZone.h"
 #include "GdEntityIterator.h"
 #include "GdEntityPositioned.h"
+#include "GdEntityZone.h"
 #include "GdGrass.h"
 #include "GdIdAdministration.h"
 #include "GdObject.h"
@@ -459,14 +461,14 @@ TEST_F(MainWindowFirstSessionTest, AnOpenThatFailsNamesTheFileAndLeavesTheEdited
     const std::filesystem::path cut = maps.Path() / "cut.map";
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     const QString cutPath = QString::fromStdString(cut.string());
-    prompt.PushFile(cutPath);
     prompt.PushButton(1);  // Discard
+    prompt.PushFile(cutPath);
     CDbgLogger& log = CDbgLogger::GetInstance();
     const size_t logLines = log.GetConsoleLineCount();
     Trigger("menuLoad_mapAction");
 
     ASSERT_EQ(prompt.Records().size(), 4u);
-    EXPECT_EQ(prompt.Records()[2].text, QStringLiteral("Save changes to first.map?"));
+    EXPECT_EQ(prompt.Records()[1].text, QStringLiteral("Save changes to first.map?"));
     EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
     EXPECT_TRUE(prompt.Last().text.startsWith(cutPath + QStringLiteral("\n"))) << prompt.Last().text.toStdString();
     EXPECT_GT(prompt.Last().text.size(), cutPath.size() + 1);
@@ -725,8 +727,78 @@ TEST_F(MainWindowFirstSessionTest, CameraKeysReachTheViewAfterADockWasUsedAndAFo
     EXPECT_EQ(MapNow().objects.size(), 1u);
 }
 
-// Alt+X with unsaved changes asks; Cancel keeps the window and the map, Discard closes. New and Open ask too;
-// without changes nothing is asked.
+// F1 shows and hides the debug overlay and F2 and F3 step its pages wherever the keyboard is in the window:
+// in a dock's list, with no widget holding it (as when the window manager gave the top-level window the focus
+// back) and in the view after a click there; typed into a text field they stay the field's.
+TEST_F(MainWindowFirstSessionTest, FunctionKeysWorkAfterADocksListAndATextFieldWereUsed) {
+    ShowOnScreen();
+    CEdSessionData& session = View().GetSessionData();
+    CDebugMain* overlay = GetDebugOverlay();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_GT(overlay->GetPageCount(), 2u);
+    // Ten rounds of F1, F2 and F3, each key handed over by `key`.
+    auto tenRounds = [&](const std::function<void(Qt::Key)>& key, const char* where) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(testing::Message() << where << ", round " << round);
+            const bool shown = session.GetDebugOverlay();
+            key(Qt::Key_F1);
+            EXPECT_NE(session.GetDebugOverlay(), shown);
+            const int page = overlay->GetPageIndex();
+            key(Qt::Key_F2);
+            EXPECT_NE(overlay->GetPageIndex(), page);
+            key(Qt::Key_F3);
+            EXPECT_EQ(overlay->GetPageIndex(), page);
+        }
+    };
+
+    window->GetDock(CMainWindow::kDockEntities)->Open();
+    Wait(300);
+    auto* list = window->GetDock(CMainWindow::kDockEntities)
+                     ->findChild<QTreeWidget*>(QStringLiteral("m_pLstEntities"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->topLevelItemCount(), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(0)).center());
+    Wait(100);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    tenRounds([list](Qt::Key key) { QTest::keyClick(list, key); }, "in the list");
+
+    list->clearFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    tenRounds([this](Qt::Key key) { QTest::keyClick(window->windowHandle(), key); }, "in the window");
+
+    // A text field keeps them; a click into the view takes the keyboard back.
+    window->GetDock(CMainWindow::kDockGotoCoordinates)->Open();
+    Wait(300);
+    auto* field =
+        window->GetDock(CMainWindow::kDockGotoCoordinates)->findChild<QLineEdit*>(QStringLiteral("m_pLineX"));
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
+    Wait(100);
+    ASSERT_TRUE(field->hasFocus());
+    const bool shown = session.GetDebugOverlay();
+    const int page = overlay->GetPageIndex();
+    QTest::keyClick(field, Qt::Key_F1);
+    QTest::keyClick(field, Qt::Key_F2);
+    EXPECT_EQ(session.GetDebugOverlay(), shown);
+    EXPECT_EQ(overlay->GetPageIndex(), page);
+    CEdViewWindow& viewWindow = *View().GetViewWindow();
+    const QPoint centre(viewWindow.width() / 2, viewWindow.height() / 2);
+    QTest::mouseClick(&viewWindow, Qt::LeftButton, {}, centre);
+    Wait(300);
+    ASSERT_TRUE(View().HasKeyboard());
+    tenRounds(
+        [](Qt::Key key) {
+            if (QWidget* focus = QApplication::focusWidget())
+                QTest::keyClick(focus, key);
+            else
+                QTest::keyClick(QGuiApplication::focusWindow(), key);
+        },
+        "in the view");
+}
+
+// Alt+X with unsaved changes asks; Cancel keeps the window and the map, Discard closes. New and Open ask too,
+// before their dialogs; without changes nothing is asked.
 TEST_F(MainWindowFirstSessionTest, QuittingWithUnsavedChangesAsksAndCancelKeepsEverything) {
     ShowOnScreen();
     Trigger("menuQuitAction");
@@ -749,16 +821,27 @@ TEST_F(MainWindowFirstSessionTest, QuittingWithUnsavedChangesAsksAndCancelKeepsE
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(MapNow() == edited);
 
-    // New and Open ask before the map goes; Cancel keeps it.
+    // New and Open ask before their dialogs: Cancel shows neither and keeps the map.
     prompt.PushButton(2);
-    window->GetNewMapMask()->findChild<QPushButton*>(QStringLiteral("m_pOk"))->click();
-    prompt.PushFile(QString::fromLatin1(sample::kMap));
+    Trigger("menuNew_MapAction");
+    EXPECT_FALSE(window->GetNewMapMask()->isVisible());
     prompt.PushButton(2);
     Trigger("menuLoad_mapAction");
-    EXPECT_EQ(prompt.Records().size(), 4u);
+    ASSERT_EQ(prompt.Records().size(), 3u);
+    for (const CEdScriptedPrompt::SRecord& record : prompt.Records())
+        EXPECT_EQ(record.text, QStringLiteral("Save changes to New Map?"));
     EXPECT_TRUE(MapNow() == edited);
     EXPECT_TRUE(window->GetMapPath().empty());
+    // Discard shows the New dialog; its Create asks nothing more.
+    prompt.PushButton(1);
+    Trigger("menuNew_MapAction");
+    ASSERT_TRUE(window->GetNewMapMask()->isVisible());
+    window->GetNewMapMask()->findChild<QPushButton*>(QStringLiteral("m_pOk"))->click();
+    EXPECT_EQ(prompt.Records().size(), 4u);
+    EXPECT_FALSE(MapNow() == edited);
+    EXPECT_FALSE(window->IsMapChanged());
 
+    EditTheMap();
     prompt.PushButton(1);  // Discard
     Trigger("menuQuitAction");
     EXPECT_FALSE(window->isVisible());

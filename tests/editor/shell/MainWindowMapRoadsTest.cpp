@@ -477,8 +477,8 @@ TEST_F(MainWindowMapRoadsTest, AMapThatCannotBeOpenedLeavesTheEditedMapWithItsUn
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
         WriteFile(maps / "other.map", bytes);
-        prompt.PushFile(Q(maps / "other.map"));
         prompt.PushButton(1);  // the changed map may go: "Discard"
+        prompt.PushFile(Q(maps / "other.map"));
         window->OnLoadMap();
         ASSERT_EQ(prompt.Last().kind, Kind::Box);
         EXPECT_EQ(prompt.Last().boxKind, CEdPrompt::EBoxKind::Warning);

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -29,15 +30,16 @@
 #include "GdEntityPositioned.h"
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
+#include "GdWorld.h"
 #include "LogTeamSetup.h"
 #include "LogTeamSetupList.h"
-#include "VisFigure.h"
-#include "VisManager.h"
 #include "LogTypeBase.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
 #include "ResRand.h"
 #include "TestTempDir.h"
+#include "VisFigure.h"
+#include "VisManager.h"
 
 namespace {
 
@@ -237,6 +239,49 @@ TEST_F(MainWindowPlacementTest, PlacedEntitiesOfEveryKindSurviveSavingAndReopeni
     EXPECT_TRUE(Placed().empty());
     ASSERT_TRUE(window->LoadMap(path));
     EXPECT_EQ(Placed(), before);
+}
+
+// A building the check refuses says why in the status line, and places nothing: no entity, no undo step, no
+// box.
+TEST_F(MainWindowPlacementTest, ARefusedBuildingSaysWhyInTheStatusLine) {
+    const std::string team = FirstTeam();
+    CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    // Hand-blocked cells around (100, 100), shallow water around (200, 100).
+    for (int row = 66; row <= 76; ++row)
+        for (int column = 66; column <= 76; ++column) {
+            world.SetWorldFlags(CMatVector2(float(column), float(row)), CGdWorld::FLAG_BLOCK);
+            world.SetWaterCell(CMatVector2(float(column + 71), float(row)), 1.0f, 1, 1);
+        }
+    auto& tool = Tool<CEdMouseToolBuilding>(CEdMouseTool::eBuilding);
+    Value ruin = Palette(2, sample::kRuinBuilding, 0);
+    ruin.team = team;
+    tool.SetValue(ruin);
+    // One ruin stands at (100, 250) already.
+    tool.SetPosition(100.0f, 250.0f);
+    tool.Place();
+    ASSERT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(CGdEntity::CATEGORY_BUILDING), 1u);
+    const size_t steps = CEdUndoRedoManager::GetInstance().GetCount();
+
+    const struct {
+        float x, z;
+        const char* said;
+    } cases[] = {
+        {2.0f, 150.0f, "Cannot place here: too close to the map's edge"},
+        {100.0f, 100.0f, "Cannot place here: blocked ground under it"},
+        {200.0f, 100.0f, "Cannot place here: water under it"},
+        {101.0f, 251.0f, "Cannot place here: too close to another entity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        window->statusBar()->clearMessage();
+        tool.SetPosition(c.x, c.z);
+        tool.Place();
+        EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromLatin1(c.said));
+        EXPECT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(CGdEntity::CATEGORY_BUILDING), 1u);
+        EXPECT_EQ(CEdUndoRedoManager::GetInstance().GetCount(), steps);
+    }
+    EXPECT_TRUE(prompt.Records().empty());
+    EXPECT_TRUE(boxes.Requests().empty());
 }
 
 }  // namespace

@@ -267,6 +267,40 @@ TEST_F(VisWidgetTest, KeysAndTheWheelReachTheWidgetThroughTheViewWindow) {
     EXPECT_EQ(listener.keys.size(), 2u);
 }
 
+// A slow frame holds the poll back while a tap's press and release both queue: the next poll still moves the
+// camera by one step, as if the key had been held for that poll, and only once; a held key keeps its speed.
+TEST_F(VisWidgetTest, ACameraKeyTappedBetweenTwoPollsMovesTheCameraOneStep) {
+    Settle();
+    auto target = [this] { return Free().GetDesiredTarget(); };
+    auto distance = [](const CMatVector3& a, const CMatVector3& b) {
+        return std::hypot(a.x - b.x, a.z - b.z);
+    };
+    const CMatVector3 before = target();
+    Click(Qt::Key_Up);
+    EXPECT_EQ(widget->IsKeyPressed(Qt::Key_Up), 0);
+    widget->OnEvent();
+    const CMatVector3 tapped = target();
+    EXPECT_NEAR(distance(tapped, before), 0.04f * 55.0f, 0.01f);
+    widget->OnEvent();
+    EXPECT_EQ(target(), tapped);
+
+    // Held over two polls: two steps, not three.
+    Press(Qt::Key_Right);
+    widget->OnEvent();
+    widget->OnEvent();
+    Release(Qt::Key_Right);
+    widget->OnEvent();
+    EXPECT_NEAR(distance(target(), tapped), 2.0f * 0.04f * 55.0f, 0.02f);
+
+    // Turns are taps too.
+    Cameras().SelectCamera(CEdCameraManager::CAMERA_DEBUG);
+    auto& debug = static_cast<CVisDebugCameraController&>(*Cameras().GetCurrentController());
+    const float yaw = debug.GetDesiredAngles()[1];
+    Click(Qt::Key_Delete);
+    widget->OnEvent();
+    EXPECT_NEAR(debug.GetDesiredAngles()[1], yaw + 0.05f, 1e-6f);
+}
+
 TEST_F(VisWidgetTest, ControlDigitStoresACameraSlotThatTheDigitRestoresAcrossMapChanges) {
     // A slot never stored does nothing.
     Settle();
