@@ -91,7 +91,8 @@ CMatVector3 At(float column, float row) {
     return CMatVector3(column * kCell, 0.0f, row * kCell);
 }
 
-// As the editor's building tool places one: finished, flag 4, the ground levelled and the grass cleared under it.
+// As the editor's building tool places one: finished, flag 4, the ground levelled and the grass cleared under it,
+// and the ground of neighbours it shares samples with levelled again.
 CGdBuilding* PlaceBuilding(uint16_t type, bool rts, CMatVector3 position, float heading, uint8_t team,
                            const char* kit, bool built) {
     CGdBuilding* building = CreateBuilding(position, heading, type, !rts, 1, 0, built, team);
@@ -114,8 +115,10 @@ void FillMap(CLogTypeBase& logic, bool uneven) {
     PaintGround(world);
     const CResMain& db = CResMain::GetInstance();
 
-    // Buildings: an NPC ruin, a finished house with both upgrades, a house under construction.
+    // Buildings: an NPC ruin and another right beside it (their grounds share samples), a finished house with both
+    // upgrades, a house under construction.
     new CGdAspectNPCTag(*PlaceBuilding(kRuin, false, At(100.3f, 150.7f), 0.4f, 1, nullptr, true), "ruin");
+    PlaceBuilding(kRuin, false, At(103.6f, 150.7f), 0.4f, 1, nullptr, true);
     CGdBuilding* house = PlaceBuilding(kHouse, true, At(140.6f, 120.2f), 1.3f, 4, "pk_kit1", true);
     auto* upgrades = static_cast<CGdAspectBuildingUpgrade*>(house->GetAspect(CGdAspect::TYPE_BUILDING_UPGRADE));
     EXPECT_NE(upgrades, nullptr);
@@ -269,7 +272,7 @@ TEST_F(MapRoundTripTest, OpenAndSaveGiveTheFirstSaveAgainOnFlatAndUnevenGround) 
         CCnkFileInput reader(path);
         CLogTypeEditorLoadMap logic(&trigger, &reader, nullptr);
         const CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
-        EXPECT_EQ(admin.GetCategoryCount(CGdEntity::CATEGORY_BUILDING), 3u);
+        EXPECT_EQ(admin.GetCategoryCount(CGdEntity::CATEGORY_BUILDING), 4u);
         EXPECT_EQ(admin.GetCategoryCount(CGdEntity::CATEGORY_FIGURE), 3u);
         EXPECT_EQ(admin.GetCategoryCount(CGdEntity::CATEGORY_WATER), 1u);
         EXPECT_EQ(admin.GetCategoryCount(CGdEntity::CATEGORY_PORTAL_POINT), 2u);
@@ -300,7 +303,7 @@ TEST_F(MapRoundTripTest, AFirstLoadLevelsAndClearsWhatChangedUnderBuildingsAfter
                     grid.SetHeight(point, world.GetHeightField().GetSample(uint32_t(column), uint32_t(row)) +
                                               0.5f * float(column - 96) + 0.25f * float(row % 3));
                 }
-            world.Commit(grid);  // a hill under the ruin
+            world.Commit(grid);  // a hill under the ruins
             PaintGround(world);
             uint32_t cleared = 0;
             CGdEntityIterator buildings(CGdEntity::CATEGORY_BUILDING);

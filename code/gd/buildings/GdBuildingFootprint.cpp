@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "GdBuilding.h"
 #include "GdEntityArea.h"
@@ -185,55 +188,56 @@ const std::vector<CGdEntityPositioned*>& CGdBuildingFootprint::GetEntitiesInFoot
     return m_Entities;
 }
 
-std::vector<CGdBuildingFootprint::SSample> CGdBuildingFootprint::GroundSamples(bool bare, float& sum) {
+std::vector<CGdBuildingFootprint::SSample> CGdBuildingFootprint::GroundSamples(bool bare) {
     const std::vector<SGeoSpan>& spans = bare ? GetFootprint() : GetFootprintMargin1();
     std::vector<SSample> samples;
-    sum = 0.0f;
-    const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
-    if (!world) return samples;
-    const CGeoHeightField& field = world->GetHeightField();
     for (const SGeoSpan& span : spans) {
         const int32_t hz = HalfUp(span.row + m_OffsetZ);
         const int32_t hx0 = HalfUp(span.first + m_OffsetX);
         const int32_t hn = HalfUp(span.count);
-        for (int32_t j = 0; j < hn; ++j) {
-            samples.push_back({hx0 + j, hz});
-            if (!field.IsEmpty()) sum = float(double(sum) + field.GetSample(uint32_t(hx0 + j), uint32_t(hz)));
-        }
+        for (int32_t j = 0; j < hn; ++j) samples.push_back({hx0 + j, hz});
     }
     return samples;
 }
 
-void CGdBuildingFootprint::SetGround(const std::vector<SSample>& samples, float height) {
-    CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
-    if (!world) return;
+float CGdBuildingFootprint::AverageHeight(const CGeoHeightField& field, const std::vector<SSample>& samples) {
+    if (samples.empty()) return 0.0f;
+    float sum = 0.0f;
+    if (!field.IsEmpty()) {
+        for (const SSample& sample : samples)
+            sum = float(double(sum) + field.GetSample(uint32_t(sample.x), uint32_t(sample.z)));
+    }
+    return float(double(sum) / uint32_t(samples.size()));
+}
+
+void CGdBuildingFootprint::SetGround(CGdWorld& world, const std::vector<SSample>& samples, float height) {
     CGdWorldGrid grid;
-    world->GetGridAccess(grid);
+    world.GetGridAccess(grid);
     for (const SSample& sample : samples) grid.SetHeight(CMatVector2(float(sample.x), float(sample.z)), height);
-    world->Commit(grid);
+    world.Commit(grid);
+}
+
+bool CGdBuildingFootprint::LevelSamplesIfUneven(CGdWorld& world, const std::vector<SSample>& samples) {
+    const CGeoHeightField& field = world.GetHeightField();
+    if (field.IsEmpty() || samples.empty()) return false;
+    auto height = [&field](const SSample& sample) { return field.GetSample(uint32_t(sample.x), uint32_t(sample.z)); };
+    const float first = height(samples.front());
+    if (std::all_of(samples.begin(), samples.end(), [&](const SSample& sample) { return height(sample) == first; }))
+        return false;
+    SetGround(world, samples, AverageHeight(field, samples));
+    return true;
 }
 
 void CGdBuildingFootprint::LevelGround(bool bare) {
-    if (!CGdIdAdministration::GetInstance().GetWorld()) return;
-    float sum = 0.0f;
-    const std::vector<SSample> samples = GroundSamples(bare, sum);
-    const float average = samples.empty() ? 0.0f : float(double(sum) / uint32_t(samples.size()));
-    SetGround(samples, average);
+    CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    if (!world) return;
+    const std::vector<SSample> samples = GroundSamples(bare);
+    SetGround(*world, samples, AverageHeight(world->GetHeightField(), samples));
 }
 
 bool CGdBuildingFootprint::LevelUnevenGround(bool bare) {
-    const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
-    if (!world || world->GetHeightField().IsEmpty()) return false;
-    float sum = 0.0f;
-    const std::vector<SSample> samples = GroundSamples(bare, sum);
-    const CGeoHeightField& field = world->GetHeightField();
-    auto height = [&field](const SSample& sample) { return field.GetSample(uint32_t(sample.x), uint32_t(sample.z)); };
-    const bool level = std::all_of(samples.begin(), samples.end(), [&](const SSample& sample) {
-        return height(sample) == height(samples.front());
-    });
-    if (level) return false;
-    SetGround(samples, float(double(sum) / uint32_t(samples.size())));
-    return true;
+    CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    return world && LevelSamplesIfUneven(*world, GroundSamples(bare));
 }
 
 void CGdBuildingFootprint::ApplyBuildingFootprint(CGdBuilding& building) {
@@ -248,15 +252,93 @@ void CGdBuildingFootprint::ApplyBuildingFootprint(CGdBuilding& building) {
     world->ClearGrassUnderFootprint(spans, float(footprint.m_OffsetX), float(footprint.m_OffsetZ));
 }
 
+bool CGdBuildingFootprint::SettleBuildingGround() {
+    return SettleGround(nullptr);
+}
+
+bool CGdBuildingFootprint::SettleGround(const std::vector<SSample>* near) {
+    CGdIdAdministration& ids = CGdIdAdministration::GetInstance();
+    CGdWorld* world = ids.GetWorld();
+    if (!world || world->GetHeightField().IsEmpty()) return false;
+    const CGeoHeightField& field = world->GetHeightField();
+    const uint32_t columns = field.GetColumns(), rows = field.GetRows();
+    // A sample as the field wraps it.
+    auto key = [columns, rows](const SSample& sample) {
+        return uint64_t(uint32_t(sample.z) & (rows - 1)) * columns + (uint32_t(sample.x) & (columns - 1));
+    };
+    CGdIdAdministration::EntityMap entities;
+    ids.GetCategoryMap(entities, CGdEntity::CATEGORY_BUILDING);
+    // The ground each building's load levels, in id order.
+    std::vector<std::vector<SSample>> areas;
+    areas.reserve(entities.size());
+    for (const auto& [id, entity] : entities) {
+        const auto* building = dynamic_cast<const CGdBuilding*>(entity);
+        if (!building) continue;
+        CGdBuildingFootprint footprint(false);
+        footprint.SetShape(building->GetModelList().GetCollisionShape());
+        footprint.SetTransform(building->GetWorldPosition(), building->GetAngle().y);
+        areas.push_back(footprint.GroundSamples((building->GetFlags() & CGdBuilding::FLAG_FLATTEN) != 0));
+    }
+
+    // Buildings sharing a sample form one group, directly or through others.
+    std::vector<size_t> parent(areas.size());
+    for (size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+    auto root = [&parent](size_t i) {
+        while (parent[i] != i) {
+            parent[i] = parent[parent[i]];
+            i = parent[i];
+        }
+        return i;
+    };
+    std::unordered_map<uint64_t, size_t> owners;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        for (const SSample& sample : areas[i]) {
+            const auto [it, inserted] = owners.emplace(key(sample), i);
+            if (inserted) continue;
+            const size_t a = root(i), b = root(it->second);
+            // The lower index stays the root, so groups keep the order of their first building.
+            if (a != b) parent[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    std::unordered_set<uint64_t> wanted;
+    if (near)
+        for (const SSample& sample : *near) wanted.insert(key(sample));
+    struct SGroup {
+        std::vector<SSample> samples;
+        bool wanted = false;
+    };
+    std::vector<SGroup> groups;
+    std::vector<size_t> groupOf(areas.size(), SIZE_MAX);
+    for (size_t i = 0; i < areas.size(); ++i) {
+        const size_t r = root(i);
+        if (groupOf[r] == SIZE_MAX) {
+            groupOf[r] = groups.size();
+            groups.push_back(SGroup{{}, near == nullptr});
+        }
+        SGroup& group = groups[groupOf[r]];
+        group.samples.insert(group.samples.end(), areas[i].begin(), areas[i].end());
+        if (!group.wanted)
+            group.wanted = std::any_of(areas[i].begin(), areas[i].end(),
+                                       [&](const SSample& sample) { return wanted.count(key(sample)) != 0; });
+    }
+    bool changed = false;
+    for (const SGroup& group : groups)
+        if (group.wanted) changed = LevelSamplesIfUneven(*world, group.samples) || changed;
+    return changed;
+}
+
 void CGdBuildingFootprint::LevelGroundForModel(const CResModelList& models, const CMatVector3& position, float angle,
                                                bool bare) {
+    CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    if (!world) return;
     CGdBuildingFootprint footprint(false);
     footprint.SetShape(models.GetCollisionShape());
     footprint.SetTransform(position, angle);
-    footprint.LevelUnevenGround(bare);
-    CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
-    if (!world) return;
+    const std::vector<SSample> site = footprint.GroundSamples(bare);
+    LevelSamplesIfUneven(*world, site);
     // The grown footprint holds the bare one: a load clears no more, whichever way the flatten flag is set.
     world->ClearGrassUnderFootprint(footprint.GetFootprintMargin1(), float(footprint.m_OffsetX),
                                     float(footprint.m_OffsetZ));
+    // A neighbour whose ground the site shares samples with is levelled again, as its load would.
+    SettleGround(&site);
 }

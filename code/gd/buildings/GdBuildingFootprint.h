@@ -10,6 +10,8 @@ class CGdBuilding;
 class CGdEntityPositioned;
 class CGdEntityQuery;
 class CGdPlayerBase;
+class CGdWorld;
+class CGeoHeightField;
 class CGeoMesh;
 class CResModelList;
 struct CGeoAABox;
@@ -66,9 +68,17 @@ public:
     // footprint with the building's flatten flag, else the margin-1 one. Every building read from a map or
     // save game gets it; applied twice it changes nothing more.
     static void ApplyBuildingFootprint(CGdBuilding& building);
+    // Leaves the ground a load levels under each building of the world level, when levelling one building
+    // un-levelled another that shares height samples with it: each group of buildings sharing samples (directly
+    // or through others) whose ground is uneven is levelled to the average of all their samples (in id order,
+    // each building's in span order). Levelling them one by one until none changes need not end: the shared
+    // samples only approach a common height, and rounding can keep them apart for good. Level ground is left as
+    // it is, so a second call changes nothing. A load calls it once every entity is read. True when it levelled.
+    static bool SettleBuildingGround();
     // The editor's building tools, for a model that is not an entity yet: levels the ground under it (unless it
-    // is level already) and clears the grass under the margin-1 footprint as a placement does, so that a load of
-    // the building finds nothing left to change.
+    // is level already) and clears the grass under the margin-1 footprint as a placement does, then settles the
+    // buildings whose ground shares samples with that ground (the building itself, once it is one, among them),
+    // so that a load of them finds nothing left to change. Buildings elsewhere are left as they are.
     static void LevelGroundForModel(const CResModelList& models, const CMatVector3& position, float angle, bool bare);
 
     // --- placement, construction and removal ---
@@ -94,9 +104,15 @@ private:
         int32_t x, z;
     };
     // The height samples under the bare (or margin-1) footprint, in span order (a sample reached from two spans
-    // comes twice), with the 32-bit float sum of their heights.
-    std::vector<SSample> GroundSamples(bool bare, float& sum);
-    void SetGround(const std::vector<SSample>& samples, float height);
+    // comes twice).
+    std::vector<SSample> GroundSamples(bool bare);
+    // Their 32-bit float sum in order over their count; 0 for none.
+    static float AverageHeight(const CGeoHeightField& field, const std::vector<SSample>& samples);
+    static void SetGround(CGdWorld& world, const std::vector<SSample>& samples, float height);
+    // Sets the samples to their average unless they are all equal. True when it levelled.
+    static bool LevelSamplesIfUneven(CGdWorld& world, const std::vector<SSample>& samples);
+    // SettleBuildingGround, for the groups that hold one of the `near` samples only (every group for null).
+    static bool SettleGround(const std::vector<SSample>* near);
     // The world box of one span (a lattice of 0.7-unit cells, up to height 655.35).
     CGeoAABox SpanBox(const SGeoSpan& span) const;
     // Gives the footprint the shape of the building type's record and the place; the query of its site.

@@ -9,6 +9,7 @@
 #include "CnkFileOutput.h"
 #include "DbgLogger.h"
 #include "FsFileSystem.h"
+#include "GdBuildingFootprint.h"
 #include "GdEntityQuadTree.h"
 #include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
@@ -100,6 +101,8 @@ void CGdMain::Load(CCnkFileInput& file, int mode, int noScript, CGdLoadProgress*
         IGdScriptMain::Get().CreateNew();
     }
     administration.Load(file, mode, links.get(), progress);
+    // Each building levelled its ground as it was read; one may have un-levelled a neighbour's.
+    CGdBuildingFootprint::SettleBuildingGround();
     IGdAiDataStore::Get().Load(file, mode, links.get());
     if (links) {
         links->AllEntitiesLoaded();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "GdBuildingFootprintTestKit.h"
 #include "GdEntityArea.h"
 #include "GdEntityQuery.h"
@@ -255,4 +257,104 @@ TEST_F(FootprintTest, GroundLevelledForAModelIsWhatALoadOfTheBuildingGives) {
                 EXPECT_EQ(Grass(x, z), grass[at]) << x << " " << z;
             }
     }
+}
+
+namespace {
+// Every height sample, row by row.
+std::vector<float> AllHeights() {
+    std::vector<float> heights;
+    for (int z = 0; z < kWorldCells; ++z)
+        for (int x = 0; x < kWorldCells; ++x)
+            heights.push_back(CGdIdAdministration::GetInstance().GetWorld()->GetHeightField().GetSample(uint32_t(x), uint32_t(z)));
+    return heights;
+}
+void ShapeAllHeights(const std::function<float(int, int)>& height) {
+    CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    CGdWorldGrid grid;
+    world.GetGridAccess(grid);
+    for (int z = 0; z < kWorldCells; ++z)
+        for (int x = 0; x < kWorldCells; ++x) grid.SetHeight(CMatVector2(float(x), float(z)), height(x, z));
+    world.Commit(grid);
+}
+}  // namespace
+
+// Buildings whose levelled grounds share height samples: levelling them one after the other un-levels the one
+// before, so a load would move their ground again every time. After the settling every building stands on level
+// ground and a further load (each building's step, then the settling) changes nothing; a building sharing no
+// sample keeps the height its own levelling gave.
+TEST_F(FootprintTest, SettlingLevelsBuildingsThatShareGroundTogetherOnce) {
+    struct SCase {
+        const char* name;
+        bool flatten;
+        std::vector<float> xs;  // towers along z = 35
+    };
+    const SCase cases[] = {
+        {"grown footprints share a column", false, {35.0f, 37.8f}},
+        {"own cells share a column", true, {35.0f, 36.4f}},
+        {"a chain of three", false, {35.0f, 37.8f, 40.6f}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapeAllHeights([](int x, int z) { return 10.0f + float((x * 7 + z * 13) % 11) * 0.37f; });
+        std::vector<CGdEntity*> loaded;
+        auto load = [&loaded](float x, float z, bool flatten) {
+            const std::string bytes = MapBuilding(kTower, x, z, flatten);
+            CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+            loaded.push_back(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false));
+            ASSERT_NE(loaded.back(), nullptr);
+        };
+        for (float x : c.xs) load(x, 35.0f, c.flatten);
+        load(70.0f, 70.0f, c.flatten);  // alone
+        auto levelled = [this, &c](float x, float z) {
+            CGdBuildingFootprint footprint(false);
+            footprint.SetShape(Shape(kTower));
+            footprint.SetTransform(CMatVector3(x, 0.0f, z), 0.0f);
+            return !footprint.LevelUnevenGround(c.flatten);
+        };
+        const float alone = HeightAt(50, 50);
+        {
+            // The fixture shows the fault: the first tower's ground was un-levelled by the second's.
+            CGdBuildingFootprint first(false);
+            first.SetShape(Shape(kTower));
+            first.SetTransform(CMatVector3(35.0f, 0.0f, 35.0f), 0.0f);
+            const std::vector<float> heights = AllHeights();
+            EXPECT_TRUE(first.LevelUnevenGround(c.flatten));
+            ShapeAllHeights([&heights](int x, int z) { return heights[size_t(z * kWorldCells + x)]; });
+        }
+
+        EXPECT_TRUE(CGdBuildingFootprint::SettleBuildingGround());
+        const std::vector<float> settled = AllHeights();
+        for (float x : c.xs) EXPECT_TRUE(levelled(x, 35.0f)) << x;
+        EXPECT_TRUE(levelled(70.0f, 70.0f));
+        EXPECT_EQ(HeightAt(50, 50), alone);
+
+        for (CGdEntity* entity : loaded)
+            CGdBuildingFootprint::ApplyBuildingFootprint(static_cast<CGdBuilding&>(*entity));
+        EXPECT_FALSE(CGdBuildingFootprint::SettleBuildingGround());
+        EXPECT_EQ(AllHeights(), settled);
+        for (CGdEntity* entity : loaded) delete entity;
+    }
+}
+
+// Levelling for a model (the editor's building tools) levels again a building whose ground the site shares; a
+// building elsewhere whose ground was changed after its load keeps it until the next load.
+TEST_F(FootprintTest, LevellingForAModelSettlesTheBuildingsItsSiteTouchesOnly) {
+    std::vector<CGdEntity*> loaded;
+    for (const float at : {35.0f, 70.0f}) {
+        const std::string bytes = MapBuilding(kTower, at, at, false);
+        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+        loaded.push_back(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false));
+        ASSERT_NE(loaded.back(), nullptr);
+    }
+    auto height = [](int x, int z) { return 10.0f + float((x * 5 + z * 3) % 7) * 0.29f; };
+    ShapeAllHeights(height);
+    CGdBuildingFootprint::LevelGroundForModel(Db().BuildingGetRTS(kTower).GetModelList(),
+                                              CMatVector3(37.8f, 0.0f, 35.0f), 0.0f, false);
+    CGdBuildingFootprint near(false);
+    near.SetShape(Shape(kTower));
+    near.SetTransform(CMatVector3(35.0f, 0.0f, 35.0f), 0.0f);
+    EXPECT_FALSE(near.LevelUnevenGround(false));
+    for (int z = 49; z <= 51; ++z)
+        for (int x = 49; x <= 51; ++x) EXPECT_EQ(HeightAt(x, z), height(x, z)) << x << " " << z;
+    for (CGdEntity* entity : loaded) delete entity;
 }

@@ -25,6 +25,7 @@
 #include "FmtDrsFile.h"
 #include "GdAspectLever.h"
 #include "GdBuilding.h"
+#include "GdBuildingFootprint.h"
 #include "GdGrass.h"
 #include "GdObject.h"
 #include "GdObjectResource.h"
@@ -549,6 +550,35 @@ TEST_F(EdSelectionEditTest, BuildingsLevelAndClearTheirGroundAfterAMoveAndUndoLe
     selection->GetEntities(refs);
     ASSERT_EQ(refs.size(), 1u);
     EXPECT_EQ(dynamic_cast<CGdEntityPositioned*>(Admin().GetEntityByRef(refs[0]))->GetWorldPosition().x, 20.0f);
+}
+
+// A building moved beside another levels samples the other one's load levels too: the other is levelled again,
+// so both stand on the ground a load gives them.
+TEST_F(EdSelectionEditTest, ABuildingMovedBesideAnotherLeavesBothOnLevelGround) {
+    CGdBuilding* still = Building(kTower, 40.0f, 30.0f);
+    CGdBuilding* moved = Building(kTower, 20.0f, 20.0f);
+    CGdWorld& world = *Admin().GetWorld();
+    const CGeoHeightField& field = world.GetHeightField();
+    CGdWorldGrid grid;
+    world.GetGridAccess(grid);
+    for (uint32_t z = 0; z < field.GetRows(); ++z)
+        for (uint32_t x = 0; x < field.GetColumns(); ++x)
+            grid.SetHeight(CMatVector2(float(x), float(z)), 3.0f + float((x * 5 + z * 3) % 7) * 0.29f);
+    world.Commit(grid);
+    CGdBuildingFootprint::ApplyBuildingFootprint(*still);  // as a load leaves it
+    Select({moved});
+    selection->BeginModify();
+    // Its own cells reach sample column 27, the grown footprint of the one standing still 27..29.
+    ASSERT_EQ(selection->MoveSelectedTo(37.2f, 30.0f, CMatVector3(), false), 1);
+    CEdMouseToolSelect::StampBuildings();
+    selection->EndModify();
+    for (const CGdBuilding* building : {still, moved}) {
+        CGdBuildingFootprint footprint(false);
+        footprint.SetShape(building->GetModelList().GetCollisionShape());
+        footprint.SetTransform(building->GetWorldPosition(), building->GetAngle().y);
+        EXPECT_FALSE(footprint.LevelUnevenGround((building->GetFlags() & CGdBuilding::FLAG_FLATTEN) != 0))
+            << building->GetID();
+    }
 }
 
 TEST_F(EdSelectionEditTest, TheUndoEntryCapturesEachEntityOncePerKindHoweverLargeTheSelection) {

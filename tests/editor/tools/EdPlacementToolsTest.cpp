@@ -370,6 +370,45 @@ TEST_F(PlacementToolTest, APlacedBuildingStandsOnTheGroundItsLoadGives) {
     }
 }
 
+// A hut placed beside another levels its grown footprint over samples of the first one's own cells: the tool
+// levels the first again, so both stand on the ground a load gives them. The ground stays out of the undo step.
+TEST_F(PlacementToolTest, PlacingABuildingBesideAnotherLeavesBothOnTheGroundALoadGives) {
+    CGdWorldGrid grid;
+    world->GetGridAccess(grid);
+    for (int z = 0; z < kWorldCells; ++z)
+        for (int x = 0; x < kWorldCells; ++x)
+            grid.SetHeight(CMatVector2(float(x), float(z)), 4.0f + float((x * 5 + z * 3) % 7) * 0.29f);
+    world->Commit(grid);
+    building.SetValue(Palette(2, kHut, 0));
+    // Own cells: samples 28..29 and 30..31 of rows 35..36; the second's grown footprint reaches column 29.
+    Click(building, 40.0f, 50.0f);
+    Click(building, 42.8f, 50.0f);
+    ASSERT_EQ(created.size(), 2u);
+    auto onLevelGround = [this](const CGdEntity& entity) {
+        const auto& hut = static_cast<const CGdBuilding&>(entity);
+        CGdBuildingFootprint footprint(false);
+        footprint.SetShape(Shape(kHut, true));
+        footprint.SetTransform(hut.GetWorldPosition(), hut.GetAngle().y);
+        return !footprint.LevelUnevenGround((hut.GetFlags() & CGdBuilding::FLAG_FLATTEN) != 0);
+    };
+    for (const CGdEntity* hut : created) EXPECT_TRUE(onLevelGround(*hut)) << hut->GetID();
+    std::vector<float> placed;
+    for (int z = 0; z < kWorldCells; ++z)
+        for (int x = 0; x < kWorldCells; ++x) placed.push_back(HeightAt(x, z));
+    auto heightsNow = [this, &placed]() {
+        size_t at = 0, differ = 0;
+        for (int z = 0; z < kWorldCells; ++z)
+            for (int x = 0; x < kWorldCells; ++x) differ += HeightAt(x, z) != placed[at++] ? 1 : 0;
+        return differ;
+    };
+    // What a load does to them.
+    for (CGdEntity* hut : created) CGdBuildingFootprint::ApplyBuildingFootprint(static_cast<CGdBuilding&>(*hut));
+    EXPECT_FALSE(CGdBuildingFootprint::SettleBuildingGround());
+    EXPECT_EQ(heightsNow(), 0u);
+    ExpectOneUndoStep("Undo place building", {created[1]});
+    EXPECT_EQ(heightsNow(), 0u);
+}
+
 TEST_F(PlacementToolTest, ABuildingOnTakenGroundIsRefusedSilently) {
     shapes.free = false;
     building.SetValue(Palette(2, kHut, 0));
