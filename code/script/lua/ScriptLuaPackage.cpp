@@ -42,22 +42,24 @@ std::string ScriptLuaTransitionToString(const CScriptTransition& transition) { r
 // Texts arrive as SScriptLuaText (bounded before they are copied); what the host keeps of them counts against
 // the calling state's memory cap for as long as the host keeps it.
 
-CScriptTransition* ScriptLuaStateAddTransition(lua_State* lua, CScriptState& state, const SScriptLuaText& name,
-                                               const CScriptState* target) {
-    if (!target) throw std::invalid_argument("CScriptState::AddTransition: no target state");
-    CScriptLuaKept kept;
-    ScriptLuaKeep(lua, kept, sizeof(CScriptTransition) + name.text.size());
-    CScriptTransition* made = state.AddTransition(name.text, *target);
-    ScriptLuaKeep(lua, made->KeptForScripts(), kept.GetBytes());
+// What `make` returns keeps `bytes` for the scripts; the room is checked first, so a refusal makes nothing.
+template <class F>
+auto ScriptLuaMakeKept(lua_State* lua, std::size_t bytes, F make) {
+    if (!ScriptLuaHasRoom(lua, bytes)) throw CScriptLuaRefused("not enough memory");
+    auto* made = make();
+    if (made) made->KeptForScripts().Add(ScriptLuaBudgetOf(lua), bytes);
     return made;
 }
 
+CScriptTransition* ScriptLuaStateAddTransition(lua_State* lua, CScriptState& state, const SScriptLuaText& name,
+                                               const CScriptState* target) {
+    if (!target) throw std::invalid_argument("CScriptState::AddTransition: no target state");
+    return ScriptLuaMakeKept(lua, sizeof(CScriptTransition) + name.text.size(),
+                             [&] { return state.AddTransition(name.text, *target); });
+}
+
 CScriptState* ScriptLuaMachineAddState(lua_State* lua, CScriptStateMachine& machine, const SScriptLuaText& name) {
-    CScriptLuaKept kept;
-    ScriptLuaKeep(lua, kept, sizeof(CScriptState) + name.text.size());
-    CScriptState* made = machine.AddState(name.text);
-    if (made) ScriptLuaKeep(lua, made->KeptForScripts(), kept.GetBytes());
-    return made;
+    return ScriptLuaMakeKept(lua, sizeof(CScriptState) + name.text.size(), [&] { return machine.AddState(name.text); });
 }
 
 std::string ScriptLuaStateToString(const CScriptState& state) { return state.GetName(); }
@@ -76,11 +78,8 @@ void ScriptLuaMachineLog(lua_State* lua, CScriptStateMachine& machine, int flag)
 
 CScriptStateMachine* ScriptLuaHostCreateStateMachine(lua_State* lua, CScriptMain& host, const SScriptLuaText& name,
                                                      int logFlag) {
-    CScriptLuaKept kept;
-    ScriptLuaKeep(lua, kept, sizeof(CScriptStateMachine) + name.text.size());
-    CScriptStateMachine* made = host.CreateStateMachine(name.text, logFlag);
-    ScriptLuaKeep(lua, made->KeptForScripts(), kept.GetBytes());
-    return made;
+    return ScriptLuaMakeKept(lua, sizeof(CScriptStateMachine) + name.text.size(),
+                             [&] { return host.CreateStateMachine(name.text, logFlag); });
 }
 
 // A new variable stays with the host's script data as long as the host lives.
