@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -30,6 +31,9 @@ enum class EScriptLuaLoad { Loaded, CompileFailed, Unreadable };
 // working folder, the fallback folder) or a script folder of the host (the opened map's), or be a file only
 // the pak archives hold. Links inside the data once led to any file of the machine.
 enum class EScriptLuaPlace { Disk, Pak, Missing, Outside };
+
+// What one look-up of a script file's name costs in instructions (its system calls).
+constexpr std::uint64_t kScriptLuaFileLookupInstructions = 1000;
 
 bool ScriptLuaLiesInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
     auto at = file.begin();
@@ -92,6 +96,8 @@ bool ScriptLuaMayRead(lua_State* state, const char* name, std::size_t length, ch
 // Pushes the compiled chunk, the compiler's message, or "cannot read <name>: <reason>". A file larger than
 // the memory cap is refused before it is read; the bytes read cost instructions like the bytes Lua allocates.
 EScriptLuaLoad ScriptLuaLoadNamed(lua_State* state, const char* name, std::size_t length) {
+    // Finding the file the name opens asks the disk about every folder on its way: each look-up is paid for.
+    ScriptLuaCharge(state, kScriptLuaFileLookupInstructions);
     const std::size_t cap = ScriptLuaBudgetOf(state).limits.bytes;
     char failure[512] = "";
     std::size_t size = 0;
