@@ -90,18 +90,23 @@ const CRPGScriptVariable* CRPGScriptData::GetVariable(const std::string& name) c
     return it == m_Variables.end() ? nullptr : &it->second;
 }
 
-void CRPGScriptData::FindOrAddVariable(const std::string& name, const CRPGScriptVariable& variable) {
+bool CRPGScriptData::FindOrAddVariable(const std::string& name, const CRPGScriptVariable& variable) {
+    if (m_Variables.count(name)) return true;
+    if (!HasRoomForVariable()) return false;
     m_Variables.emplace(name, variable);
+    return true;
 }
 
-void CRPGScriptData::SetVariable(const std::string& name, const std::string& text) {
+bool CRPGScriptData::SetVariable(const std::string& name, const std::string& text) {
     const int32_t number = RpgLeadingInteger(text);
     if (CRPGScriptVariable* variable = GetVariable(name)) {
         variable->SetStringValue(text);
         variable->SetIntegerValue(number);
-        return;
+        return true;
     }
+    if (!HasRoomForVariable()) return false;
     m_Variables.emplace(name, CRPGScriptVariable(name, number));
+    return true;
 }
 
 void CRPGScriptData::SetVariableMask(const std::string& mask) {
@@ -133,7 +138,8 @@ void CRPGScriptData::Load(CBaseStreamInput& in) {
         SRPGScriptTimeStamp stamp(in);
         stamps.emplace(stamp.Name, stamp);
     }
-    for (const CRPGScriptVariable& variable : variables) m_Variables.emplace(variable.GetName(), variable);
+    // Joined to what is there, the variables stay within what the record can count.
+    for (const CRPGScriptVariable& variable : variables) FindOrAddVariable(variable.GetName(), variable);
     m_TimeStamps = std::move(stamps);
 }
 

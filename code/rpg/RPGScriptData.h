@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -81,11 +82,19 @@ public:
 
     CRPGScriptVariable* GetVariable(const std::string& name);
     const CRPGScriptVariable* GetVariable(const std::string& name) const;
-    // Stores a copy under the name unless the name exists.
-    void FindOrAddVariable(const std::string& name, const CRPGScriptVariable& variable);
+    // The record counts variables and time stamps in 16 bits: neither map grows past this.
+    static constexpr std::size_t kMaxEntries = 0xFFFF;
+
+    // Stores a copy under the name unless the name exists. False, storing nothing, for a new name when the
+    // data holds kMaxEntries variables.
+    bool FindOrAddVariable(const std::string& name, const CRPGScriptVariable& variable);
     // An existing variable keeps its type and gets the text and its leading number; a missing one becomes an
-    // integer variable of that number with an empty text.
-    void SetVariable(const std::string& name, const std::string& text);
+    // integer variable of that number with an empty text. False, changing nothing, for a missing one when the
+    // data holds kMaxEntries variables.
+    bool SetVariable(const std::string& name, const std::string& text);
+    bool HasRoomForVariable() const { return m_Variables.size() < kMaxEntries; }
+    // Time stamps are made by their owners through GetTimeStamps(), after asking this.
+    bool HasRoomForTimeStamp() const { return m_TimeStamps.size() < kMaxEntries; }
     // Selects every variable name containing the mask (all for an empty mask), in name order.
     void SetVariableMask(const std::string& mask);
     void ClearSelectedVariables() { m_SelectedNames.clear(); }

@@ -354,8 +354,11 @@ std::string CScriptMain::BuildPatchCall(const std::string& patchPath, uint32_t s
 }
 
 void CScriptMain::RunSaveGamePatch(uint32_t saveMajor, uint32_t saveMinor) {
-    const std::string patchPath = CFsPath(m_PlatformScriptPath).GetDirectory() + kPatchScriptName;
+    const std::string patchFolder = CFsPath(m_PlatformScriptPath).GetDirectory();
+    const std::string patchPath = patchFolder + kPatchScriptName;
     if (!CFsFileSystem::GetInstance().FileExists(patchPath)) return;
+    // The patch script reads the files beside it, wherever the map lay.
+    m_LuaState->SetScriptFolders({patchFolder});
     try {
         RunFile(kScriptBaseFile);
         m_LuaState->RunString(BuildPatchCall(patchPath, saveMajor, saveMinor));
@@ -427,6 +430,9 @@ void CScriptMain::PostScriptLoad(const std::string& mapPath) {
     const std::string scriptFolder = path.GetDirectory() + mapName + "\\";
     m_PlatformScriptPath = scriptFolder + "script\\_" + mapName + ".lua";
     const std::string platformTag = "_" + mapName;
+    // The map's scripts may be read by any name that leads into its folder (an absolute map path gives
+    // rooted names).
+    m_LuaState->SetScriptFolders({scriptFolder});
     bool retry = true;
     while (retry) {
         retry = false;

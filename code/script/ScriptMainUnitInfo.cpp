@@ -14,6 +14,7 @@
 #include "GdPlayerBase.h"
 #include "RPGData.h"
 #include "ScriptLuaState.h"
+#include "ScriptStateMachine.h"
 
 // --- script variables ---
 
@@ -23,7 +24,8 @@ constexpr size_t kRecordedVariableBytes = 128;
 }  // namespace
 
 void CScriptMain::AddVariable(const std::string& name, uint8_t type, int32_t value, const std::string& text) {
-    m_ScriptData.FindOrAddVariable(name, CRPGScriptVariable(name, type, text, value));
+    if (!m_ScriptData.FindOrAddVariable(name, CRPGScriptVariable(name, type, text, value)))
+        ScriptLogWriteLine("CScriptMain::AddVariable: no room for another script variable '" + name + "'");
 }
 
 void CScriptMain::RecordVariable(const std::string& ownerTag, const std::string& name) {
@@ -50,7 +52,8 @@ CRPGScriptData* CScriptMain::FindScriptData(const std::string& ownerTag) {
 }
 
 void CScriptMain::SetVariable(const std::string& name, const std::string& text, const std::string& ownerTag) {
-    if (CRPGScriptData* data = FindScriptData(ownerTag)) data->SetVariable(name, text);
+    if (CRPGScriptData* data = FindScriptData(ownerTag); data && !data->SetVariable(name, text))
+        ScriptLogWriteLine("CScriptMain::SetVariable: no room for another script variable '" + name + "'");
 }
 
 namespace {
@@ -94,7 +97,13 @@ CScriptMain::SUnitInformation* CScriptMain::GetUnitInformation(const std::string
 }
 
 void CScriptMain::AddUnitInformation(const std::string& tag, const SUnitInformation& information) {
-    m_UnitInformation.try_emplace(ToUpper(tag), information);
+    // The save game counts the entries in 16 bits.
+    std::string key = ToUpper(tag);
+    if (m_UnitInformation.size() >= kScriptSavedCountLimit && !m_UnitInformation.count(key)) {
+        ScriptLogWriteLine("CScriptMain: no room for the unit information of '" + tag + "'");
+        return;
+    }
+    m_UnitInformation.try_emplace(std::move(key), information);
 }
 
 void CScriptMain::StorePosition(const std::string& tag, const CMatVector2& position) {

@@ -114,6 +114,14 @@ void CScriptTransition::AddCondition(std::unique_ptr<CScriptCondition> condition
     m_Conditions.push_back(std::move(condition));
 }
 
+void CScriptTransition::KeepRefused(std::unique_ptr<CScriptAction> action) {
+    m_RefusedActions.push_back(std::move(action));
+}
+
+void CScriptTransition::KeepRefused(std::unique_ptr<CScriptCondition> condition) {
+    m_RefusedConditions.push_back(std::move(condition));
+}
+
 int CScriptTransition::CheckAndFire(CScriptStateMachine& machine) {
     bool earlierBecameTrue = false;
     for (const auto& condition : m_Conditions) {

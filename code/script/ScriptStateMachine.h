@@ -28,6 +28,10 @@ void ScriptLogWriteLine(const std::string& line);
 // A new session: the host deleted the log.
 void ScriptLogStartSession();
 
+// The save game counts machines, states, transitions, actions, conditions, script variables and unit
+// information entries in 16 bits: none of them grows past this.
+inline constexpr std::size_t kScriptSavedCountLimit = 0xFFFF;
+
 // A way out of a state: when all its conditions hold (tested in order, the first false one ends the test) the
 // machine enters the target state and the actions run in order. A self transition leads back into its own
 // state and resets nothing.
@@ -54,6 +58,10 @@ public:
     // Stamps the action with this transition's machine id.
     void AddAction(std::unique_ptr<CScriptAction> action);
     void AddCondition(std::unique_ptr<CScriptCondition> condition);
+    // What a script handed over past kScriptSavedCountLimit (Lua had given it up): held, never tested,
+    // run or saved, until the transition goes.
+    void KeepRefused(std::unique_ptr<CScriptAction> action);
+    void KeepRefused(std::unique_ptr<CScriptCondition> condition);
     // Tests the conditions and, when all hold, fires into `machine`; 1 when it fired. A target state the
     // machine does not hold is never entered: the transition does not fire.
     int CheckAndFire(CScriptStateMachine& machine);
@@ -90,6 +98,8 @@ private:
     uint32_t m_MachineId = 0;
     std::vector<std::unique_ptr<CScriptAction>> m_Actions;
     std::vector<std::unique_ptr<CScriptCondition>> m_Conditions;
+    std::vector<std::unique_ptr<CScriptAction>> m_RefusedActions;
+    std::vector<std::unique_ptr<CScriptCondition>> m_RefusedConditions;
     // A missing target is reported once per transition, not every step its conditions hold.
     bool m_MissingTargetReported = false;
 };

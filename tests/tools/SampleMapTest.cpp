@@ -356,6 +356,18 @@ TEST_F(SampleRootTest, TheSoundZoneIsHeardWhereItLiesAndTheMusicEverywhere) {
     EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
 }
 
+// Opened by its absolute path, the map's script names are rooted ones inside the data: its scripts run and
+// build the same machines.
+TEST_F(SampleRootTest, TheMapOpenedByItsAbsolutePathRunsItsScripts) {
+    CCnkFileInput reader((std::filesystem::current_path() / sample::kMap).string());
+    CGdMain game(reader, 1, 0, nullptr, 1);
+    CScriptMain* host = CScriptMain::Get();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->GetStateMachines().count("_sample"), 1u);
+    EXPECT_EQ(host->GetStateMachines().count("SAMPLE_WOLF"), 1u);
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+}
+
 // The game's loader starts the map's scripts: the library, the platform script and the wolf's script build
 // their machines; a step after the lever is switched opens the portal and counts the opening.
 TEST_F(SampleRootTest, TheMapsScriptsBuildTheirMachinesAndTheLeverOpensThePortal) {

@@ -7,6 +7,7 @@
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "ScriptActionFields.h"
+#include "ScriptStateMachine.h"
 
 namespace {
 // The kill of the script commands: one hit without a source.
@@ -74,7 +75,18 @@ std::vector<CMatVector2> CScriptActionCommandGoto::ResolveWayPoints() const {
 }
 
 void CScriptActionCommandGoto::Execute() {
-    if (!m_TargetTag.empty()) AddGotoEntity(m_TargetTag);
+    // Every execution appends the target, paid for like the way points the script added itself; past the
+    // script's memory cap the list stops growing.
+    if (!m_TargetTag.empty()) {
+        if (KeptForScripts().TryAdd(kWayPointBytes + m_TargetTag.size())) {
+            AddGotoEntity(m_TargetTag);
+        } else if (!m_WayPointsFull) {
+            m_WayPointsFull = true;
+            ScriptLogWriteLine("CScriptActionCommandGoto '" + m_Tag +
+                               "': no room for another way point to '" + m_TargetTag +
+                               "'; the walk keeps its " + std::to_string(m_WayPoints.size()));
+        }
+    }
     CGdCommandsScript::DoCmdScriptCommandGoto(m_Tag, ResolveWayPoints(), kStep, m_WalkMode,
                                               std::int32_t(m_RunMode), m_SimplePath);
 }

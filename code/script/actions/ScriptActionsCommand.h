@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -24,6 +25,8 @@ public:
     enum EWalkMode : std::uint8_t { Normal = 1, Force = 2, Crusade = 3, Scout = 4, Patrol = 5 };
     // Search radius of the free place found near each point for each figure.
     static constexpr float kStep = 10.0f;
+    // What one way point costs a script's memory cap, besides its tag's bytes.
+    static constexpr std::size_t kWayPointBytes = 64;
 
     struct SWayPoint {
         std::string Tag;
@@ -63,6 +66,8 @@ private:
     std::uint8_t m_WalkMode = 0;
     std::uint32_t m_RunMode = 0;
     std::uint32_t m_SimplePath = 0;
+    // The target's way point found no room once: logged then, skipped since.
+    bool m_WayPointsFull = false;
 };
 
 // The figures of the tag stop and hold their position.

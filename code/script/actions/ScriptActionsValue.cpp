@@ -12,8 +12,15 @@
 #include "GdTriggerManager.h"
 #include "RPGScriptData.h"
 #include "ScriptMain.h"
+#include "ScriptStateMachine.h"
 
 namespace {
+
+// A new variable or time stamp past what a save game can count is not made; the action goes on without it.
+void ValueNoRoom(const char* action, const char* what, const std::string& name) {
+    ScriptLogWriteLine(std::string(action) + ": no room for " + what + " '" + name +
+                       "', a save game counts " + std::to_string(CRPGScriptData::kMaxEntries));
+}
 
 void ValueRecord(const std::string& owner, const std::string& name) {
     if (CScriptMain* host = CScriptMain::Get()) host->RecordVariable(owner, name);
@@ -121,7 +128,10 @@ void CScriptActionValueModify::WriteDescription(CBaseStreamTextOutput& out) cons
 void CScriptActionValueModify::Execute() {
     CRPGScriptData* data = ScriptOwnerScriptData(m_Player);
     if (!data) return;
-    data->FindOrAddVariable(m_Name, CRPGScriptVariable(m_Name, std::int32_t{0}));
+    if (!data->FindOrAddVariable(m_Name, CRPGScriptVariable(m_Name, std::int32_t{0}))) {
+        ValueNoRoom("CScriptActionValueModify", "another script variable", m_Name);
+        return;
+    }
     CRPGScriptVariable* variable = data->GetVariable(m_Name);
     const std::int32_t a = variable->GetIntegerValue();
     std::int32_t result = 0;
@@ -229,8 +239,10 @@ void CScriptActionTimeStampSet::Execute() {
     const auto found = stamps.find(m_Stamp);
     if (found != stamps.end())
         found->second.Restart(step);
-    else
+    else if (data->HasRoomForTimeStamp())
         stamps.emplace(m_Stamp, CRPGScriptData::SRPGScriptTimeStamp(m_Stamp, step));
+    else
+        ValueNoRoom("CScriptActionTimeStampSet", "another time stamp", m_Stamp);
 }
 
 void CScriptActionTimeStampReset::WriteDescription(CBaseStreamTextOutput& out) const {
@@ -341,7 +353,9 @@ void CScriptActionValueRandom::Execute() {
         global->GetVariable(m_Name)->SetIntegerValue(x);
         return;
     }
-    if (CRPGScriptData* data = ScriptOwnerScriptData(m_Player)) data->SetVariable(m_Name, std::to_string(x));
+    if (CRPGScriptData* data = ScriptOwnerScriptData(m_Player);
+        data && !data->SetVariable(m_Name, std::to_string(x)))
+        ValueNoRoom("CScriptActionValueRandom", "another script variable", m_Name);
 }
 
 void CScriptActionValueRandom::Crc(CBaseStreamOutput& out) const {

@@ -1,10 +1,19 @@
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include <lua.hpp>
 
 #include "FsFileInput.h"
+#include "FsFileSystem.h"
+#include "IFsPakFiles.h"
+#include "OsFile.h"
+#include "OsPath.h"
 #include "ScriptLuaHost.h"
 
 // Lua unwinds errors with longjmp: these functions raise only where no object with a destructor is alive.
@@ -17,29 +26,82 @@ CScriptLuaState& ScriptLuaHostOf(lua_State* state) {
 
 enum class EScriptLuaLoad { Loaded, CompileFailed, Unreadable };
 
-// Scripts read script files of the data only: a relative name without ".." segments (nor a drive or a
-// stream), resolved under the data roots and in the pak archives.
-bool ScriptLuaIsDataName(const char* name, std::size_t length) {
-    if (length == 0 || std::strlen(name) != length) return false;
-    if (name[0] == '/' || name[0] == '\\' || std::strchr(name, ':')) return false;
-    std::size_t segmentStart = 0;
-    for (std::size_t i = 0; i <= length; ++i) {
-        if (i < length && name[i] != '/' && name[i] != '\\') continue;
-        if (i - segmentStart == 2 && name[segmentStart] == '.' && name[segmentStart + 1] == '.') return false;
-        segmentStart = i + 1;
+// Scripts read script files of the data only, whatever the form of the name (relative, rooted, with a drive
+// or ".." segments): the file the name opens, with every link resolved, must lie inside a data root (the
+// working folder, the fallback folder) or a script folder of the host (the opened map's), or be a file only
+// the pak archives hold. Links inside the data once led to any file of the machine.
+enum class EScriptLuaPlace { Disk, Pak, Missing, Outside };
+
+// What one look-up of a script file's name costs in instructions (its system calls).
+constexpr std::uint64_t kScriptLuaFileLookupInstructions = 1000;
+
+bool ScriptLuaLiesInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    auto at = file.begin();
+    for (const auto& part : folder) {
+        if (part.empty()) continue;  // a trailing separator
+        if (at == file.end() || *at != part) return false;
+        ++at;
     }
-    return true;
+    return at != file.end();
+}
+
+// The folder with its links resolved, or empty when it does not exist.
+std::filesystem::path ScriptLuaRealFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::canonical(os::ResolvePath(folder), error);
+    return error ? std::filesystem::path() : real;
+}
+
+// Where `name` is read from, judged by the disk file CFsFileInput opens first (its links resolved).
+EScriptLuaPlace ScriptLuaPlaceOf(const CScriptLuaState& host, const std::string& name) {
+    CFsFileSystem& files = CFsFileSystem::GetInstance();
+    for (const std::string& diskPath : files.GetDiskPaths(name)) {
+        std::error_code error;
+        const std::filesystem::path real = std::filesystem::canonical(os::ResolvePath(diskPath), error);
+        if (error || !std::filesystem::is_regular_file(real, error)) continue;
+        std::vector<std::filesystem::path> roots{ScriptLuaRealFolder(os::CurrentDirectory())};
+        if (files.HasFallbackDirectory()) roots.push_back(ScriptLuaRealFolder(files.GetFallbackDirectory()));
+        for (const std::string& folder : host.GetScriptFolders()) {
+            // A map folder names a folder of its own, never the whole machine.
+            std::filesystem::path root = ScriptLuaRealFolder(folder);
+            if (root != root.root_path()) roots.push_back(std::move(root));
+        }
+        for (const std::filesystem::path& root : roots) {
+            if (!root.empty() && ScriptLuaLiesInside(real, root)) return EScriptLuaPlace::Disk;
+        }
+        return EScriptLuaPlace::Outside;
+    }
+    return FsGetPakFiles().HasFile(name) ? EScriptLuaPlace::Pak : EScriptLuaPlace::Missing;
+}
+
+// False, with `failure` set, when `name` may not be read. The file is then read by its name (the file access
+// list keeps the names scripts use): it opens the file checked here.
+bool ScriptLuaMayRead(lua_State* state, const char* name, std::size_t length, char* failure,
+                      std::size_t size) {
+    const char* const outside = "scripts read only files inside the data or the map's folder";
+    if (length == 0 || std::strlen(name) != length) {
+        std::snprintf(failure, size, "%s", outside);
+        return false;
+    }
+    try {
+        if (ScriptLuaPlaceOf(ScriptLuaHostOf(state), std::string(name, length)) != EScriptLuaPlace::Outside)
+            return true;
+        std::snprintf(failure, size, "%s", outside);
+    } catch (const std::exception& e) {
+        std::snprintf(failure, size, "%s", e.what());
+    }
+    return false;
 }
 
 // Pushes the compiled chunk, the compiler's message, or "cannot read <name>: <reason>". A file larger than
 // the memory cap is refused before it is read; the bytes read cost instructions like the bytes Lua allocates.
 EScriptLuaLoad ScriptLuaLoadNamed(lua_State* state, const char* name, std::size_t length) {
+    // Finding the file the name opens asks the disk about every folder on its way: each look-up is paid for.
+    ScriptLuaCharge(state, kScriptLuaFileLookupInstructions);
     const std::size_t cap = ScriptLuaBudgetOf(state).limits.bytes;
     char failure[512] = "";
     std::size_t size = 0;
-    if (!ScriptLuaIsDataName(name, length)) {
-        std::snprintf(failure, sizeof failure, "scripts read only relative names inside the data");
-    } else {
+    if (ScriptLuaMayRead(state, name, length, failure, sizeof failure)) {
         try {
             size = CFsFileInput(name).GetSize();
         } catch (const std::exception& e) {

@@ -17,6 +17,10 @@ public:
 
     // Adds `bytes` to what this holder keeps; a holder counts against the first budget it was given.
     void Add(SScriptLuaBudget& budget, std::size_t bytes);
+    // Growth outside a script's call (an action that grows as it executes): adds `bytes` to the budget this
+    // holder counts against when that budget has room, and returns false, adding nothing, when it has none.
+    // A holder no script has charged (loaded from a save game) grows freely.
+    bool TryAdd(std::size_t bytes);
     std::size_t GetBytes() const { return m_Bytes; }
 
 private:

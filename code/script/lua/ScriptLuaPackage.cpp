@@ -13,6 +13,7 @@
 #include "ScriptConditionsState.h"
 #include "ScriptConditionsValue.h"
 #include "ScriptLuaBinder.h"
+#include "ScriptLuaCounts.h"
 #include "ScriptLuaHost.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
@@ -25,11 +26,13 @@ constexpr std::size_t kScriptLuaVariableBytes = 128;
 // --- first group: state machines and the host ---
 
 void ScriptLuaTransitionAddAction(CScriptTransition& transition, CScriptAction* action) {
+    ScriptLuaCheckActionCount(transition, action);
     if (!action) throw std::invalid_argument("CScriptTransition::AddAction: no action");
     transition.AddAction(std::unique_ptr<CScriptAction>(action));
 }
 
 void ScriptLuaTransitionAddCondition(CScriptTransition& transition, CScriptCondition* condition) {
+    ScriptLuaCheckConditionCount(transition, condition);
     if (!condition) throw std::invalid_argument("CScriptTransition::AddCondition: no condition");
     // A second owner would delete it a second time.
     if (condition->IsAdopted()) throw std::invalid_argument("CScriptTransition::AddCondition: the condition has an owner");
@@ -53,12 +56,14 @@ auto ScriptLuaMakeKept(lua_State* lua, std::size_t bytes, F make) {
 
 CScriptTransition* ScriptLuaStateAddTransition(lua_State* lua, CScriptState& state, const SScriptLuaText& name,
                                                const CScriptState* target) {
+    ScriptLuaCheckTransitionCount(state);
     if (!target) throw std::invalid_argument("CScriptState::AddTransition: no target state");
     return ScriptLuaMakeKept(lua, sizeof(CScriptTransition) + name.text.size(),
                              [&] { return state.AddTransition(name.text, *target); });
 }
 
 CScriptState* ScriptLuaMachineAddState(lua_State* lua, CScriptStateMachine& machine, const SScriptLuaText& name) {
+    ScriptLuaCheckStateCount(machine);
     return ScriptLuaMakeKept(lua, sizeof(CScriptState) + name.text.size(), [&] { return machine.AddState(name.text); });
 }
 
@@ -78,6 +83,7 @@ void ScriptLuaMachineLog(lua_State* lua, CScriptStateMachine& machine, int flag)
 
 CScriptStateMachine* ScriptLuaHostCreateStateMachine(lua_State* lua, CScriptMain& host, const SScriptLuaText& name,
                                                      int logFlag) {
+    ScriptLuaCheckMachineCount(host, name.text);
     return ScriptLuaMakeKept(lua, sizeof(CScriptStateMachine) + name.text.size(),
                              [&] { return host.CreateStateMachine(name.text, logFlag); });
 }
@@ -85,6 +91,7 @@ CScriptStateMachine* ScriptLuaHostCreateStateMachine(lua_State* lua, CScriptMain
 // A new variable stays with the host's script data as long as the host lives.
 void ScriptLuaHostAddVariable(lua_State* lua, CScriptMain& host, const SScriptLuaText& name, int type, int value,
                               const SScriptLuaText& text) {
+    ScriptLuaCheckVariableCount(host, name.text);
     if (!host.GetScriptData().GetVariable(name.text)) {
         const std::size_t bytes = kScriptLuaVariableBytes + 2 * name.text.size() + text.text.size();
         if (!ScriptLuaHasRoom(lua, bytes)) throw CScriptLuaRefused("not enough memory");

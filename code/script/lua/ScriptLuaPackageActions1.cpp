@@ -22,7 +22,7 @@ luabind::scope ScriptActionBaseDeclare(const SScriptLuaClassRow& row) {
 
 // The walk order's methods add way points after construction; numbers convert as constructor arguments do.
 // Each way point stays with the action, counted for the script.
-constexpr std::size_t kScriptActionWayPointBytes = 64;
+constexpr std::size_t kScriptActionWayPointBytes = CScriptActionCommandGoto::kWayPointBytes;
 
 void ScriptActionGotoPoint(lua_State* lua, CScriptActionCommandGoto& action, double x, double y) {
     ScriptLuaKeep(lua, action.KeptForScripts(), kScriptActionWayPointBytes);

@@ -15,6 +15,10 @@
 namespace {
 // Each tag added stays with the action, counted for the script.
 void ScriptActionRenderOnlyAdd(lua_State* lua, CScriptActionFigureRenderOnly& action, const SScriptLuaText& tag) {
+    // The record counts the tags in one byte.
+    if (action.GetTags().size() >= CScriptActionFigureRenderOnly::kMaxTags)
+        throw CScriptLuaRefused("CScriptActionFigureRenderOnly::Add: a save game counts at most " +
+                                std::to_string(CScriptActionFigureRenderOnly::kMaxTags) + " tags");
     ScriptLuaKeep(lua, action.KeptForScripts(), sizeof(std::string) + tag.text.size());
     action.Add(tag.text);
 }

@@ -270,6 +270,13 @@ void CScriptLuaKept::Add(SScriptLuaBudget& budget, std::size_t bytes) {
     budget.kept += bytes;
 }
 
+bool CScriptLuaKept::TryAdd(std::size_t bytes) {
+    if (!m_Budget) return true;
+    if (!ScriptLuaBudgetHasRoom(*m_Budget, bytes)) return false;
+    Add(*m_Budget, bytes);
+    return true;
+}
+
 void* ScriptLuaAllocate(void* budgetPointer, void* block, std::size_t oldSize, std::size_t newSize) {
     SScriptLuaBudget& budget = *static_cast<SScriptLuaBudget*>(budgetPointer);
     const std::size_t old = block ? oldSize : 0;

@@ -38,8 +38,10 @@ struct SScriptLuaBudget {
     bool memoryNoted = false;
 };
 
-// The longest text a script may hand to the host (a name, a tag, a message): longer ones are a Lua error.
-inline constexpr std::size_t kScriptLuaTextLimit = 4096;
+// The longest text a script may hand to the host (a name, a tag, dialog prose): longer ones are a Lua error.
+// What the host keeps of a text counts against the memory cap and its copy is charged as work, so the bound
+// only keeps a single copy sane.
+inline constexpr std::size_t kScriptLuaTextLimit = std::size_t(1) << 20;
 
 // The script system's one Lua interpreter. Opens base (with coroutines), math, string and table, luabind, the
 // Lua 5.0 functions game scripts rely on, and the host's own print, loadfile, dofile, _ALERT and _TRACEBACK;
@@ -88,6 +90,10 @@ public:
     // Counts `bytes` the host keeps for the scripts until the state closes.
     void KeepForLife(std::size_t bytes) { m_Budget.kept += bytes; }
 
+    // Folders besides the data roots whose files loadfile and dofile read: the opened map's folder.
+    void SetScriptFolders(std::vector<std::string> folders) { m_ScriptFolders = std::move(folders); }
+    const std::vector<std::string>& GetScriptFolders() const { return m_ScriptFolders; }
+
     // The text the host's _ALERT stored last; a successful run keeps it.
     const std::string& GetLastError() const { return m_LastError; }
 
@@ -106,4 +112,5 @@ private:
     lua_State* m_State = nullptr;
     std::string m_LastError;
     int m_TracebackIndex = 0;
+    std::vector<std::string> m_ScriptFolders;
 };

@@ -135,6 +135,38 @@ TEST_F(ScriptLoadingTest, TheScriptFolderAndPlatformScriptComeFromTheMapPath) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// A map opened by its absolute path gives rooted script names (the drive removed: C:\maps\Forest gives
+// \maps\Forest\script\_Forest.lua): its scripts run wherever the map lies, outside the data roots too, and
+// read the files of its folder by any name that leads there.
+TEST_F(ScriptLoadingTest, AMapOpenedByItsAbsolutePathRunsItsScripts) {
+    TestTempDir elsewhere;
+    const std::string folder = (elsewhere.Path() / "maps" / "Forest").string();
+    elsewhere.WriteFile("maps/Forest/script/_Forest.lua",
+                        "ScriptMain:CreateStateMachine('_Forest', 0):AddState('only')\n"
+                        "dofile('" +
+                            folder + "/script/helper.lua')\n");
+    elsewhere.WriteFile("maps/Forest/script/helper.lua", "ScriptMain:CreateStateMachine('HELPER', 0)\n");
+    CGdFigure* guard = NewFigure(kWarriorUnit, 2, 0, 4, 3);
+    new CGdAspectNPCTag(*guard, "guard");
+    elsewhere.WriteFile("maps/Forest/script/GUARD.lua",
+                        "ScriptMain:CreateStateMachine('GUARD', 0):AddState('on')\n");
+    std::string mapPath = "C:" + (elsewhere.Path() / "maps" / "Forest").string();
+    std::replace(mapPath.begin(), mapPath.end(), '/', '\\');
+    Host().PostScriptLoad(mapPath);
+    std::string rooted = (elsewhere.Path() / "maps" / "Forest" / "script" / "_Forest.lua").string();
+    std::replace(rooted.begin(), rooted.end(), '/', '\\');
+    EXPECT_EQ(Host().GetPlatformScriptPath(), rooted);
+    const std::vector<std::string> calls = Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], "bPlatformScript=true iEntityType=0 sScriptFile=" + folder +
+                            "/script/_Forest.lua sScriptTag=_Forest");
+    EXPECT_NE(calls[1].find("sScriptFile=" + folder + "/script/GUARD.lua"), std::string::npos) << calls[1];
+    EXPECT_EQ(Host().GetStateMachines().count("_Forest"), 1u);
+    EXPECT_EQ(Host().GetStateMachines().count("GUARD"), 1u);
+    EXPECT_EQ(Host().GetStateMachines().count("HELPER"), 1u);
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().text);
+}
+
 TEST_F(ScriptLoadingTest, EachTaggedEntityRunsItsDialogThenItsScript) {
     CGdFigure* guard = NewFigure(kWarriorUnit, 2, 0, 4, 3);
     new CGdAspectNPCTag(*guard, "guard1");

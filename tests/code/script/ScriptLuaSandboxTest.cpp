@@ -217,7 +217,8 @@ TEST_F(ScriptLuaSandboxTest, TextsHandedToTheHostAreBoundedAndWhatItKeepsCountsA
         EXPECT_NO_THROW(Lua().RunString(fitting)) << fitting;
     }
 
-    Lua().RunString("name = fits:sub(10)");
+    // The hoarders keep prose of 64 KB: many copies of it still fit in one call's budget.
+    Lua().RunString("fits = fits:sub(1, 65536) name = fits:sub(10)");
     SScriptLuaLimits limits;
     const char* hoarders[] = {
         "for i = 1, 1e5 do CScriptActionValueModify(fits, tostring(i), 2, CScriptActionValueModify.Add) end",
@@ -244,6 +245,25 @@ TEST_F(ScriptLuaSandboxTest, TextsHandedToTheHostAreBoundedAndWhatItKeepsCountsA
     EXPECT_NO_THROW(Lua().RunString("for i = 1, 5000 do CScriptConditionTagExists(fits) end"));
 }
 
+// Texts are prose the scripts hand over whole (dialog lines, questions, messages, string variables): a
+// 64 KB text crosses into the host wherever a text does.
+TEST_F(ScriptLuaSandboxTest, ProseOfSixtyFourKilobytesReachesTheHost) {
+    Lua().RunString("prose = string.rep('Once upon a time. ', 65536 / 16):sub(1, 65536)");
+    const char* calls[] = {
+        "CScriptActionSay('hero', 'guard', prose, 3)",
+        "CScriptActionChoice('hero', prose, 1)",
+        "CScriptActionCutSceneSay('hero', 'guard', prose, 3)",
+        "CScriptConditionUserQuestionBox('question', prose)",
+        "CScriptActionDisplayVisualText(prose)",
+        "ScriptMain:AddStringVariable('story', prose)",
+        "ScriptMain:ShowMessage(prose)",
+    };
+    for (const char* call : calls) EXPECT_NO_THROW(Lua().RunString(call)) << call;
+    const CRPGScriptVariable* story = CScriptMain::Get()->GetScriptData().GetVariable("story");
+    ASSERT_NE(story, nullptr);
+    EXPECT_EQ(story->GetStringValue().size(), 65536u);
+}
+
 // Work the library does without instructions is charged: string.rep's count (an empty text loops without
 // allocating), and the bytes loadfile and dofile read; a file above the memory cap is refused unread.
 TEST_F(ScriptLuaSandboxTest, StringRepAndScriptFilesPayForTheirWork) {
@@ -268,22 +288,35 @@ TEST_F(ScriptLuaSandboxTest, StringRepAndScriptFilesPayForTheirWork) {
                   " bytes a script may hold");
 }
 
-// Scripts read script files of the data only: a relative name without "..", under the data roots and in the
-// pak archives. Absolute names and ".." segments once read any file of the machine.
-TEST_F(ScriptLuaSandboxTest, ScriptFilesAreReadByRelativeNamesInsideTheDataOnly) {
+// Scripts read script files of the data only, by any name whose file lies inside: the file opened, with its
+// links resolved, decides. A link inside the data once let loadfile return any file of the machine.
+TEST_F(ScriptLuaSandboxTest, ScriptFilesAreReadOnlyInsideTheDataWhateverTheNameOrItsLinks) {
+    namespace fs = std::filesystem;
+    TestTempDir outside;
+    outside.WriteFile("secret.lua", "return 'secret'");
     dir.WriteFile("inside/lib.lua", "return 'inside'");
+    fs::create_directory_symlink(outside.Path(), dir.Path() / "linked");
+    fs::create_symlink(outside.Path() / "secret.lua", dir.Path() / "inside" / "secret.lua");
+    fs::create_symlink(dir.Path() / "inside" / "lib.lua", dir.Path() / "alias.lua");
     const std::string absolute = (dir.Path() / "inside" / "lib.lua").string();
-    EXPECT_EQ(Eval("loadfile('inside/lib.lua')()"), "inside");
-    EXPECT_EQ(Eval("dofile('inside\\\\lib.lua')"), "inside");
-    for (const std::string& name : {absolute, std::string("inside/../inside/lib.lua"), std::string("../lib.lua"),
-                                    std::string(".."), std::string("\\inside\\lib.lua"),
-                                    std::string("C:/inside/lib.lua"), std::string("")}) {
-        const std::string quoted = "'" + std::regex_replace(name, std::regex("\\\\"), "\\\\") + "'";
-        EXPECT_EQ(Eval("select(2, loadfile(" + quoted + "))"),
-                  "cannot read " + name + ": scripts read only relative names inside the data")
+    const std::string outsideName = outside.Path().filename().string();
+    for (const std::string& name :
+         {std::string("linked/secret.lua"), std::string("inside/secret.lua"),
+          (outside.Path() / "secret.lua").string(), "../" + outsideName + "/secret.lua", std::string("")}) {
+        EXPECT_EQ(Eval("(select(2, loadfile('" + name + "')))"),
+                  "cannot read " + name + ": scripts read only files inside the data or the map's folder")
             << name;
-        EXPECT_EQ(Eval("select(2, pcall(dofile, " + quoted + "))"), name);
+        EXPECT_EQ(Eval("(select(2, pcall(dofile, '" + name + "')))"), name);
     }
+    for (const std::string& name : {std::string("inside/lib.lua"), std::string("inside\\\\lib.lua"), absolute,
+                                    std::string("inside/../inside/lib.lua"), std::string("alias.lua")}) {
+        EXPECT_EQ(Eval("loadfile('" + name + "')()"), "inside") << name;
+        EXPECT_EQ(Eval("dofile('" + name + "')"), "inside") << name;
+    }
+    // A name that opens nothing reads as it always did.
+    EXPECT_NE(Eval("select(2, loadfile('C:/inside/lib.lua'))")
+                  .find("cannot read C:/inside/lib.lua: Stream exception"),
+              std::string::npos);
 }
 
 // Each failing condition once appended its whole message to ScriptLog.txt: a four-line script wrote 200 MB in

@@ -541,6 +541,24 @@ TEST_F(ScriptMainPatchTest, ThePatchScriptRunsWithItsPathQuotedBeforeTheRestIsRe
     EXPECT_TRUE(boxes.Requests().empty());
 }
 
+// A save game of a map opened by its absolute path carries a rooted platform script path: the patch script
+// beside it runs, outside the data roots too, and reads the files of its folder.
+TEST_F(ScriptMainPatchTest, ThePatchOfAMapOpenedByItsAbsolutePathRuns) {
+    TestTempDir elsewhere;
+    const std::string folder = (elsewhere.Path() / "Forest" / "script").string();
+    elsewhere.WriteFile(std::string("Forest/script/") + CScriptMain::kPatchScriptName,
+                        "patchRuns = dofile('" + folder + "/fix.lua')\n");
+    elsewhere.WriteFile("Forest/script/fix.lua", "return 7\n");
+    FmtBlobWriter blob;
+    blob.U8(2).Str(folder + "/_Forest.lua").U32(2).U32(1);
+    ScriptMainEmptyDataAndTimer(blob).U16(0).U32(0).U16(0);
+    ScriptMainEveryStepRecord(blob.U32(0));
+    ScriptMainLoadFile(ScriptMainChunkFile(blob.Data()), 2);
+    EXPECT_EQ(Global("patchRuns"), "7");
+    EXPECT_EQ(CScriptMain::Get()->GetPatchFlag(), 1u);
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text;
+}
+
 TEST_F(ScriptMainPatchTest, TheCallTextQuotesThePathWithForwardSlashes) {
     EXPECT_EQ(CScriptMain::BuildPatchCall("C:\\maps\\a'b\"c\\_ScriptSaveGamePatch.lua", 1, 0),
               "DoScript{iAppVersionMajor = 2, iAppVersionMinor = 2, iSavegameVersionMajor = 1, "
