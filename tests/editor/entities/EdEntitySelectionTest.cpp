@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 // Before Qt: the figure kit has a field named `slots`.
-#include "GdFigureTestKit.h"
-#include "GdObjectTestKit.h"
-
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "BaseTimer.h"
@@ -26,9 +24,11 @@
 #include "GdAspectLever.h"
 #include "GdBuilding.h"
 #include "GdBuildingFootprint.h"
+#include "GdFigureTestKit.h"
 #include "GdGrass.h"
 #include "GdObject.h"
 #include "GdObjectResource.h"
+#include "GdObjectTestKit.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
@@ -567,6 +567,18 @@ TEST_F(EdSelectionEditTest, AMovedBuildingLeavesTheGroundALoadGivesBesideAnother
         {"beside one after it", true, 15.0f, 37.2f},
         {"away from one before it", false, 37.2f, 15.0f},
     };
+    // The samples a load levels under a building without the flatten flag: its grown footprint.
+    auto ground = [](const CGdBuilding& building) {
+        CGdBuildingFootprint footprint(false);
+        footprint.SetShape(building.GetModelList().GetCollisionShape());
+        footprint.SetTransform(building.GetWorldPosition(), building.GetAngle().y);
+        std::set<std::pair<int32_t, int32_t>> samples;
+        for (const SGeoSpan& span : footprint.GetFootprintMargin1())
+            for (int32_t j = 0; j < (span.count + 1) / 2; ++j)
+                samples.emplace((span.first + footprint.GetOffsetX() + 1) / 2 + j,
+                                (span.row + footprint.GetOffsetZ() + 1) / 2);
+        return samples;
+    };
     CGdWorld& world = *Admin().GetWorld();
     const CGeoHeightField& field = world.GetHeightField();
     float z = 15.0f;
@@ -587,8 +599,23 @@ TEST_F(EdSelectionEditTest, AMovedBuildingLeavesTheGroundALoadGivesBesideAnother
         selection->BeginModify();
         // Its own cells reach sample column 27, the grown footprint of the one standing still 27..29.
         ASSERT_EQ(selection->MoveSelectedTo(c.to, z, CMatVector3(), false), 1);
+        // Beside one before it in load order, the still one's samples that the moved one's ground does not
+        // hold keep the height its own levelling gave them (they once went to one height with the moved
+        // one's).
+        std::map<std::pair<int32_t, int32_t>, float> own;
+        if (!c.movedFirst && c.to > c.from) {
+            const auto covered = ground(*moved);
+            for (const auto& sample : ground(*still))
+                if (!covered.count(sample))
+                    own[sample] = field.GetSample(uint32_t(sample.first), uint32_t(sample.second));
+            EXPECT_FALSE(own.empty());
+            EXPECT_LT(own.size(), ground(*still).size());
+        }
         CEdMouseToolSelect::StampBuildings();
         selection->EndModify();
+        for (const auto& [sample, height] : own)
+            EXPECT_EQ(field.GetSample(uint32_t(sample.first), uint32_t(sample.second)), height)
+                << sample.first << " " << sample.second;
         std::vector<float> heights;
         for (uint32_t row = 0; row < field.GetRows(); ++row)
             for (uint32_t column = 0; column < field.GetColumns(); ++column)
