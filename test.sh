@@ -21,9 +21,11 @@ export HOME="$BUILD/test-home"
 rm -rf "$HOME" && mkdir -p "$HOME"
 unset XDG_DOCUMENTS_DIR
 cd "$BUILD"
+# The display must not reset when its last client leaves: a test binary that makes and ends one application
+# after another connects again during a slow reset and fails with "could not connect to display".
 run_ctest() {
   if command -v xvfb-run >/dev/null 2>&1 && [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a ctest "$@"
+    xvfb-run -a -s "-noreset -screen 0 1280x1024x24" ctest "$@"
   else
     ctest "$@"
   fi

@@ -6,8 +6,9 @@ set -u
 if ! command -v Xvfb >/dev/null 2>&1; then exec "$@"; fi
 dir=$(mktemp -d "${TMPDIR:-/tmp}/kv2-display.XXXXXX")
 mkdir -p "$dir/home"
-# The server picks a free display itself and writes its number once it takes connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+# The server picks a free display itself and writes its number once it takes connections. Without -noreset it
+# resets whenever its last client leaves, and a binary that opens its next application during that reset fails.
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
 tries=0
 while [ ! -s "$dir/display" ]; do

@@ -2,7 +2,9 @@
 // root, saved, then opened and saved again: each save gives the chunks of the first one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,32 +200,58 @@ int32_t HalfUp(int32_t value) {
     return int32_t(std::ceil(double(value) * 0.5));
 }
 
-// Every building of the world stands on level ground bare of grass: its own cells with the flatten flag, else its
-// grown footprint.
-void ExpectBuildingsOnLevelBareGround() {
-    const CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
-    CGdEntityIterator buildings(CGdEntity::CATEGORY_BUILDING);
-    while (CGdEntity* entity = buildings.Next()) {
+// The height samples a load levels under each building of the world, in load order (ascending id): its own
+// cells with the flatten flag, else its grown footprint.
+std::vector<std::vector<std::pair<int32_t, int32_t>>> BuildingGrounds() {
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> grounds;
+    CGdIdAdministration::EntityMap buildings;
+    CGdIdAdministration::GetInstance().GetCategoryMap(buildings, CGdEntity::CATEGORY_BUILDING);
+    for (const auto& [id, entity] : buildings) {
         const auto& building = static_cast<const CGdBuilding&>(*entity);
         CGdBuildingFootprint footprint(false);
         footprint.SetShape(building.GetModelList().GetCollisionShape());
         footprint.SetTransform(building.GetWorldPosition(), building.GetAngle().y);
         const bool bare = (building.GetFlags() & CGdBuilding::FLAG_FLATTEN) != 0;
-        const std::vector<SGeoSpan>& spans = bare ? footprint.GetFootprint() : footprint.GetFootprintMargin1();
-        ASSERT_FALSE(spans.empty());
-        std::set<float> heights;
-        uint32_t grass = 0;
-        for (const SGeoSpan& span : spans) {
+        std::vector<std::pair<int32_t, int32_t>> samples;
+        for (const SGeoSpan& span : bare ? footprint.GetFootprint() : footprint.GetFootprintMargin1()) {
             const int32_t z = HalfUp(span.row + footprint.GetOffsetZ());
             const int32_t x = HalfUp(span.first + footprint.GetOffsetX());
-            for (int32_t j = 0; j < HalfUp(span.count); ++j) {
-                heights.insert(world.GetHeightField().GetSample(uint32_t(x + j), uint32_t(z)));
-                grass += world.GetGrass().GetStencil().Get(uint32_t(x + j), uint32_t(z)) ? 1 : 0;
-            }
+            for (int32_t j = 0; j < HalfUp(span.count); ++j) samples.emplace_back(x + j, z);
         }
-        EXPECT_EQ(heights.size(), 1u) << "building " << building.GetID() << (bare ? ", flattened" : "");
-        EXPECT_EQ(grass, 0u) << "building " << building.GetID() << (bare ? ", flattened" : "");
+        grounds.push_back(samples);
     }
+    return grounds;
+}
+
+// Every building of the world stands on ground bare of grass, and the samples of its ground that no later
+// building's ground holds are level.
+void ExpectBuildingsOnLevelBareGround() {
+    const CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    const auto grounds = BuildingGrounds();
+    for (size_t i = 0; i < grounds.size(); ++i) {
+        ASSERT_FALSE(grounds[i].empty());
+        std::set<float> heights;
+        uint32_t grass = 0;
+        for (const auto& sample : grounds[i]) {
+            const auto [x, z] = sample;
+            bool later = false;
+            for (size_t j = i + 1; j < grounds.size() && !later; ++j)
+                later = std::find(grounds[j].begin(), grounds[j].end(), sample) != grounds[j].end();
+            if (!later) heights.insert(world.GetHeightField().GetSample(uint32_t(x), uint32_t(z)));
+            grass += world.GetGrass().GetStencil().Get(uint32_t(x), uint32_t(z)) ? 1 : 0;
+        }
+        EXPECT_LE(heights.size(), 1u) << "building " << i;
+        EXPECT_EQ(grass, 0u) << "building " << i;
+    }
+}
+
+std::vector<float> AllHeights() {
+    const CGeoHeightField& field = CGdIdAdministration::GetInstance().GetWorld()->GetHeightField();
+    std::vector<float> heights;
+    for (uint32_t row = 0; row < field.GetRows(); ++row)
+        for (uint32_t column = 0; column < field.GetColumns(); ++column)
+            heights.push_back(field.GetSample(column, row));
+    return heights;
 }
 
 class MapRoundTripTest : public SampleRootTest {
@@ -332,6 +360,76 @@ TEST_F(MapRoundTripTest, AFirstLoadLevelsAndClearsWhatChangedUnderBuildingsAfter
             }
             previous = again;
         }
+    }
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+}
+
+// A row of ruins on a hillside (0.4 per sample), whose grown footprints share samples with the next, in a map
+// made without levelling: the first load levels each one in load order to the average of its own samples, as
+// its own step does once; from then on each open and save gives the same map again.
+TEST_F(MapRoundTripTest, AFirstLoadLevelsARowOfBuildingsOnAHillsideEachByItsOwnStep) {
+    const std::string path = (home.Path() / "hillside.map").string();
+    CLogTriggerEditor trigger(10.0f);
+    std::vector<float> stepped;
+    {
+        CLogTypeEditorEmptyMap logic(&trigger, sample::kMapSize, sample::kMapSize, 0);
+        CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+        auto shape = [&world](const std::function<float(int, int)>& height) {
+            CGdWorldGrid grid;
+            world.GetGridAccess(grid);
+            for (int row = 0; row < sample::kMapSize; ++row)
+                for (int column = 0; column < sample::kMapSize; ++column) {
+                    const CMatVector2 point{float(column), float(row)};
+                    grid.ExtendRect(point);
+                    grid.SetHeight(point, height(column, row));
+                }
+            world.Commit(grid);
+        };
+        shape([](int column, int) { return 0.4f * float(column); });
+        PaintGround(world);
+        for (int i = 0; i < 12; ++i)
+            CreateBuilding(At(60.0f + 3.3f * float(i), 120.5f), 0.0f, kRuin, true, 1, 0, true, 1);
+        const auto grounds = BuildingGrounds();
+        ASSERT_EQ(grounds.size(), 12u);
+        for (size_t i = 0; i + 1 < grounds.size(); ++i)
+            EXPECT_TRUE(std::any_of(grounds[i].begin(), grounds[i].end(), [&](const auto& sample) {
+                return std::find(grounds[i + 1].begin(), grounds[i + 1].end(), sample) !=
+                       grounds[i + 1].end();
+            })) << i;
+        // Each building's own step, once, in load order.
+        const std::vector<float> slope = AllHeights();
+        CGdIdAdministration::EntityMap buildings;
+        CGdIdAdministration::GetInstance().GetCategoryMap(buildings, CGdEntity::CATEGORY_BUILDING);
+        for (const auto& [id, entity] : buildings) {
+            const auto& building = static_cast<const CGdBuilding&>(*entity);
+            CGdBuildingFootprint footprint(false);
+            footprint.SetShape(building.GetModelList().GetCollisionShape());
+            footprint.SetTransform(building.GetWorldPosition(), building.GetAngle().y);
+            footprint.LevelGround(false);
+        }
+        stepped = AllHeights();
+        shape([&slope](int column, int row) { return slope[size_t(row * sample::kMapSize + column)]; });
+        LogSaveMapFile(logic, path, 1);
+    }
+    std::string previous = ReadDisk(path);
+    for (uint32_t cycle = 1; cycle <= 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        {
+            CCnkFileInput reader(path);
+            CLogTypeEditorLoadMap logic(&trigger, &reader, nullptr);
+            if (cycle == 1) {
+                EXPECT_EQ(AllHeights(), stepped);
+                ExpectBuildingsOnLevelBareGround();
+            }
+            LogSaveMapFile(logic, path, reader.GetCallerWordB() + 1);
+        }
+        const std::string again = ReadDisk(path);
+        if (cycle == 1) {
+            EXPECT_NE(TestMapDifferences(previous, again), "");
+        } else {
+            EXPECT_EQ(TestMapDifferences(previous, again), "");
+        }
+        previous = again;
     }
     EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
 }

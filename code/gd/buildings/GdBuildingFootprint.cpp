@@ -252,11 +252,18 @@ void CGdBuildingFootprint::ApplyBuildingFootprint(CGdBuilding& building) {
     world->ClearGrassUnderFootprint(spans, float(footprint.m_OffsetX), float(footprint.m_OffsetZ));
 }
 
-bool CGdBuildingFootprint::SettleBuildingGround() {
-    return SettleGround(nullptr);
+void CGdBuildingFootprint::ClearGrassUnderBuilding(const CGdBuilding& building) {
+    CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    if (!world) return;
+    CGdBuildingFootprint footprint(false);
+    footprint.SetShape(building.GetModelList().GetCollisionShape());
+    footprint.SetTransform(building.GetWorldPosition(), building.GetAngle().y);
+    const bool bare = (building.GetFlags() & CGdBuilding::FLAG_FLATTEN) != 0;
+    const std::vector<SGeoSpan>& spans = bare ? footprint.GetFootprint() : footprint.GetFootprintMargin1();
+    world->ClearGrassUnderFootprint(spans, float(footprint.m_OffsetX), float(footprint.m_OffsetZ));
 }
 
-bool CGdBuildingFootprint::SettleGround(const std::vector<SSample>* near) {
+bool CGdBuildingFootprint::SettleBuildingGround() {
     CGdIdAdministration& ids = CGdIdAdministration::GetInstance();
     CGdWorld* world = ids.GetWorld();
     if (!world || world->GetHeightField().IsEmpty()) return false;
@@ -268,63 +275,51 @@ bool CGdBuildingFootprint::SettleGround(const std::vector<SSample>* near) {
     };
     CGdIdAdministration::EntityMap entities;
     ids.GetCategoryMap(entities, CGdEntity::CATEGORY_BUILDING);
-    // The ground each building's load levels, in id order.
+    // Load order: the buildings chunk holds them by ascending id.
+    std::vector<CGdBuilding*> buildings;
     std::vector<std::vector<SSample>> areas;
-    areas.reserve(entities.size());
     for (const auto& [id, entity] : entities) {
-        const auto* building = dynamic_cast<const CGdBuilding*>(entity);
+        auto* building = dynamic_cast<CGdBuilding*>(entity);
         if (!building) continue;
         CGdBuildingFootprint footprint(false);
         footprint.SetShape(building->GetModelList().GetCollisionShape());
         footprint.SetTransform(building->GetWorldPosition(), building->GetAngle().y);
+        buildings.push_back(building);
         areas.push_back(footprint.GroundSamples((building->GetFlags() & CGdBuilding::FLAG_FLATTEN) != 0));
     }
+    // The last building whose ground holds each sample: no later levelling moves what a building holds last.
+    std::unordered_map<uint64_t, size_t> last;
+    for (size_t i = 0; i < areas.size(); ++i)
+        for (const SSample& sample : areas[i]) last[key(sample)] = i;
 
-    // Buildings sharing a sample form one group, directly or through others.
-    std::vector<size_t> parent(areas.size());
-    for (size_t i = 0; i < parent.size(); ++i) parent[i] = i;
-    auto root = [&parent](size_t i) {
-        while (parent[i] != i) {
-            parent[i] = parent[parent[i]];
-            i = parent[i];
-        }
-        return i;
+    auto height = [&field](const SSample& sample) {
+        return field.GetSample(uint32_t(sample.x), uint32_t(sample.z));
     };
-    std::unordered_map<uint64_t, size_t> owners;
+    std::unordered_set<uint64_t> moved;
     for (size_t i = 0; i < areas.size(); ++i) {
-        for (const SSample& sample : areas[i]) {
-            const auto [it, inserted] = owners.emplace(key(sample), i);
-            if (inserted) continue;
-            const size_t a = root(i), b = root(it->second);
-            // The lower index stays the root, so groups keep the order of their first building.
-            if (a != b) parent[std::max(a, b)] = std::min(a, b);
+        const std::vector<SSample>& area = areas[i];
+        // Levelling a building whose own samples are level already would only move ground that a later
+        // building levels again, or by rounding ground that is level: a second load would move it once more.
+        const SSample* first = nullptr;
+        bool uneven = false;
+        for (const SSample& sample : area) {
+            if (last.at(key(sample)) != i) continue;
+            if (!first) first = &sample;
+            uneven = height(sample) != height(*first);
+            if (uneven) break;
         }
+        if (!uneven) continue;
+        SetGround(*world, area, AverageHeight(field, area));
+        for (const SSample& sample : area) moved.insert(key(sample));
     }
-    std::unordered_set<uint64_t> wanted;
-    if (near)
-        for (const SSample& sample : *near) wanted.insert(key(sample));
-    struct SGroup {
-        std::vector<SSample> samples;
-        bool wanted = false;
-    };
-    std::vector<SGroup> groups;
-    std::vector<size_t> groupOf(areas.size(), SIZE_MAX);
+    if (moved.empty()) return false;
+    // Each building stands on the ground as it ends up, whichever building's levelling moved it.
     for (size_t i = 0; i < areas.size(); ++i) {
-        const size_t r = root(i);
-        if (groupOf[r] == SIZE_MAX) {
-            groupOf[r] = groups.size();
-            groups.push_back(SGroup{{}, near == nullptr});
-        }
-        SGroup& group = groups[groupOf[r]];
-        group.samples.insert(group.samples.end(), areas[i].begin(), areas[i].end());
-        if (!group.wanted)
-            group.wanted = std::any_of(areas[i].begin(), areas[i].end(),
-                                       [&](const SSample& sample) { return wanted.count(key(sample)) != 0; });
+        if (std::any_of(areas[i].begin(), areas[i].end(),
+                        [&](const SSample& sample) { return moved.count(key(sample)) != 0; }))
+            buildings[i]->SetPosition(buildings[i]->GetWorldPosition());
     }
-    bool changed = false;
-    for (const SGroup& group : groups)
-        if (group.wanted) changed = LevelSamplesIfUneven(*world, group.samples) || changed;
-    return changed;
+    return true;
 }
 
 void CGdBuildingFootprint::LevelGroundForModel(const CResModelList& models, const CMatVector3& position, float angle,
@@ -334,11 +329,10 @@ void CGdBuildingFootprint::LevelGroundForModel(const CResModelList& models, cons
     CGdBuildingFootprint footprint(false);
     footprint.SetShape(models.GetCollisionShape());
     footprint.SetTransform(position, angle);
-    const std::vector<SSample> site = footprint.GroundSamples(bare);
-    LevelSamplesIfUneven(*world, site);
+    LevelSamplesIfUneven(*world, footprint.GroundSamples(bare));
     // The grown footprint holds the bare one: a load clears no more, whichever way the flatten flag is set.
     world->ClearGrassUnderFootprint(footprint.GetFootprintMargin1(), float(footprint.m_OffsetX),
                                     float(footprint.m_OffsetZ));
-    // A neighbour whose ground the site shares samples with is levelled again, as its load would.
-    SettleGround(&site);
+    // What a load of the world then does, so the first save already holds what every load gives.
+    SettleBuildingGround();
 }

@@ -65,20 +65,22 @@ public:
     uint32_t GetRasterCount() const { return m_RasterCount; }
 
     // Levels the ground under a building (unless it is level already) and clears the grass there: the bare
-    // footprint with the building's flatten flag, else the margin-1 one. Every building read from a map or
-    // save game gets it; applied twice it changes nothing more.
+    // footprint with the building's flatten flag, else the margin-1 one. Buildings a script spawns get it.
     static void ApplyBuildingFootprint(CGdBuilding& building);
-    // Leaves the ground a load levels under each building of the world level, when levelling one building
-    // un-levelled another that shares height samples with it: each group of buildings sharing samples (directly
-    // or through others) whose ground is uneven is levelled to the average of all their samples (in id order,
-    // each building's in span order). Levelling them one by one until none changes need not end: the shared
-    // samples only approach a common height, and rounding can keep them apart for good. Level ground is left as
-    // it is, so a second call changes nothing. A load calls it once every entity is read. True when it levelled.
+    // The grass half of it: every building read from a map or save game gets it as it is read; the load
+    // levels the ground once every entity is read (SettleBuildingGround).
+    static void ClearGrassUnderBuilding(const CGdBuilding& building);
+    // Levels the ground under the buildings of the world as a load does, in load order (ascending id):
+    // building i as ApplyBuildingFootprint levels it, unless the samples of its ground that no later
+    // building's ground holds are all equal. Levelling each one whatever it stands on would never settle
+    // where grounds share samples (each levelling un-levels the one before), and level ground moves by
+    // rounding; once every building's own samples are level, a second call changes nothing. The buildings
+    // standing on moved ground are put on it again. True when it levelled.
     static bool SettleBuildingGround();
-    // The editor's building tools, for a model that is not an entity yet: levels the ground under it (unless it
-    // is level already) and clears the grass under the margin-1 footprint as a placement does, then settles the
-    // buildings whose ground shares samples with that ground (the building itself, once it is one, among them),
-    // so that a load of them finds nothing left to change. Buildings elsewhere are left as they are.
+    // The editor's building tools, for a model (its building may already be an entity): levels the ground
+    // under it (unless it is level already) and clears the grass under the margin-1 footprint, then levels
+    // the world's buildings as a load does (SettleBuildingGround), so that a load finds nothing left to
+    // change.
     static void LevelGroundForModel(const CResModelList& models, const CMatVector3& position, float angle, bool bare);
 
     // --- placement, construction and removal ---
@@ -111,8 +113,6 @@ private:
     static void SetGround(CGdWorld& world, const std::vector<SSample>& samples, float height);
     // Sets the samples to their average unless they are all equal. True when it levelled.
     static bool LevelSamplesIfUneven(CGdWorld& world, const std::vector<SSample>& samples);
-    // SettleBuildingGround, for the groups that hold one of the `near` samples only (every group for null).
-    static bool SettleGround(const std::vector<SSample>* near);
     // The world box of one span (a lattice of 0.7-unit cells, up to height 655.35).
     CGeoAABox SpanBox(const SGeoSpan& span) const;
     // Gives the footprint the shape of the building type's record and the place; the query of its site.

@@ -68,9 +68,10 @@ CGdAbilityBase* CreateAbilityFromStream(CGdEntity& owner, CBaseStreamInput& in, 
                                         CGdListenerLoadSaveLoad* links) {
     return new T(owner, in, mode, links);
 }
-// A loaded building stands on level ground without grass.
+// A loaded building stands without grass; its ground is levelled once every building is read.
 void ApplyFootprint(CGdEntity& entity) {
-    if (auto* building = dynamic_cast<CGdBuilding*>(&entity)) CGdBuildingFootprint::ApplyBuildingFootprint(*building);
+    if (auto* building = dynamic_cast<CGdBuilding*>(&entity))
+        CGdBuildingFootprint::ClearGrassUnderBuilding(*building);
 }
 }  // namespace
 

@@ -101,7 +101,7 @@ void CGdMain::Load(CCnkFileInput& file, int mode, int noScript, CGdLoadProgress*
         IGdScriptMain::Get().CreateNew();
     }
     administration.Load(file, mode, links.get(), progress);
-    // Each building levelled its ground as it was read; one may have un-levelled a neighbour's.
+    // In load order, but knowing which building's ground a later one levels again.
     CGdBuildingFootprint::SettleBuildingGround();
     IGdAiDataStore::Get().Load(file, mode, links.get());
     if (links) {

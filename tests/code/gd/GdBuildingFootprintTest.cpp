@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 #include "GdBuildingFootprintTestKit.h"
 #include "GdEntityArea.h"
@@ -164,6 +166,12 @@ std::string MapBuilding(uint16_t type, float x, float z, bool flatten) {
     w.U8(7).U16(type).U8(1).U16(1).U32(0).U8(1).U8(flatten ? 1 : 0).U8(0).U16(0);
     return w.Data();
 }
+
+CGdBuilding* ReadBuilding(uint16_t type, float x, float z, bool flatten) {
+    const std::string bytes = MapBuilding(type, x, z, flatten);
+    CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+    return dynamic_cast<CGdBuilding*>(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false));
+}
 }  // namespace
 
 TEST_F(FootprintTest, LoadedBuildingsStandOnLevelGroundWithoutGrass) {
@@ -172,10 +180,12 @@ TEST_F(FootprintTest, LoadedBuildingsStandOnLevelGroundWithoutGrass) {
     SetHeight(17, 17, 4.0f);
     GrowGrassEverywhere();
     for (const auto& [x, flatten] : {std::pair{35.0f, false}, std::pair{0.0f, true}}) {
-        const std::string bytes = MapBuilding(kTower, x, x, flatten);
-        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        ASSERT_NE(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false), nullptr);
+        ASSERT_NE(ReadBuilding(kTower, x, x, flatten), nullptr);
     }
+    // The grass goes as each building is read, the ground is levelled once all are.
+    EXPECT_FALSE(Grass(25, 25));
+    EXPECT_EQ(HeightAt(25, 25), 16.0f);
+    EXPECT_TRUE(CGdBuildingFootprint::SettleBuildingGround());
     // The building at 35 without the flatten flag: its grown footprint, fine cells 47..52, levels samples 24..26
     // of both axes (each reached from two rows) and clears the grass of the same cells.
     for (int i = 24; i <= 26; ++i) {
@@ -203,10 +213,9 @@ TEST_F(FootprintTest, ALoadLeavesLevelGroundAsItIs) {
         SCOPED_TRACE(flatten);
         SetAllHeights(6.7f);
         GrowGrassEverywhere();
-        const std::string bytes = MapBuilding(kTower, 35.0f, 35.0f, flatten);
-        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        auto* building = dynamic_cast<CGdBuilding*>(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false));
+        CGdBuilding* building = ReadBuilding(kTower, 35.0f, 35.0f, flatten);
         ASSERT_NE(building, nullptr);
+        EXPECT_FALSE(CGdBuildingFootprint::SettleBuildingGround());
         for (int i = 24; i <= 26; ++i) EXPECT_EQ(HeightAt(i, 25), 6.7f) << i;
         EXPECT_FALSE(Grass(25, 25));
 
@@ -217,6 +226,7 @@ TEST_F(FootprintTest, ALoadLeavesLevelGroundAsItIs) {
         // The fixture shows the fault: levelling the level ground again moves it.
         footprint.LevelGround(flatten);
         EXPECT_NE(HeightAt(25, 25), 6.7f);
+        delete building;
     }
 }
 
@@ -247,15 +257,16 @@ TEST_F(FootprintTest, GroundLevelledForAModelIsWhatALoadOfTheBuildingGives) {
                 heights.push_back(HeightAt(x, z));
                 grass.push_back(Grass(x, z));
             }
-        const std::string bytes = MapBuilding(kTower, 35.0f, 35.0f, flatten);
-        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        ASSERT_NE(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false), nullptr);
+        CGdBuilding* building = ReadBuilding(kTower, 35.0f, 35.0f, flatten);
+        ASSERT_NE(building, nullptr);
+        EXPECT_FALSE(CGdBuildingFootprint::SettleBuildingGround());
         size_t at = 0;
         for (int z = 20; z < 30; ++z)
             for (int x = 20; x < 30; ++x, ++at) {
                 EXPECT_EQ(HeightAt(x, z), heights[at]) << x << " " << z;
                 EXPECT_EQ(Grass(x, z), grass[at]) << x << " " << z;
             }
+        delete building;
     }
 }
 
@@ -276,85 +287,151 @@ void ShapeAllHeights(const std::function<float(int, int)>& height) {
         for (int x = 0; x < kWorldCells; ++x) grid.SetHeight(CMatVector2(float(x), float(z)), height(x, z));
     world.Commit(grid);
 }
-}  // namespace
 
-// Buildings whose levelled grounds share height samples: levelling them one after the other un-levels the one
-// before, so a load would move their ground again every time. After the settling every building stands on level
-// ground and a further load (each building's step, then the settling) changes nothing; a building sharing no
-// sample keeps the height its own levelling gave.
-TEST_F(FootprintTest, SettlingLevelsBuildingsThatShareGroundTogetherOnce) {
-    struct SCase {
-        const char* name;
-        bool flatten;
-        std::vector<float> xs;  // towers along z = 35
-    };
-    const SCase cases[] = {
-        {"grown footprints share a column", false, {35.0f, 37.8f}},
-        {"own cells share a column", true, {35.0f, 36.4f}},
-        {"a chain of three", false, {35.0f, 37.8f, 40.6f}},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ShapeAllHeights([](int x, int z) { return 10.0f + float((x * 7 + z * 13) % 11) * 0.37f; });
-        std::vector<CGdEntity*> loaded;
-        auto load = [&loaded](float x, float z, bool flatten) {
-            const std::string bytes = MapBuilding(kTower, x, z, flatten);
-            CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-            loaded.push_back(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false));
-            ASSERT_NE(loaded.back(), nullptr);
-        };
-        for (float x : c.xs) load(x, 35.0f, c.flatten);
-        load(70.0f, 70.0f, c.flatten);  // alone
-        auto levelled = [this, &c](float x, float z) {
-            CGdBuildingFootprint footprint(false);
-            footprint.SetShape(Shape(kTower));
-            footprint.SetTransform(CMatVector3(x, 0.0f, z), 0.0f);
-            return !footprint.LevelUnevenGround(c.flatten);
-        };
-        const float alone = HeightAt(50, 50);
-        {
-            // The fixture shows the fault: the first tower's ground was un-levelled by the second's.
-            CGdBuildingFootprint first(false);
-            first.SetShape(Shape(kTower));
-            first.SetTransform(CMatVector3(35.0f, 0.0f, 35.0f), 0.0f);
-            const std::vector<float> heights = AllHeights();
-            EXPECT_TRUE(first.LevelUnevenGround(c.flatten));
-            ShapeAllHeights([&heights](int x, int z) { return heights[size_t(z * kWorldCells + x)]; });
+// The samples of each building's ground (the flatten flag's cells, else the grown ones), and of these the
+// ones no later building's ground holds, in id order.
+struct SGrounds {
+    std::vector<std::vector<std::pair<int, int>>> all, own;
+};
+SGrounds GroundsOf(const std::vector<CGdBuilding*>& buildings) {
+    SGrounds grounds;
+    for (const CGdBuilding* building : buildings) {
+        CGdBuildingFootprint footprint(false);
+        footprint.SetShape(building->GetModelList().GetCollisionShape());
+        footprint.SetTransform(building->GetWorldPosition(), building->GetAngle().y);
+        const bool bare = (building->GetFlags() & CGdBuilding::FLAG_FLATTEN) != 0;
+        std::vector<std::pair<int, int>> samples;
+        for (const SGeoSpan& span : bare ? footprint.GetFootprint() : footprint.GetFootprintMargin1())
+            for (int j = 0; j < (span.count + 1) / 2; ++j)
+                samples.emplace_back((span.first + footprint.GetOffsetX() + 1) / 2 + j,
+                                     (span.row + footprint.GetOffsetZ() + 1) / 2);
+        grounds.all.push_back(samples);
+    }
+    for (size_t i = 0; i < grounds.all.size(); ++i) {
+        std::vector<std::pair<int, int>> own;
+        for (const auto& sample : grounds.all[i]) {
+            bool later = false;
+            for (size_t j = i + 1; j < grounds.all.size() && !later; ++j)
+                later =
+                    std::find(grounds.all[j].begin(), grounds.all[j].end(), sample) != grounds.all[j].end();
+            if (!later) own.push_back(sample);
         }
+        grounds.own.push_back(own);
+    }
+    return grounds;
+}
 
-        EXPECT_TRUE(CGdBuildingFootprint::SettleBuildingGround());
-        const std::vector<float> settled = AllHeights();
-        for (float x : c.xs) EXPECT_TRUE(levelled(x, 35.0f)) << x;
-        EXPECT_TRUE(levelled(70.0f, 70.0f));
-        EXPECT_EQ(HeightAt(50, 50), alone);
-
-        for (CGdEntity* entity : loaded)
-            CGdBuildingFootprint::ApplyBuildingFootprint(static_cast<CGdBuilding&>(*entity));
-        EXPECT_FALSE(CGdBuildingFootprint::SettleBuildingGround());
-        EXPECT_EQ(AllHeights(), settled);
-        for (CGdEntity* entity : loaded) delete entity;
+// The ground as a load leaves it: each building's samples that no later building's ground holds are level,
+// and no grass grows on any building's ground.
+void ExpectLoadedGround(const std::vector<CGdBuilding*>& buildings) {
+    const CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    const SGrounds grounds = GroundsOf(buildings);
+    for (size_t i = 0; i < buildings.size(); ++i) {
+        std::set<float> heights;
+        for (const auto& [x, z] : grounds.own[i])
+            heights.insert(world.GetHeightField().GetSample(uint32_t(x), uint32_t(z)));
+        EXPECT_LE(heights.size(), 1u) << "building " << i;
+        for (const auto& [x, z] : grounds.all[i])
+            EXPECT_FALSE(world.GetGrass().GetStencil().Get(uint32_t(x), uint32_t(z)))
+                << i << ": " << x << " " << z;
     }
 }
 
-// Levelling for a model (the editor's building tools) levels again a building whose ground the site shares; a
-// building elsewhere whose ground was changed after its load keeps it until the next load.
-TEST_F(FootprintTest, LevellingForAModelSettlesTheBuildingsItsSiteTouchesOnly) {
-    std::vector<CGdEntity*> loaded;
-    for (const float at : {35.0f, 70.0f}) {
-        const std::string bytes = MapBuilding(kTower, at, at, false);
-        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        loaded.push_back(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false));
-        ASSERT_NE(loaded.back(), nullptr);
+// What a load does to the buildings of the world: their grass as each is read, their ground once all are.
+bool LoadAgain(const std::vector<CGdBuilding*>& buildings) {
+    for (const CGdBuilding* building : buildings) CGdBuildingFootprint::ClearGrassUnderBuilding(*building);
+    return CGdBuildingFootprint::SettleBuildingGround();
+}
+}  // namespace
+
+// A row of towers on a hillside whose grown footprints share a column of samples with the next: the load
+// levels each one in load order to the average of its own samples (it levelled all of them to one height
+// once, cutting the row's ends into the hill); a second load changes nothing.
+TEST_F(FootprintTest, ALoadLevelsTouchingBuildingsOneByOneInLoadOrder) {
+    const std::function<float(int, int)> slope = [](int x, int) { return 10.0f + 0.4f * float(x); };
+    std::vector<float> xs;
+    for (int i = 0; i < 12; ++i) xs.push_back(35.35f + 2.8f * float(i));  // 4 fine cells apart
+    // Each building's own step, applied once in load order.
+    ShapeAllHeights(slope);
+    for (float x : xs) {
+        CGdBuildingFootprint footprint(false);
+        footprint.SetShape(Shape(kTower));
+        footprint.SetTransform(CMatVector3(x, 0.0f, 35.0f), 0.0f);
+        footprint.LevelGround(false);
     }
-    auto height = [](int x, int z) { return 10.0f + float((x * 5 + z * 3) % 7) * 0.29f; };
-    ShapeAllHeights(height);
+    const std::vector<float> stepped = AllHeights();
+
+    ShapeAllHeights(slope);
+    GrowGrassEverywhere();
+    std::vector<CGdBuilding*> buildings;
+    for (float x : xs) buildings.push_back(ReadBuilding(kTower, x, 35.0f, false));
+    {
+        const SGrounds grounds = GroundsOf(buildings);
+        for (size_t i = 0; i + 1 < buildings.size(); ++i)
+            EXPECT_LT(grounds.own[i].size(), grounds.all[i].size()) << i;  // the grounds share samples
+    }
+    EXPECT_TRUE(CGdBuildingFootprint::SettleBuildingGround());
+    EXPECT_EQ(AllHeights(), stepped);
+    ExpectLoadedGround(buildings);
+    // The towers stand on the ground as it ended up.
+    for (const CGdBuilding* building : buildings)
+        EXPECT_EQ(building->GetWorldPosition().y,
+                  world->GetHeight(building->GetWorldPosition().x, building->GetWorldPosition().z))
+            << building->GetID();
+
+    EXPECT_FALSE(LoadAgain(buildings));
+    EXPECT_EQ(AllHeights(), stepped);
+    for (CGdBuilding* building : buildings) delete building;
+}
+
+// Towers overlapping in every direction, on uneven ground, both ways of the flatten flag: after the first
+// load each tower's own samples are level and every later load changes nothing. A tower standing alone is
+// levelled as its own step levels it.
+TEST_F(FootprintTest, DenselyOverlappingBuildingsReachAFixedPointOnTheFirstLoad) {
+    for (const bool flatten : {false, true}) {
+        SCOPED_TRACE(flatten);
+        ShapeAllHeights(
+            [](int x, int z) { return 10.0f + float((x * 7 + z * 13) % 11) * 0.37f + 0.4f * float(x); });
+        GrowGrassEverywhere();
+        std::vector<CGdBuilding*> buildings;
+        for (int i = 0; i < 24; ++i)
+            buildings.push_back(ReadBuilding(kTower, 30.0f + 1.4f * float(i % 6) + 0.7f * float(i / 6),
+                                             30.0f + 1.1f * float(i / 6), flatten));
+        CGdBuildingFootprint alone(false);
+        alone.SetShape(Shape(kTower));
+        alone.SetTransform(CMatVector3(100.0f, 0.0f, 100.0f), 0.0f);
+        const std::vector<float> before = AllHeights();
+        alone.LevelGround(flatten);
+        const float aloneLevel = HeightAt(71, 71);
+        ShapeAllHeights([&before](int x, int z) { return before[size_t(z * kWorldCells + x)]; });
+        buildings.push_back(ReadBuilding(kTower, 100.0f, 100.0f, flatten));
+
+        EXPECT_TRUE(CGdBuildingFootprint::SettleBuildingGround());
+        ExpectLoadedGround(buildings);
+        EXPECT_EQ(HeightAt(71, 71), aloneLevel);
+        const std::vector<float> loaded = AllHeights();
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            EXPECT_FALSE(LoadAgain(buildings)) << cycle;
+            EXPECT_EQ(AllHeights(), loaded) << cycle;
+        }
+        for (CGdBuilding* building : buildings) delete building;
+    }
+}
+
+// Levelling for a model (the editor's building tools) ends with what a load of the world does: a building
+// whose ground changed after its load, even far from the site, is levelled now rather than by the next load.
+TEST_F(FootprintTest, LevellingForAModelLeavesWhatALoadGives) {
+    std::vector<CGdBuilding*> buildings;
+    for (const float at : {35.0f, 70.0f}) {
+        buildings.push_back(ReadBuilding(kTower, at, at, false));
+        ASSERT_NE(buildings.back(), nullptr);
+    }
+    ShapeAllHeights([](int x, int z) { return 10.0f + float((x * 5 + z * 3) % 7) * 0.29f; });
     CGdBuildingFootprint::LevelGroundForModel(Db().BuildingGetRTS(kTower).GetModelList(),
                                               CMatVector3(37.8f, 0.0f, 35.0f), 0.0f, false);
-    CGdBuildingFootprint near(false);
-    near.SetShape(Shape(kTower));
-    near.SetTransform(CMatVector3(35.0f, 0.0f, 35.0f), 0.0f);
-    EXPECT_FALSE(near.LevelUnevenGround(false));
-    for (int z = 49; z <= 51; ++z)
-        for (int x = 49; x <= 51; ++x) EXPECT_EQ(HeightAt(x, z), height(x, z)) << x << " " << z;
-    for (CGdEntity* entity : loaded) delete entity;
+    ExpectLoadedGround(buildings);
+    const std::vector<float> placed = AllHeights();
+    EXPECT_FALSE(LoadAgain(buildings));
+    EXPECT_EQ(AllHeights(), placed);
+    for (CGdBuilding* building : buildings) delete building;
 }

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 // Before Qt: the figure kit has a field named `slots`.
-#include "GdFigureTestKit.h"
-#include "GdObjectTestKit.h"
-
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "BaseTimer.h"
@@ -26,9 +24,11 @@
 #include "GdAspectLever.h"
 #include "GdBuilding.h"
 #include "GdBuildingFootprint.h"
+#include "GdFigureTestKit.h"
 #include "GdGrass.h"
 #include "GdObject.h"
 #include "GdObjectResource.h"
+#include "GdObjectTestKit.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
@@ -552,32 +552,84 @@ TEST_F(EdSelectionEditTest, BuildingsLevelAndClearTheirGroundAfterAMoveAndUndoLe
     EXPECT_EQ(dynamic_cast<CGdEntityPositioned*>(Admin().GetEntityByRef(refs[0]))->GetWorldPosition().x, 20.0f);
 }
 
-// A building moved beside another levels samples the other one's load levels too: the other is levelled again,
-// so both stand on the ground a load gives them.
-TEST_F(EdSelectionEditTest, ABuildingMovedBesideAnotherLeavesBothOnLevelGround) {
-    CGdBuilding* still = Building(kTower, 40.0f, 30.0f);
-    CGdBuilding* moved = Building(kTower, 20.0f, 20.0f);
+// A building moved beside another, before or after it in load order, or away from one whose ground shared
+// samples with its own: the move leaves what a load of both gives (the one left behind is levelled again now,
+// not by the next load), and both stand on that ground. The tool levels by the RTS flag, the load by the
+// flatten flag.
+TEST_F(EdSelectionEditTest, AMovedBuildingLeavesTheGroundALoadGivesBesideAnotherAndWhereItWas) {
+    struct SCase {
+        const char* name;
+        bool movedFirst;  // in load order
+        float from, to;
+    };
+    const SCase cases[] = {
+        {"beside one before it", false, 15.0f, 37.2f},
+        {"beside one after it", true, 15.0f, 37.2f},
+        {"away from one before it", false, 37.2f, 15.0f},
+    };
+    // The samples a load levels under a building without the flatten flag: its grown footprint.
+    auto ground = [](const CGdBuilding& building) {
+        CGdBuildingFootprint footprint(false);
+        footprint.SetShape(building.GetModelList().GetCollisionShape());
+        footprint.SetTransform(building.GetWorldPosition(), building.GetAngle().y);
+        std::set<std::pair<int32_t, int32_t>> samples;
+        for (const SGeoSpan& span : footprint.GetFootprintMargin1())
+            for (int32_t j = 0; j < (span.count + 1) / 2; ++j)
+                samples.emplace((span.first + footprint.GetOffsetX() + 1) / 2 + j,
+                                (span.row + footprint.GetOffsetZ() + 1) / 2);
+        return samples;
+    };
     CGdWorld& world = *Admin().GetWorld();
     const CGeoHeightField& field = world.GetHeightField();
-    CGdWorldGrid grid;
-    world.GetGridAccess(grid);
-    for (uint32_t z = 0; z < field.GetRows(); ++z)
-        for (uint32_t x = 0; x < field.GetColumns(); ++x)
-            grid.SetHeight(CMatVector2(float(x), float(z)), 3.0f + float((x * 5 + z * 3) % 7) * 0.29f);
-    world.Commit(grid);
-    CGdBuildingFootprint::ApplyBuildingFootprint(*still);  // as a load leaves it
-    Select({moved});
-    selection->BeginModify();
-    // Its own cells reach sample column 27, the grown footprint of the one standing still 27..29.
-    ASSERT_EQ(selection->MoveSelectedTo(37.2f, 30.0f, CMatVector3(), false), 1);
-    CEdMouseToolSelect::StampBuildings();
-    selection->EndModify();
-    for (const CGdBuilding* building : {still, moved}) {
-        CGdBuildingFootprint footprint(false);
-        footprint.SetShape(building->GetModelList().GetCollisionShape());
-        footprint.SetTransform(building->GetWorldPosition(), building->GetAngle().y);
-        EXPECT_FALSE(footprint.LevelUnevenGround((building->GetFlags() & CGdBuilding::FLAG_FLATTEN) != 0))
-            << building->GetID();
+    float z = 15.0f;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGdBuilding* moved = c.movedFirst ? Building(kTower, c.from, z) : nullptr;
+        CGdBuilding* still = Building(kTower, 40.0f, z);
+        if (!moved) moved = Building(kTower, c.from, z);
+        CGdWorldGrid grid;
+        world.GetGridAccess(grid);
+        for (uint32_t row = 0; row < field.GetRows(); ++row)
+            for (uint32_t column = 0; column < field.GetColumns(); ++column)
+                grid.SetHeight(CMatVector2(float(column), float(row)),
+                               3.0f + float((column * 5 + row * 3) % 7) * 0.29f + 0.4f * float(column));
+        world.Commit(grid);
+        CGdBuildingFootprint::SettleBuildingGround();  // as a load leaves them
+        Select({moved});
+        selection->BeginModify();
+        // Its own cells reach sample column 27, the grown footprint of the one standing still 27..29.
+        ASSERT_EQ(selection->MoveSelectedTo(c.to, z, CMatVector3(), false), 1);
+        // Beside one before it in load order, the still one's samples that the moved one's ground does not
+        // hold keep the height its own levelling gave them (they once went to one height with the moved
+        // one's).
+        std::map<std::pair<int32_t, int32_t>, float> own;
+        if (!c.movedFirst && c.to > c.from) {
+            const auto covered = ground(*moved);
+            for (const auto& sample : ground(*still))
+                if (!covered.count(sample))
+                    own[sample] = field.GetSample(uint32_t(sample.first), uint32_t(sample.second));
+            EXPECT_FALSE(own.empty());
+            EXPECT_LT(own.size(), ground(*still).size());
+        }
+        CEdMouseToolSelect::StampBuildings();
+        selection->EndModify();
+        for (const auto& [sample, height] : own)
+            EXPECT_EQ(field.GetSample(uint32_t(sample.first), uint32_t(sample.second)), height)
+                << sample.first << " " << sample.second;
+        std::vector<float> heights;
+        for (uint32_t row = 0; row < field.GetRows(); ++row)
+            for (uint32_t column = 0; column < field.GetColumns(); ++column)
+                heights.push_back(field.GetSample(column, row));
+        for (const CGdBuilding* building : {still, moved}) {
+            const CMatVector3 at = building->GetWorldPosition();
+            EXPECT_EQ(at.y, world.GetHeight(at.x, at.z)) << building->GetID();
+        }
+        EXPECT_FALSE(CGdBuildingFootprint::SettleBuildingGround());
+        size_t at = 0;
+        for (uint32_t row = 0; row < field.GetRows(); ++row)
+            for (uint32_t column = 0; column < field.GetColumns(); ++column, ++at)
+                EXPECT_EQ(field.GetSample(column, row), heights[at]) << column << " " << row;
+        z += 25.0f;
     }
 }
 

@@ -360,7 +360,9 @@ TEST_F(PlacementToolTest, APlacedBuildingStandsOnTheGroundItsLoadGives) {
                 heights.push_back(HeightAt(x, z));
                 grass.push_back(Grass(x, z));
             }
-        CGdBuildingFootprint::ApplyBuildingFootprint(*placed);  // what a load does to it
+        // What a load does to it.
+        CGdBuildingFootprint::ClearGrassUnderBuilding(*placed);
+        EXPECT_FALSE(CGdBuildingFootprint::SettleBuildingGround());
         size_t at = 0;
         for (int z = 0; z < kWorldCells; ++z)
             for (int x = 0; x < kWorldCells; ++x, ++at) {
@@ -402,11 +404,46 @@ TEST_F(PlacementToolTest, PlacingABuildingBesideAnotherLeavesBothOnTheGroundALoa
         return differ;
     };
     // What a load does to them.
-    for (CGdEntity* hut : created) CGdBuildingFootprint::ApplyBuildingFootprint(static_cast<CGdBuilding&>(*hut));
+    for (CGdEntity* hut : created)
+        CGdBuildingFootprint::ClearGrassUnderBuilding(static_cast<CGdBuilding&>(*hut));
     EXPECT_FALSE(CGdBuildingFootprint::SettleBuildingGround());
     EXPECT_EQ(heightsNow(), 0u);
     ExpectOneUndoStep("Undo place building", {created[1]});
     EXPECT_EQ(heightsNow(), 0u);
+}
+
+// On a hillside, a hall placed so that its own cells share a column of samples with a hall placed before:
+// each is levelled to the average of its own samples, as a load levels them one by one, and the first one's
+// samples that the second's ground does not hold keep the height its own levelling gave them (they were once
+// all levelled to one height with the second's). A load of both changes nothing.
+TEST_F(PlacementToolTest, AHallPlacedBesideAnotherOnAHillsideKeepsTheFirstOnItsOwnLevel) {
+    CGdWorldGrid grid;
+    world->GetGridAccess(grid);
+    for (int z = 0; z < kWorldCells; ++z)
+        for (int x = 0; x < kWorldCells; ++x)
+            grid.SetHeight(CMatVector2(float(x), float(z)), 2.0f + 0.4f * float(x));
+    world->Commit(grid);
+    building.SetValue(Palette(2, kHall, 1, "pk_1"));
+    // Own cells: samples 28..29 of rows 35..36, then 29..30.
+    Click(building, 40.0f, 50.0f);
+    const float first = HeightAt(28, 35);
+    EXPECT_FLOAT_EQ(first, 2.0f + 0.4f * 28.5f);
+    Click(building, 41.4f, 50.0f);
+    ASSERT_EQ(created.size(), 2u);
+    const float second = HeightAt(30, 35);
+    EXPECT_FLOAT_EQ(second, (first + 2.0f + 0.4f * 30.0f) / 2.0f);
+    for (int z = 35; z <= 36; ++z) {
+        EXPECT_EQ(HeightAt(28, z), first) << z;
+        EXPECT_EQ(HeightAt(29, z), second) << z;
+        EXPECT_EQ(HeightAt(30, z), second) << z;
+    }
+    for (CGdEntity* hall : created) {
+        EXPECT_EQ(static_cast<CGdBuilding*>(hall)->GetWorldPosition().y,
+                  world->GetHeight(static_cast<CGdBuilding*>(hall)->GetWorldPosition().x,
+                                   static_cast<CGdBuilding*>(hall)->GetWorldPosition().z));
+        CGdBuildingFootprint::ClearGrassUnderBuilding(static_cast<CGdBuilding&>(*hall));
+    }
+    EXPECT_FALSE(CGdBuildingFootprint::SettleBuildingGround());
 }
 
 TEST_F(PlacementToolTest, ABuildingOnTakenGroundIsRefusedSilently) {
