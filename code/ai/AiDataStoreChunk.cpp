@@ -81,11 +81,10 @@ void CAiDataStore::KeepUnreadChunk(CBaseMemoryStreamInput& in, int mode, const s
     in.Seek(0);
     if (in.Read(m_UnreadChunk.data(), length) != length) in.ThrowReadError();
     m_UnreadChunkMode = mode;
-    CDbgLogger::GetInstance().LogFormat(
-        CDbgLogger::LEVEL_WARN, "AI",
-        "Clan AI settings not understood (%s); they are kept as read and saved "
-        "unchanged, but cannot be edited",
-        reason.c_str());
+    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "AI",
+                                        "Clan AI settings not understood (%s); they are kept as read and "
+                                        "saved unchanged, but cannot be edited",
+                                        reason.c_str());
 }
 
 void CAiDataStore::LoadOlderChunk(CCnkFileInput& file) {

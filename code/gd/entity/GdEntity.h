@@ -133,8 +133,8 @@ public:
     // record's place, schedules the record's events for it and returns true (it arms no wake of its own).
     bool AdoptLoadedCollision(CGdAspect& aspect);
     // A map record's bare aspect type (one the owner makes itself), noted by the aspect factory in the
-    // order read. The owner either drops the notes (KeepMapOwnAspectTypesAsRead(false)) or, when it could
-    // not make its own aspects as the record meant, has its map saves write them in place of its own.
+    // order read. KeepMapOwnAspectTypesAsRead(false) drops the notes; true, for an owner that could not make
+    // its own aspects as the record meant, has its map saves write them in place of its own.
     void NoteMapOwnAspectType(int32_t type) { m_MapOwnAspectTypesRead.push_back(type); }
     // The combat aspect (type 5), the health aspect (type 8) and the mana aspect (type 9), or null. Defined
     // beside the aspects (GdEntityAspects.cpp).
@@ -181,7 +181,6 @@ protected:
     // order its map load makes them: by default in list order.
     virtual std::vector<int32_t> GetMapOwnAspectTypes() const;
     void KeepMapOwnAspectTypesAsRead(bool keep);
-    bool KeepsMapOwnAspectTypesAsRead() const { return m_KeepMapOwnAspectTypesRead; }
 
 private:
     void ReadMapRecord(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links);
