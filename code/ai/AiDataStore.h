@@ -10,6 +10,7 @@
 
 #include "GdGameDataServices.h"
 
+class CBaseMemoryStreamInput;
 class CCnkFileInput;
 class CCnkFileOutput;
 class CResBuildingRTS;
@@ -78,9 +79,13 @@ public:
     CAiDataStore& operator=(const CAiDataStore&) = delete;
 
     // Chunk 3000: modes 1 (map) and 2 (save game); other modes read and write nothing. Loading throws the
-    // stream's error on a truncated chunk.
+    // stream's error on a truncated chunk. A chunk of an unknown layout, or with a clan record of an unknown
+    // version, is logged once (WARN) and kept whole as read (the clans read before such a record are
+    // configured as well); a save in the mode it was read in writes it back unchanged.
     void Save(CCnkFileOutput& writer, int mode) const;
     void Load(CCnkFileInput& file, int mode);
+    // The clan settings were kept as read because they could not be understood: they cannot be edited.
+    bool HasUnreadClanSettings() const { return m_UnreadChunkMode != 0; }
 
     // --- configuration (a clan name compared byte-wise) ---
     void SetClanParameter(const std::string& clan, int32_t id, int32_t value);
@@ -129,6 +134,7 @@ private:
     void LoadRanking();
     void LoadChunk(CCnkFileInput& file, int mode, uint16_t version);
     void LoadOlderChunk(CCnkFileInput& file);
+    void KeepUnreadChunk(CBaseMemoryStreamInput& in, int mode, const std::string& reason);
     CAiClanConfig& Config(const std::string& clan) { return m_ClanConfigs[clan]; }
     const CAiClanConfig* FindConfig(const std::string& clan) const;
 
@@ -140,4 +146,7 @@ private:
     std::map<std::string, CAiClanConfig> m_ClanConfigs;
     std::vector<int32_t> m_BuildingBlackList;
     std::unique_ptr<CScriptLuaState> m_Ranking;
+    // Chunk 3000 as read when it could not be understood, and the mode it was read in (0: none kept).
+    std::string m_UnreadChunk;
+    int m_UnreadChunkMode = 0;
 };

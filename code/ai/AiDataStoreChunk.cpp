@@ -1,3 +1,5 @@
+#include <string>
+
 #include "AiClanConfig.h"
 #include "AiDataStore.h"
 #include "BaseMemoryStream.h"
@@ -20,6 +22,11 @@ void CAiDataStore::Save(CCnkFileOutput& writer, int mode) const {
     if (mode != 1 && mode != 2) return;
     CBaseMemoryStreamOutput* out = writer.BeginChunk(kChunk, 0, 1, kAiChunkBufferSize);
     if (!out) return;
+    if (mode == m_UnreadChunkMode) {
+        out->Write(m_UnreadChunk.data(), uint32_t(m_UnreadChunk.size()));
+        writer.EndChunk();
+        return;
+    }
     *out << uint8_t(1);
     if (mode == 2) *out << m_ActiveFlag;
     *out << uint32_t(m_ClanConfigs.size());
@@ -44,7 +51,10 @@ void CAiDataStore::LoadChunk(CCnkFileInput& file, int mode, uint16_t version) {
     if (!in) return;
     uint8_t layout = 0;
     *in >> layout;
-    if (layout != 1) return;
+    if (layout != 1) {
+        KeepUnreadChunk(*in, mode, "its layout " + std::to_string(layout) + " is unknown");
+        return;
+    }
     if (mode == 2) *in >> m_ActiveFlag;
     uint32_t count = 0;
     *in >> count;
@@ -54,15 +64,27 @@ void CAiDataStore::LoadChunk(CCnkFileInput& file, int mode, uint16_t version) {
         CAiClanConfig config;
         const uint8_t recordVersion = AiClanConfigLoad(config, *in);
         if (recordVersion != 1 && recordVersion != 2) {
-            // The record carries no length: whatever follows cannot be found. Keep the clans read so far.
-            CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "AI",
-                                                "Clan AI configuration of \"%s\" has unknown version %u; the "
-                                                "configurations after it are not read",
-                                                name.c_str(), unsigned(recordVersion));
+            // The record carries no length: whatever follows cannot be found. The clans read so far stay.
+            KeepUnreadChunk(*in, mode,
+                            "the configuration of \"" + name + "\" has the unknown version " +
+                                std::to_string(recordVersion) + " and the ones after it cannot be read");
             return;
         }
         m_ClanConfigs.emplace(std::move(name), std::move(config));
     }
+}
+
+void CAiDataStore::KeepUnreadChunk(CBaseMemoryStreamInput& in, int mode, const std::string& reason) {
+    // Nothing of the user's file may be lost because this build cannot read it: the whole chunk goes back.
+    const uint32_t length = in.GetWindowLength();
+    m_UnreadChunk.assign(length, '\0');
+    in.Seek(0);
+    if (in.Read(m_UnreadChunk.data(), length) != length) in.ThrowReadError();
+    m_UnreadChunkMode = mode;
+    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "AI",
+                                        "Clan AI settings not understood (%s); they are kept as read and "
+                                        "saved unchanged, but cannot be edited",
+                                        reason.c_str());
 }
 
 void CAiDataStore::LoadOlderChunk(CCnkFileInput& file) {

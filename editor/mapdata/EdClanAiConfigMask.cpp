@@ -117,6 +117,7 @@ CEdClanAiConfigMask::CEdClanAiConfigMask(QWidget* parent, CEdTsTeamSetupAccess* 
     m_pValueMilitaryOnlyUnitTimer->setValidator(new QIntValidator(1, 60000, m_pValueMilitaryOnlyUnitTimer));
     m_pComboAiType->insertItem(0, m_AiTypeConstruction);
     m_pComboAiType->insertItem(1, m_AiTypeMilitaryOnly);
+    m_NoAiPlayersText = m_pLabelNoAIPlayers->text();
     setModal(true);
 }
 
@@ -184,6 +185,17 @@ void CEdClanAiConfigMask::Refill() {
         }
     }
 
+    // Settings the map keeps as read would be lost to the defaults a load writes: none is shown or edited.
+    const bool kept = CAiDataStore::Instance().HasUnreadClanSettings();
+    if (kept) {
+        m_pComboClan->clear();
+        m_Fractions.clear();
+        m_CurrentClan.clear();
+    }
+    m_pComboClan->setEnabled(!kept);
+    m_pLabelNoAIPlayers->setText(
+        kept ? QStringLiteral("<b>Clan AI settings kept as read: they cannot be edited.</b>")
+             : m_NoAiPlayersText);
     const bool any = m_pComboClan->count() > 0;
     m_pGroupClanData->setEnabled(any);
     m_pTypeDependend->setVisible(any);

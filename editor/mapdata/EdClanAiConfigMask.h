@@ -20,6 +20,8 @@ class QCloseEvent;
 // Every change goes straight into the store; one undo entry per opening collects the clans' configurations
 // from before their first change and goes to the undo list whenever the dialog is closed or hidden. Modal;
 // made hidden by the main window, kept for the whole run. Boxes and the tag chooser go through CEdPrompt.
+// Clan settings the store keeps as read (CAiDataStore::HasUnreadClanSettings) are not offered: no AI player
+// is listed, nothing is written and the notice label says why.
 // GUI thread only.
 class CEdClanAiConfigMask : public CEdClanAiConfigMaskBase {
     Q_OBJECT
@@ -94,6 +96,7 @@ private:
     int m_Loading = 0;
     QString m_AiTypeConstruction;
     QString m_AiTypeMilitaryOnly;
+    QString m_NoAiPlayersText;  // the notice's own text
     std::unique_ptr<CEdUndoRedoAiConfig> m_pUndo;
     CLogTypeBase* m_pLogType;
 };

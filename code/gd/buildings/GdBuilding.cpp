@@ -567,6 +567,8 @@ void CGdBuilding::ReadMapRecord(CBaseStreamInput& in) {
         for (uint32_t& id : upgrades) in >> id;
     }
     if (rts) m_Flags |= FLAG_RTS;
+    const CResMain& db = CResMain::GetInstance();
+    const bool missing = rts ? !db.GetBuildingsRTS().count(m_Type) : !db.GetBuildingsNPC().count(m_Type);
     const CResBuildingBase& record = GetRecord();
     m_Race = record.GetEntityByte();
     FillLists();
@@ -579,6 +581,8 @@ void CGdBuilding::ReadMapRecord(CBaseStreamInput& in) {
     ApplyUpgrades();
     CompleteConstruction(upgrades);
     CreateCollision();
+    // Made from the database's stand-in record, its own aspects need not be the ones the map gave it.
+    KeepMapOwnAspectTypesAsRead(missing);
 }
 
 void CGdBuilding::ReadSaveGameRecord(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links) {

@@ -77,7 +77,10 @@ CGdAspect* CGdAspectFactory::CreateFromStream(CGdEntity& owner, CBaseStreamInput
     if (type == kNoType || type > kLastType) throw std::runtime_error(Error(mode, "unhandled type", read));
     if (mode == 1) {
         // Aspects that only exist while a game runs are a bare type in maps.
-        if (!IsMapType(type)) return nullptr;
+        if (!IsMapType(type)) {
+            owner.NoteMapOwnAspectType(type);
+            return nullptr;
+        }
     } else if (type == CGdAspect::TYPE_COLLISION) {
         // The owner makes its collision aspect anew, in the place and with the events of the record.
         owner.KeepLoadedCollision(SkipSaveGameBasePart(in));

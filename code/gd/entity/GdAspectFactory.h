@@ -34,9 +34,9 @@ public:
     static bool IsMapType(int32_t type);
 
     // Reads the u16 type. Mode 1: a map type is built, any other type of 0 to 27 but 12 yields null after
-    // its two bytes. Other modes: every type of 0 to 27 but 11 and 12 is built; 11 yields null after its
-    // save-game base part (version byte and trigger record, unchecked) is passed over. Throws
-    // std::runtime_error:
+    // its two bytes, noted on the owner (CGdEntity::NoteMapOwnAspectType). Other modes: every type of 0 to 27
+    // but 11 and 12 is built; 11 yields null after its save-game base part (version byte and trigger record,
+    // unchecked) is passed over. Throws std::runtime_error:
     // - "CGdAspectFactory::CreateFromStream: Map, unhandled type! (Type: t)\n" or "...: SaveGame,
     //   unhandled type! (Type: t)\n" for 12 and above 27;
     // - "CGdAspectFactory::CreateFromStream: Map, no class is built for type! (Type: t)\n" (or SaveGame)

@@ -181,6 +181,11 @@ void CGdEntity::KeepLoadedCollision(std::vector<std::pair<uint32_t, uint8_t>> ev
                                          std::move(events)};
 }
 
+void CGdEntity::KeepMapOwnAspectTypesAsRead(bool keep) {
+    m_KeepMapOwnAspectTypesRead = keep;
+    if (!keep) std::vector<int32_t>().swap(m_MapOwnAspectTypesRead);
+}
+
 bool CGdEntity::AdoptLoadedCollision(CGdAspect& aspect) {
     if (!m_LoadedCollision) return false;
     const SLoadedCollision kept = std::move(*m_LoadedCollision);
@@ -339,7 +344,8 @@ void CGdEntity::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* 
         for (const CGdAspect* aspect : m_Aspects) {
             if (CGdAspectFactory::IsMapType(aspect->GetType())) carried.push_back(aspect);
         }
-        const std::vector<int32_t> own = GetMapOwnAspectTypes();
+        const std::vector<int32_t> own =
+            m_KeepMapOwnAspectTypesRead ? m_MapOwnAspectTypesRead : GetMapOwnAspectTypes();
         out << Count16(carried.size() + own.size(), "aspects");
         for (const CGdAspect* aspect : carried) aspect->Save(out, 1, links);
         for (int32_t type : own) out << uint16_t(type);

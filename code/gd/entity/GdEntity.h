@@ -132,6 +132,10 @@ public:
     // Called by a new collision aspect: when a record was kept in this step, moves the aspect to the
     // record's place, schedules the record's events for it and returns true (it arms no wake of its own).
     bool AdoptLoadedCollision(CGdAspect& aspect);
+    // A map record's bare aspect type (one the owner makes itself), noted by the aspect factory in the
+    // order read. KeepMapOwnAspectTypesAsRead(false) drops the notes; true, for an owner that could not make
+    // its own aspects as the record meant, has its map saves write them in place of its own.
+    void NoteMapOwnAspectType(int32_t type) { m_MapOwnAspectTypesRead.push_back(type); }
     // The combat aspect (type 5), the health aspect (type 8) and the mana aspect (type 9), or null. Defined
     // beside the aspects (GdEntityAspects.cpp).
     CGdAspectCombat* GetAspectCombat() const;
@@ -176,6 +180,7 @@ protected:
     // The types of the aspects the entity makes itself (those a map record carries as a bare type), in the
     // order its map load makes them: by default in list order.
     virtual std::vector<int32_t> GetMapOwnAspectTypes() const;
+    void KeepMapOwnAspectTypesAsRead(bool keep);
 
 private:
     void ReadMapRecord(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links);
@@ -193,6 +198,8 @@ private:
         std::vector<std::pair<uint32_t, uint8_t>> events;
     };
     std::optional<SLoadedCollision> m_LoadedCollision;
+    std::vector<int32_t> m_MapOwnAspectTypesRead;
+    bool m_KeepMapOwnAspectTypesRead = false;
     std::vector<SSpellLink> m_SpellLinks;
     CGdListenerList<CGdEntityListener> m_Listeners;
 };

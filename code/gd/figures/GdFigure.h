@@ -62,7 +62,9 @@ public:
     CGdFigure(const CMatVector3& position, uint32_t owner, const CResUnitBase& unit, uint32_t task, uint8_t team,
               uint16_t heroPosition);
     // Read by the entity factory. A map record of unit category 1 or 2 is set up from its unit record; any
-    // other category is reported as a critical error (the figure stays without unit data). Throws
+    // other category is reported as a critical error (the figure stays without unit data). A unit the
+    // database lacks is reported by the look-up; the figure is set up from its stand-in record but keeps
+    // the unit id and the bare aspect types read, which its map saves write back. Throws
     // std::runtime_error "CGdFigure::CGdFigure: mapfile: unhandled version (Version: v)" or "CGdFigure::
     // CGdFigure: savegame: unhandled version (Version: v)", the job manager's refusal of a save game that the
     // build cannot read (IGdJobs::LoadJobManager), and the base's and the stream's errors.

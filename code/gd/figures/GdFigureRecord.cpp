@@ -65,10 +65,13 @@ void CGdFigure::ReadMapRecord(CBaseStreamInput& in) {
             break;
     }
     const CResMain& db = CResMain::GetInstance();
+    bool missing = false;
     if (unit.GetKind() == RES_UNIT_NPC) {
+        missing = !db.UnitNPCExists(unit.GetNumber());
         InitFromUnitRecord(db.UnitGetNPC(unit.GetNumber()));
         m_Task = TASK_WARRIOR;
     } else if (unit.GetKind() == RES_UNIT_RTS) {
+        missing = !db.UnitRTSExists(unit.GetNumber());
         InitFromUnitRecord(db.UnitGetRTS(unit.GetNumber()));
         m_Task = IsSpecialUnitTypeOf(unit) ? TASK_WORKER : TASK_WARRIOR;
     } else {
@@ -76,6 +79,10 @@ void CGdFigure::ReadMapRecord(CBaseStreamInput& in) {
                         "CGdFigure::CGdFigure: cant create this type of unit out of a map! (ID: %u / Category: %u)",
                         unit.GetNumber(), unit.GetKind());
     }
+    // Without its record the figure was made from the database's stand-in: it keeps the unit and the
+    // aspect list read, so that a save gives back what the map held.
+    if (missing) m_UnitID = unit;
+    KeepMapOwnAspectTypesAsRead(missing);
 }
 
 void CGdFigure::ReadSaveGameRecord(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links) {

@@ -167,14 +167,70 @@ TEST_F(AiDataStoreChunkTest, UnknownRecordVersionKeepsTheClansBeforeIt) {
     payload.Str("odd").U8(3).U32(1).I32(4).I32(9).U32(0).U32(0).U32(0).U32(0);
     payload.Str("last").Bytes(EmptyClanRecord());
     CAiDataStore store;
-    CDbgLogger::GetInstance().ClearConsole();  // the missing ranking script's line
     AiLoadFile(store, AiChunkFile(1, payload.Data()), 1);
 
     ASSERT_EQ(store.GetClanConfigs().size(), 1u);
     EXPECT_EQ(store.GetClanParameter("first", 4), 2);
-    EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{
-                                  "[WARN][AI]: Clan AI configuration of \"odd\" has unknown version 3; the "
-                                  "configurations after it are not read"}));
+}
+
+// A chunk that cannot be read whole (an unknown layout, or a clan record of an unknown version, behind which
+// nothing can be found) is reported once and saved back byte for byte in the mode it was read in; a save in
+// the other mode writes what the store holds.
+TEST_F(AiDataStoreChunkTest, ChunkNotUnderstoodIsKeptAndSavedUnchanged) {
+    const std::string oneClan = FmtBlobWriter().U32(1).Str("a").Bytes(EmptyClanRecord()).Data();
+    FmtBlobWriter odd;
+    odd.U8(1).U32(3);
+    odd.Str("first").U8(2).U32(1).I32(4).I32(2).U32(0).U32(0).U32(0).U32(0);
+    odd.Str("odd").U8(3).U32(1).I32(4).I32(9).U32(0).U32(0).U32(0).U32(0);
+    odd.Str("last").Bytes(EmptyClanRecord());
+    const std::string tail = "; they are kept as read and saved unchanged, but cannot be edited";
+    const struct {
+        const char* name;
+        std::string payload;
+        int mode;
+        std::string warning;
+        std::string otherMode;  // the chunk a save in the other mode writes
+    } cases[] = {
+        {"layout 2", "\x02" + oneClan, 1, "its layout 2 is unknown",
+         FmtBlobWriter().U8(1).I32(1).U32(0).Data()},
+        {"layout 0 in a save game", FmtBlobWriter().U8(0).I32(0).Data() + oneClan, 2,
+         "its layout 0 is unknown", FmtBlobWriter().U8(1).U32(0).Data()},
+        {"a record of version 3", odd.Data(), 1,
+         "the configuration of \"odd\" has the unknown version 3 and the ones after it cannot be read",
+         FmtBlobWriter()
+             .U8(1)
+             .I32(1)
+             .U32(1)
+             .Str("first")
+             .U8(2)
+             .U32(1)
+             .I32(4)
+             .I32(2)
+             .U32(0)
+             .U32(0)
+             .U32(0)
+             .U32(0)
+             .Data()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAiDataStore store;
+        CDbgLogger::GetInstance().ClearConsole();  // the missing ranking script's line
+        AiLoadFile(store, AiChunkFile(1, c.payload), c.mode);
+        EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"[WARN][AI]: Clan AI settings not understood (" +
+                                                            c.warning + ")" + tail}));
+        EXPECT_TRUE(store.HasUnreadClanSettings());
+        EXPECT_EQ(AiChunkPayload(store, c.mode), c.payload);
+        EXPECT_EQ(AiChunkPayload(store, 3 - c.mode), c.otherMode);
+
+        // Opened and saved again: still the same bytes.
+        CAiDataStore again;
+        AiLoadFile(again, AiSavedFile(store, c.mode), c.mode);
+        EXPECT_EQ(AiChunkPayload(again, c.mode), c.payload);
+    }
+    CAiDataStore understood;
+    AiLoadFile(understood, AiChunkFile(1, "\x01" + oneClan), 1);
+    EXPECT_FALSE(understood.HasUnreadClanSettings());
 }
 
 TEST_F(AiDataStoreChunkTest, TruncatedChunkThrowsAndLeavesTheReaderUsable) {

@@ -130,3 +130,49 @@ TEST_F(AiDataStoreRootTest, AWorldHeldAsideKeepsItsStore) {
     EXPECT_EQ(IGdAiDataStore::Get().GetClanParameter("second", 0), 1);
     second.reset();
 }
+
+// Clan settings the build cannot read are kept through an open and a save of the map, byte for byte.
+TEST_F(AiDataStoreRootTest, ClanSettingsNotUnderstoodOpenAndSaveUnchanged) {
+    std::string map;
+    {
+        CGdMain main(256, 256);
+        map = AiRootSaveBytes(main, 1);
+    }
+    const std::string clan = FmtBlobWriter().U8(2).U32(1).I32(4).I32(2).U32(0).U32(0).U32(0).U32(0).Data();
+    const struct {
+        const char* name;
+        std::string payload;
+    } cases[] = {
+        {"layout 2", FmtBlobWriter().U8(2).U32(1).Str("a").Bytes(clan).Data()},
+        {"a record of an unknown version between two", FmtBlobWriter()
+                                                           .U8(1)
+                                                           .U32(3)
+                                                           .Str("a")
+                                                           .Bytes(clan)
+                                                           .Str("b")
+                                                           .U8(7)
+                                                           .U32(1)
+                                                           .I32(4)
+                                                           .I32(9)
+                                                           .Str("c")
+                                                           .Bytes(clan)
+                                                           .Data()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string saved;
+        {
+            CDbgLogger::GetInstance().ClearConsole();
+            CGdMain main(*AiRootOpen(AiRootWithChunk(map, 1, c.payload)), 1, 1, nullptr, 0xF0F0);
+            size_t warnings = 0;
+            for (const std::string& line : ConsoleLines())
+                warnings += line.rfind("[WARN][AI]: Clan AI settings not understood", 0) == 0;
+            EXPECT_EQ(warnings, 1u);
+            EXPECT_TRUE(boxes.Requests().empty());
+            saved = AiRootSaveBytes(main, 1);
+        }
+        EXPECT_EQ(AiRootChunk(saved), c.payload);
+        CGdMain main(*AiRootOpen(saved), 1, 1, nullptr, 0xF0F0);
+        EXPECT_EQ(AiRootChunk(AiRootSaveBytes(main, 1)), c.payload);
+    }
+}

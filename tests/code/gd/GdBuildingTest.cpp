@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -591,6 +592,57 @@ TEST_F(BuildingTest, MapWithBuildingsReopensToTheSameBytesAndChecksLocatorsOnce)
     const std::string third = reopen(second);
     EXPECT_TRUE(ExpectSameChunks(FmtCnkReadFile(second), FmtCnkReadFile(third)).count(1006));
     IGdPathManager::Set(&paths);
+}
+
+// A building type the database lacks is reported as the building is read; the building keeps its type and
+// the aspects the map gave it, so the map saves back as it was read.
+TEST_F(BuildingTest, BuildingsOfMissingTypesSaveBackAsRead) {
+    std::string original;
+    {
+        CGdMain main(64, 64);
+        New(kCombatTower, false, 0, true, 3);
+        New(kShrine, true, 0, true, 2);
+        New(kWarriorBarracks);
+        original = SaveMap(main);
+    }
+    // The towers's and the shrine's types (after the version byte, before team and level) become unknown.
+    const FmtCnkFile parsed = FmtCnkReadFile(original);
+    std::vector<FmtCnkChunk> chunks;
+    for (const FmtCnkReadChunk& read : parsed.chunks) {
+        chunks.push_back(FmtCnkChunk{read.id, read.key, read.version, read.payload, (read.flags & 1) != 0});
+        if (read.id != 1006) continue;
+        std::string& payload = chunks.back().payload;
+        for (const auto& [from, to] : {std::pair<uint16_t, uint16_t>{kCombatTower, 139}, {kShrine, 85}}) {
+            const std::string old = FmtBlobWriter().U8(CGdBuilding::kMapVersion).U16(from).U8(3).Data();
+            const size_t at = payload.find(old);
+            ASSERT_NE(at, std::string::npos);
+            payload.replace(at, old.size(),
+                            FmtBlobWriter().U8(CGdBuilding::kMapVersion).U16(to).U8(3).Data());
+        }
+    }
+    chunks.push_back(FmtCnkChunk{});
+    original = FmtCnkWriteFile(parsed.header, chunks);
+
+    auto reopen = [&](const std::string& bytes) {
+        boxes.Clear();
+        auto file = OpenMap(bytes, "maps\\buildings.map");
+        CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
+        const std::vector<std::string> messages = Messages();
+        for (const char* type : {"139", "85"}) {
+            EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+                return m.find("(Building: " + std::string(type) + ")") != std::string::npos;
+            })) << type;
+        }
+        return SaveMap(main);
+    };
+    const auto buildingChunk = [](const std::string& bytes) {
+        for (const FmtCnkReadChunk& chunk : FmtCnkReadFile(bytes).chunks)
+            if (chunk.id == 1006) return chunk.payload;
+        return std::string();
+    };
+    const std::string second = reopen(original);
+    EXPECT_TRUE(buildingChunk(second) == buildingChunk(original));
+    EXPECT_TRUE(buildingChunk(reopen(second)) == buildingChunk(original));
 }
 
 TEST_F(BuildingTest, ThePathMapFollowsTheBuildingsShape) {

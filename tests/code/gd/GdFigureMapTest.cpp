@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtBlobWriter.h"
 #include "FmtChunkFile.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectClanMember.h"
@@ -37,6 +39,27 @@ void ExpectSameChunks(const std::string& left, const std::string& right) {
         EXPECT_EQ(a.chunks[i].id, b.chunks[i].id);
         EXPECT_EQ(a.chunks[i].payload, b.chunks[i].payload) << "chunk " << a.chunks[i].id;
     }
+}
+
+// The map with each `from` in the payload of chunk `id` replaced by `to`; the number replaced in `count`.
+std::string WithReplaced(const std::string& bytes, uint16_t id, const std::string& from,
+                         const std::string& to, size_t& count) {
+    const FmtCnkFile file = FmtCnkReadFile(bytes);
+    std::vector<FmtCnkChunk> chunks;
+    count = 0;
+    for (const FmtCnkReadChunk& read : file.chunks) {
+        FmtCnkChunk chunk{read.id, read.key, read.version, read.payload, (read.flags & 1) != 0};
+        for (size_t at = chunk.payload.find(from); read.id == id && at != std::string::npos;
+             at = chunk.payload.find(from, at + to.size()), ++count)
+            chunk.payload.replace(at, from.size(), to);
+        chunks.push_back(chunk);
+    }
+    chunks.push_back(FmtCnkChunk{});  // the end of the chunks
+    return FmtCnkWriteFile(file.header, chunks);
+}
+
+std::string UnitBytes(uint32_t number, uint32_t kind) {
+    return FmtBlobWriter().U32(number).U32(kind).Data();
 }
 
 const CGdFigure* FigureOfUnit(const CGdIdAdministration::EntityMap& figures, uint32_t unit) {
@@ -156,4 +179,61 @@ TEST_F(FigureTest, MapKeepsLootMerchantAndRoamAndLeavesTheGameOnlyAspectsOut) {
     EXPECT_FALSE(trader->HasAspect(CGdAspect::TYPE_DIALOG));
     EXPECT_FALSE(walker->HasAspect(CGdAspect::TYPE_CLAN_MEMBER));
     EXPECT_FALSE(warrior->HasAspect(CGdAspect::TYPE_LOOT));
+}
+
+// Units the database lacks are reported as the figures are read, but the figures keep the unit and the
+// aspects the map gave them: the map saves back as it was read, however often it is opened.
+TEST_F(FigureTest, FiguresOfMissingUnitsSaveBackAsRead) {
+    std::string made;
+    {
+        CGdMain main(64, 64);
+        CGdFigure* warrior = NewFigure(kWarriorUnit, 2, 0, 0, 3);
+        warrior->SetLevel(4);
+        (new CGdAspectLoot(*warrior))->AddLootEntry(CGdLootEntry{40, 1, 7, 0, 0});
+        new CGdAspectDialog(*warrior, 300);
+        CGdFigure* npc = NewFigure(kNpcUnit, 1, 0, 0, 4);
+        npc->SetLevel(9);
+        new CGdAspectRoam(*npc);
+        NewFigure(kWorkerUnit, 2, 0, 0, 2);
+        made = SaveMap(main);
+    }
+    size_t rts = 0, npc = 0;
+    std::string original = WithReplaced(made, 1007, UnitBytes(kWarriorUnit, 2), UnitBytes(777, 2), rts);
+    original = WithReplaced(original, 1007, UnitBytes(kNpcUnit, 1), UnitBytes(778, 1), npc);
+    ASSERT_EQ(rts + npc, 2u);
+
+    const auto reopen = [&](const std::string& bytes) {
+        boxes.Clear();
+        auto file = OpenMap(bytes, "maps\\figures.map");
+        CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
+        // The critical errors are still reported.
+        const std::vector<std::string> messages = Messages();
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [](const std::string& m) {
+                                    return m.find("illegal unit request (Unit: 777)") != std::string::npos;
+                                }),
+                  1);
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [](const std::string& m) {
+                                    return m.find("illegal unit request (Unit: 778)") != std::string::npos;
+                                }),
+                  1);
+        CGdIdAdministration::EntityMap figures;
+        Admin().GetFigureMap(figures);
+        const CGdFigure* kept = FigureOfUnit(figures, 777);
+        EXPECT_TRUE(kept && kept->GetUnitID().GetKind() == 2 && kept->GetLevel() == 4 &&
+                    kept->GetTeam() == 3);
+        EXPECT_TRUE(kept && kept->HasAspect(CGdAspect::TYPE_LOOT));
+        return SaveMap(main);
+    };
+    const std::string second = reopen(original);
+    const std::string third = reopen(second);
+    const auto figureChunk = [](const std::string& bytes) {
+        for (const FmtCnkReadChunk& chunk : FmtCnkReadFile(bytes).chunks)
+            if (chunk.id == 1007) return chunk.payload;
+        return std::string();
+    };
+    EXPECT_EQ(figureChunk(second).size(), figureChunk(original).size());
+    EXPECT_TRUE(figureChunk(second) == figureChunk(original));
+    EXPECT_TRUE(figureChunk(third) == figureChunk(original));
 }

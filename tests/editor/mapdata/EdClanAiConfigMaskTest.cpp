@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "AiDataStore.h"
+#include "BaseMemoryStream.h"
+#include "CnkFileInput.h"
 #include "EdClanAiConfigMask.h"
 #include "EdFindChild.h"
 #include "EdFormTestKit.h"
@@ -29,6 +31,8 @@
 #include "EdTsTeamSetupAccess.h"
 #include "EdUndoRedoAiConfig.h"
 #include "EdUndoRedoManager.h"
+#include "FmtBlobWriter.h"
+#include "FmtChunkFile.h"
 #include "GdAspectNPCTag.h"
 #include "GdBuilding.h"
 #include "GdFigureTestKit.h"
@@ -434,6 +438,42 @@ TEST_F(EdClanAiConfigMaskTest, WithoutAiPlayersOnlyTheNoticeShowsAndNothingIsWri
     EXPECT_TRUE(Tabs().isHidden());
     EXPECT_FALSE(Label("m_pLabelNoAIPlayers")->isHidden());
     EXPECT_TRUE(Store().GetClanConfigs().empty());
+}
+
+// Clan settings the map keeps as read are not offered: a load would write defaults into the store.
+TEST_F(EdClanAiConfigMaskTest, SettingsKeptAsReadAreShownAsNotEditableAndNothingIsWritten) {
+    AddSetups();
+    const QString ownNotice = Label("m_pLabelNoAIPlayers")->text();
+    FmtCnkChunk chunk;
+    chunk.id = 3000;
+    chunk.version = 1;
+    chunk.payload = FmtBlobWriter().U8(2).U32(0).Data();
+    const std::string file = FmtCnkWriteFile({}, {chunk});
+    CCnkFileInput in(std::make_unique<CBaseMemoryStreamInput>(file.data(), uint32_t(file.size()), true),
+                     "kept.map");
+    Store().Load(in, 1);
+    ASSERT_TRUE(Store().HasUnreadClanSettings());
+
+    mask->Show(true);
+    EXPECT_EQ(Combo("m_pComboClan")->count(), 0);
+    EXPECT_FALSE(Combo("m_pComboClan")->isEnabled());
+    EXPECT_FALSE(Child<QGroupBox>("m_pGroupClanData")->isEnabled());
+    EXPECT_TRUE(Tabs().isHidden());
+    EXPECT_FALSE(Label("m_pLabelNoAIPlayers")->isHidden());
+    EXPECT_EQ(Label("m_pLabelNoAIPlayers")->text(),
+              QStringLiteral("<b>Clan AI settings kept as read: they cannot be edited.</b>"));
+    EXPECT_TRUE(mask->GetCurrentClan().empty());
+    EXPECT_TRUE(Store().GetClanConfigs().empty());
+    mask->Show(false);
+
+    // The next map's settings can be edited again.
+    CAiDataStore::DestroyInstance();
+    mask->Show(true);
+    EXPECT_GT(Combo("m_pComboClan")->count(), 0);
+    EXPECT_TRUE(Combo("m_pComboClan")->isEnabled());
+    EXPECT_TRUE(Label("m_pLabelNoAIPlayers")->isHidden());
+    EXPECT_EQ(Label("m_pLabelNoAIPlayers")->text(), ownNotice);
+    EXPECT_FALSE(Store().GetClanConfigs().empty());
 }
 
 TEST_F(EdClanAiConfigMaskTest, ANewAiPlayerGetsTheTenDefaultsAndItsFirstLoadDerivesAPassiveStance) {
