@@ -86,8 +86,9 @@ public:
     // An existing variable keeps its type and gets the text and its leading number; a missing one becomes an
     // integer variable of that number with an empty text.
     void SetVariable(const std::string& name, const std::string& text);
-    // Selects every variable name containing the mask (all for an empty mask), in name order.
-    void SetVariableMask(const std::string& mask);
+    // Selects every variable name containing the mask (all for an empty mask), in name order. Returns the
+    // bytes of names read and copied; each name is searched in time linear in its length.
+    std::size_t SetVariableMask(const std::string& mask);
     void ClearSelectedVariables() { m_SelectedNames.clear(); }
     const std::vector<std::string>& GetSelectedNames() const { return m_SelectedNames; }
     const std::string& GetVariableMask() const { return m_VariableMask; }

@@ -94,9 +94,18 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
     const SFuzzTarget* target = FindFuzzTarget("map_script");
     ASSERT_NE(target, nullptr);
     Replay(*target, ReadFile(kCorpus / "map_script" / "machine"));  // warm-up: one-time set-up
-    for (const char* file : {"abort-global-index-budget-in-step", "abort-global-index-error-in-step",
-                             "hang-host-string-copies", "hang-loadfile-large-file", "hang-string-rep-empty",
-                             "oom-host-copies-outside-lua-cap"}) {
+    for (const char* file :
+         {"abort-global-index-budget-in-step", "abort-global-index-error-in-step", "hang-host-string-copies",
+          "hang-loadfile-large-file", "hang-string-rep-empty", "oom-host-copies-outside-lua-cap",
+          // Handles of deleted objects, constructors on anything, uncharged host work, a
+          // leaked error text.
+          "uaf-condition-added-to-running-transition", "uaf-finished-machine-used-later",
+          "uaf-host-collected-during-its-step", "uaf-machine-of-collected-host",
+          "uaf-machine-replaced-during-its-step", "uaf-state-of-replaced-machine",
+          "segv-constructor-called-on-a-table", "typeconfusion-constructor-called-on-a-class",
+          "hang-variable-mask-search", "hang-machine-log-renames",
+          "hang-logged-transitions-search-all-machines", "hang-plain-find",
+          "leak-luabind-length-of-transition"}) {
         SCOPED_TRACE(file);
         const std::string bytes = ReadFile(kCorpus / "map_script" / file);
         ASSERT_FALSE(bytes.empty());

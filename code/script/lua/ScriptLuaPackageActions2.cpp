@@ -14,9 +14,11 @@
 
 namespace {
 // Each tag added stays with the action, counted for the script.
-void ScriptActionRenderOnlyAdd(lua_State* lua, CScriptActionFigureRenderOnly& action, const SScriptLuaText& tag) {
-    ScriptLuaKeep(lua, action.KeptForScripts(), sizeof(std::string) + tag.text.size());
-    action.Add(tag.text);
+void ScriptActionRenderOnlyAdd(lua_State* lua, CScriptActionFigureRenderOnly* action,
+                               const SScriptLuaText& tag) {
+    CScriptAction& live = ScriptLuaLive<CScriptAction>(action);
+    ScriptLuaKeep(lua, live.KeptForScripts(), sizeof(std::string) + tag.text.size());
+    action->Add(tag.text);
 }
 
 luabind::scope ScriptActionRenderOnlyDeclare(const SScriptLuaClassRow& row) {
