@@ -17,6 +17,8 @@
 
 namespace {
 
+const std::string kScriptLogSpace = " ";
+
 uint32_t ScriptMachineCrcOf(const auto& object) {
     CBaseChecksum32 crc;
     object.Crc(crc);
@@ -152,8 +154,13 @@ void CScriptTransition::WriteLog() const {
     const CScriptMain* host = CScriptMain::Get();
     const CScriptStateMachine* machine = host ? host->FindStateMachine(m_MachineId) : nullptr;
     const uint32_t step = CGdTriggerManager::HasInstance() ? CGdTriggerManager::GetInstance().GetStep() : 0;
-    ScriptLogWriteLine("[" + std::to_string(step) + "] " + (machine ? machine->GetName() : std::string()) + " " +
-                       m_Name);
+    // Built no longer than the cut keeps (one byte more marks the cut): names of any length, every step.
+    std::string line = "[" + std::to_string(step) + "] ";
+    for (const std::string* piece : {machine ? &machine->GetName() : nullptr, &kScriptLogSpace, &m_Name}) {
+        if (piece && line.size() <= kScriptLogLineBytes)
+            line.append(*piece, 0, kScriptLogLineBytes + 1 - line.size());
+    }
+    ScriptLogWriteLine(line);
 }
 
 namespace {
