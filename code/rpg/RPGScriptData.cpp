@@ -1,6 +1,7 @@
 #include "RPGScriptData.h"
 
 #include <climits>
+#include <cstring>
 #include <stdexcept>
 
 #include "RPGRecord.h"
@@ -109,11 +110,20 @@ bool CRPGScriptData::SetVariable(const std::string& name, const std::string& tex
     return true;
 }
 
-void CRPGScriptData::SetVariableMask(const std::string& mask) {
+std::size_t CRPGScriptData::SetVariableMask(const std::string& mask) {
     m_SelectedNames.clear();
     m_VariableMask = mask;
-    for (const auto& entry : m_Variables)
-        if (entry.first.find(mask) != std::string::npos) m_SelectedNames.push_back(entry.first);
+    std::size_t work = mask.size();
+    for (const auto& entry : m_Variables) {
+        const std::string& name = entry.first;
+        work += name.size();
+        // memmem, not std::string::find: a name of repeated bytes would cost its length times the mask's.
+        if (mask.empty() || memmem(name.data(), name.size(), mask.data(), mask.size())) {
+            m_SelectedNames.push_back(name);
+            work += name.size();
+        }
+    }
+    return work;
 }
 
 void CRPGScriptData::Save(CBaseStreamOutput& out) const {

@@ -95,8 +95,9 @@ public:
     bool HasRoomForVariable() const { return m_Variables.size() < kMaxEntries; }
     // Time stamps are made by their owners through GetTimeStamps(), after asking this.
     bool HasRoomForTimeStamp() const { return m_TimeStamps.size() < kMaxEntries; }
-    // Selects every variable name containing the mask (all for an empty mask), in name order.
-    void SetVariableMask(const std::string& mask);
+    // Selects every variable name containing the mask (all for an empty mask), in name order. Returns the
+    // bytes of names read and copied; each name is searched in time linear in its length.
+    std::size_t SetVariableMask(const std::string& mask);
     void ClearSelectedVariables() { m_SelectedNames.clear(); }
     const std::vector<std::string>& GetSelectedNames() const { return m_SelectedNames; }
     const std::string& GetVariableMask() const { return m_VariableMask; }

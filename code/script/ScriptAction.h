@@ -46,12 +46,19 @@ public:
     std::uint32_t GetTypeId() const { return m_TypeId; }
     std::uint32_t GetStateMachineId() const { return m_StateMachineId; }
     void SetStateMachineId(std::uint32_t stateMachineId) { m_StateMachineId = stateMachineId; }
+    // Set when Lua hands the action to a transition: a second owner would delete it again.
+    bool IsAdopted() const { return m_Adopted; }
+    void MarkAdopted() { m_Adopted = true; }
     // What this object keeps for the script that made it, counted against that script's memory cap.
     CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
+    // What Lua's handles to this object read to know that it still exists.
+    CScriptLuaLife& LifeForScripts() { return m_LifeForScripts; }
 
 private:
     CScriptLuaKept m_KeptForScripts;
+    CScriptLuaLife m_LifeForScripts;
     std::uint32_t m_TypeId;
     // 0 until a transition takes the action over.
     std::uint32_t m_StateMachineId = 0;
+    bool m_Adopted = false;
 };

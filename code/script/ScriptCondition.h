@@ -70,6 +70,8 @@ public:
     void MarkAdopted() { m_Adopted = true; }
     // What this object keeps for the script that made it, counted against that script's memory cap.
     CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
+    // What Lua's handles to this object read to know that it still exists.
+    CScriptLuaLife& LifeForScripts() { return m_LifeForScripts; }
 
     std::uint32_t GetTypeId() const { return m_TypeId; }
     int GetMode() const { return m_Mode; }
@@ -101,6 +103,7 @@ private:
     bool m_ScanHasCandidate = false;
     bool m_Adopted = false;
     CScriptLuaKept m_KeptForScripts;
+    CScriptLuaLife m_LifeForScripts;
 };
 
 // A condition that evaluates only every `interval` updates (every update with interval 0). The derived

@@ -198,6 +198,7 @@ void CScriptMain::Unregister() {
 CScriptMain::~CScriptMain() {
     if (g_ScriptMainHost == this) g_ScriptMainHost = nullptr;
     if (CGdTriggerManager::HasInstance()) CGdTriggerManager::GetInstance().TriggerRemoveAll(this);
+    m_MachineIds.clear();
     m_StateMachines.clear();
     m_LuaPackage.reset();
     Unregister();
@@ -206,22 +207,54 @@ CScriptMain::~CScriptMain() {
 // --- step ---
 
 int CScriptMain::Trigger(uint32_t /*key*/) {
+    struct SLogBatch {
+        SLogBatch() { ScriptLogBeginBatch(); }
+        ~SLogBatch() { ScriptLogEndBatch(); }
+    } batch;
     UpdateVisualTimer();
-    // By name: a machine's update may create or delete machines.
-    std::vector<std::string> names;
-    names.reserve(m_StateMachines.size());
-    for (const auto& [name, machine] : m_StateMachines) names.push_back(name);
+    m_Stepping = true;
     std::string finished;
-    for (const std::string& name : names) {
-        auto it = m_StateMachines.find(name);
-        if (it == m_StateMachines.end()) continue;
-        it->second->Update();
-        it = m_StateMachines.find(name);
-        if (it != m_StateMachines.end() && it->second->IsFinished()) finished = name;
+    try {
+        finished = UpdateStateMachines();
+    } catch (...) {
+        EndStep();
+        throw;
     }
+    EndStep();
     if (!finished.empty()) DeleteStateMachine(finished);
     if (m_SayDelay != 0) --m_SayDelay;
+    // A script host that Lua collected during its own step goes now; nothing may touch it after this.
+    if (m_DeleteAfterStep) delete this;
     return 1;
+}
+
+std::string CScriptMain::UpdateStateMachines() {
+    // The machines there when the step starts, in name order; a machine's update (a condition's Lua function)
+    // may add machines, which wait for the next step, or replace one, whose entry then holds the new machine.
+    // Nothing leaves the map while the machines step, so the entries stay valid.
+    std::vector<MachineMap::iterator> entries;
+    entries.reserve(m_StateMachines.size());
+    for (auto it = m_StateMachines.begin(); it != m_StateMachines.end(); ++it) entries.push_back(it);
+    const std::string* finished = nullptr;
+    for (const MachineMap::iterator& entry : entries) {
+        if (!entry->second) continue;
+        entry->second->Update();
+        if (entry->second && entry->second->IsFinished()) finished = &entry->first;
+    }
+    return finished ? *finished : std::string();
+}
+
+void CScriptMain::EndStep() {
+    m_Stepping = false;
+    std::erase_if(m_StateMachines, [](const auto& entry) { return !entry.second; });
+    m_RetiredMachines.clear();
+}
+
+void CScriptMain::DeleteCollected(CScriptMain* host) {
+    if (host->m_Stepping)
+        host->m_DeleteAfterStep = true;
+    else
+        delete host;
 }
 
 // --- chunk 4000 ---
@@ -281,6 +314,7 @@ void CScriptMain::Save(CCnkFileOutput& writer, int mode, CGdListenerLoadSaveSave
 }
 
 void CScriptMain::Load(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links) {
+    m_MachineIds.clear();
     m_StateMachines.clear();
     uint8_t version = 0;
     in >> version;
@@ -320,7 +354,7 @@ void CScriptMain::Load(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links) {
         }
         auto machine = std::make_unique<CScriptStateMachine>(in, links);
         const std::string name = machine->GetName();
-        m_StateMachines.try_emplace(name, std::move(machine));
+        if (!m_StateMachines.count(name)) StoreStateMachine(name, std::move(machine));
     }
     in >> m_NextStateMachineId;
     CGdTriggerManager::GetInstance().TriggerLoad(this, in);
@@ -530,20 +564,33 @@ void CScriptMain::RunFunction(const std::string& function, const std::string& te
 // --- state machines ---
 
 CScriptStateMachine* CScriptMain::CreateStateMachine(const std::string& name, int32_t logFlag) {
+    return StoreStateMachine(name,
+                             std::make_unique<CScriptStateMachine>(name, m_NextStateMachineId++, logFlag));
+}
+
+CScriptStateMachine* CScriptMain::StoreStateMachine(const std::string& name,
+                                                    std::unique_ptr<CScriptStateMachine> machine) {
     DeleteStateMachine(name);
-    auto machine = std::make_unique<CScriptStateMachine>(name, m_NextStateMachineId++, logFlag);
     CScriptStateMachine* made = machine.get();
-    m_StateMachines[name] = std::move(machine);
+    auto it = m_StateMachines.try_emplace(name).first;
+    it->second = std::move(machine);
+    m_MachineIds.emplace(MachineKey(made->GetId(), &it->first), made);
     return made;
 }
 
 void CScriptMain::DeleteStateMachine(const std::string& name) {
-    m_StateMachines.erase(name);
+    auto it = m_StateMachines.find(name);
+    if (it == m_StateMachines.end() || !it->second) return;
+    m_MachineIds.erase(MachineKey(it->second->GetId(), &it->first));
+    if (m_Stepping) {
+        m_RetiredMachines.push_back(std::move(it->second));
+        return;
+    }
+    m_StateMachines.erase(it);
 }
 
 CScriptStateMachine* CScriptMain::FindStateMachine(uint32_t id) const {
-    for (const auto& [name, machine] : m_StateMachines) {
-        if (machine->GetId() == id) return machine.get();
-    }
-    return nullptr;
+    // A logged transition looks its machine up at every firing: not a walk over all machines.
+    auto it = m_MachineIds.lower_bound(MachineKey(id, nullptr));
+    return it == m_MachineIds.end() || it->first.first != id ? nullptr : it->second;
 }

@@ -119,6 +119,8 @@ public:
     // --- state machines ---
     // Replaces a machine of the same name; the new one gets the next machine id.
     CScriptStateMachine* CreateStateMachine(const std::string& name, int32_t logFlag);
+    // While the machines step (a condition's Lua function replaces a machine), the machine leaves the host at
+    // once but is deleted at the end of the step: it may be the one running.
     void DeleteStateMachine(const std::string& name);
     // The first machine in name order with that id, or null.
     CScriptStateMachine* FindStateMachine(uint32_t id) const;
@@ -135,7 +137,8 @@ public:
     // In the global script data (empty owner tag) or in that of the player tagged `ownerTag`; a tag naming no
     // player does nothing.
     void SetVariable(const std::string& name, const std::string& text, const std::string& ownerTag);
-    void AddVariableMask(const std::string& mask);
+    // Returns the bytes of names read and copied.
+    std::size_t AddVariableMask(const std::string& mask);
     void ClearVariableMask();
     void SetPlayerQuestState(const std::string& ownerTag, const std::string& quest, uint8_t state);
     CRPGScriptData& GetScriptData() { return m_ScriptData; }
@@ -293,10 +296,33 @@ public:
 
     // A host a script made (Lua's CScriptMain()) counts against that script's memory cap while it lives.
     CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
+    // A host a script made, which Lua collects: deleted now, or at the end of its step when a condition's
+    // Lua function dropped it while the host steps its machines.
+    static void DeleteCollected(CScriptMain* host);
+    // What Lua's handles to this object read to know that it still exists.
+    CScriptLuaLife& LifeForScripts() { return m_LifeForScripts; }
 
 private:
+    using MachineMap = std::map<std::string, std::unique_ptr<CScriptStateMachine>>;
+    // Machines by (id, name), for FindStateMachine; the names are the map's keys, null before every name.
+    using MachineKey = std::pair<uint32_t, const std::string*>;
+    struct SMachineKeyOrder {
+        bool operator()(const MachineKey& a, const MachineKey& b) const {
+            if (a.first != b.first) return a.first < b.first;
+            if (!a.second || !b.second) return !a.second && b.second;
+            return *a.second < *b.second;
+        }
+    };
+
     void Initialise();
     void Unregister();
+    // The machine under `name` (replacing one there, which goes as DeleteStateMachine says).
+    CScriptStateMachine* StoreStateMachine(const std::string& name,
+                                           std::unique_ptr<CScriptStateMachine> machine);
+    // Updates the machines there when the step starts; returns the name of the last one found finished.
+    std::string UpdateStateMachines();
+    // Deletes what the step's updates deleted.
+    void EndStep();
     void RunSaveGamePatch(uint32_t saveMajor, uint32_t saveMinor);
     void RaiseIdCountersAboveLoadedIds() const;
     CRPGScriptData* FindScriptData(const std::string& ownerTag);
@@ -305,7 +331,13 @@ private:
     void Broadcast(Event&& event);
 
     std::string m_MapPath;
-    std::map<std::string, std::unique_ptr<CScriptStateMachine>> m_StateMachines;
+    // While the machines step, an entry whose machine was deleted holds null until the step ends.
+    MachineMap m_StateMachines;
+    std::map<MachineKey, CScriptStateMachine*, SMachineKeyOrder> m_MachineIds;
+    // Deleted while the machines stepped, deleted when the step ends.
+    std::vector<std::unique_ptr<CScriptStateMachine>> m_RetiredMachines;
+    bool m_Stepping = false;
+    bool m_DeleteAfterStep = false;
     CRPGScriptData m_ScriptData;
     std::set<std::pair<std::string, std::string>> m_RecordedVariables;
     std::map<std::string, SUnitInformation> m_UnitInformation;
@@ -324,4 +356,5 @@ private:
     std::string m_PlatformScriptPath;
     uint32_t m_PatchFlag = 0;
     CScriptLuaKept m_KeptForScripts;
+    CScriptLuaLife m_LifeForScripts;
 };

@@ -69,9 +69,10 @@ void ScriptMainForEachPlayerData(Visit&& visit) {
 }
 }  // namespace
 
-void CScriptMain::AddVariableMask(const std::string& mask) {
-    m_ScriptData.SetVariableMask(mask);
-    ScriptMainForEachPlayerData([&mask](CRPGScriptData& data) { data.SetVariableMask(mask); });
+std::size_t CScriptMain::AddVariableMask(const std::string& mask) {
+    std::size_t work = m_ScriptData.SetVariableMask(mask);
+    ScriptMainForEachPlayerData([&mask, &work](CRPGScriptData& data) { work += data.SetVariableMask(mask); });
+    return work;
 }
 
 void CScriptMain::ClearVariableMask() {

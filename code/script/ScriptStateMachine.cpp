@@ -17,6 +17,8 @@
 
 namespace {
 
+const std::string kScriptLogSpace = " ";
+
 uint32_t ScriptMachineCrcOf(const auto& object) {
     CBaseChecksum32 crc;
     object.Crc(crc);
@@ -114,17 +116,11 @@ void CScriptTransition::AddCondition(std::unique_ptr<CScriptCondition> condition
     m_Conditions.push_back(std::move(condition));
 }
 
-void CScriptTransition::KeepRefused(std::unique_ptr<CScriptAction> action) {
-    m_RefusedActions.push_back(std::move(action));
-}
-
-void CScriptTransition::KeepRefused(std::unique_ptr<CScriptCondition> condition) {
-    m_RefusedConditions.push_back(std::move(condition));
-}
-
 int CScriptTransition::CheckAndFire(CScriptStateMachine& machine) {
     bool earlierBecameTrue = false;
-    for (const auto& condition : m_Conditions) {
+    // By index: a condition's Lua function may add conditions to this transition.
+    for (size_t i = 0; i < m_Conditions.size(); ++i) {
+        CScriptCondition* condition = m_Conditions[i].get();
         if (earlierBecameTrue && condition->IsDelayed()) condition->MakeDue();
         condition->Update();
         if (condition->HasBecomeTrue()) earlierBecameTrue = true;
@@ -143,7 +139,7 @@ int CScriptTransition::CheckAndFire(CScriptStateMachine& machine) {
     }
     machine.SetState(m_TargetStateId);
     if (!m_SelfTransition) machine.GetCurrentState()->ResetTransitions();
-    for (const auto& action : m_Actions) action->Execute();
+    for (size_t i = 0; i < m_Actions.size(); ++i) m_Actions[i]->Execute();
     if (m_LogFlag) WriteLog();
     return 1;
 }
@@ -153,19 +149,57 @@ void CScriptTransition::Reset() {
 }
 
 void CScriptTransition::WriteLog() const {
+    // A full log takes nothing: the machine is not even looked up.
+    if (ScriptLogIsFull()) return;
     const CScriptMain* host = CScriptMain::Get();
     const CScriptStateMachine* machine = host ? host->FindStateMachine(m_MachineId) : nullptr;
     const uint32_t step = CGdTriggerManager::HasInstance() ? CGdTriggerManager::GetInstance().GetStep() : 0;
-    ScriptLogWriteLine("[" + std::to_string(step) + "] " + (machine ? machine->GetName() : std::string()) + " " +
-                       m_Name);
+    // Built no longer than the cut keeps (one byte more marks the cut): names of any length, every step.
+    std::string line = "[" + std::to_string(step) + "] ";
+    for (const std::string* piece : {machine ? &machine->GetName() : nullptr, &kScriptLogSpace, &m_Name}) {
+        if (piece && line.size() <= kScriptLogLineBytes)
+            line.append(*piece, 0, kScriptLogLineBytes + 1 - line.size());
+    }
+    ScriptLogWriteLine(line);
 }
 
 namespace {
 // Bytes written to ScriptLog.txt since the host last started it afresh.
 std::size_t g_ScriptLogWritten = 0;
+// Inside a step the lines wait here and go to the file in one write when the step ends: thousands of logged
+// transitions would otherwise open the file thousands of times a step.
+int g_ScriptLogBatches = 0;
+std::string g_ScriptLogPending;
+
+void ScriptLogAppend(const std::string& text) {
+    try {
+        CFsFileTextOutput log(CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt"), true);
+        log << text;
+    } catch (const std::exception&) {
+        // The log is a diagnosis aid: the scripts go on whether or not it can be written.
+    }
+}
 }  // namespace
 
-void ScriptLogStartSession() { g_ScriptLogWritten = 0; }
+void ScriptLogStartSession() {
+    g_ScriptLogWritten = 0;
+    g_ScriptLogPending.clear();
+}
+
+void ScriptLogBeginBatch() {
+    ++g_ScriptLogBatches;
+}
+
+void ScriptLogEndBatch() {
+    if (--g_ScriptLogBatches > 0 || g_ScriptLogPending.empty()) return;
+    std::string text;
+    text.swap(g_ScriptLogPending);
+    ScriptLogAppend(text);
+}
+
+bool ScriptLogIsFull() {
+    return g_ScriptLogWritten >= kScriptLogSessionBytes;
+}
 
 void ScriptLogWriteLine(const std::string& line) {
     // Scripts choose what fails and how often: a line is cut, and the session's log ends at its limit with a
@@ -180,17 +214,18 @@ void ScriptLogWriteLine(const std::string& line) {
     } else {
         g_ScriptLogWritten += text.size() + 2;
     }
-    try {
-        CFsFileTextOutput log(CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt"), true);
-        log << text << "\n";
-    } catch (const std::exception&) {
-        // The log is a diagnosis aid: the scripts go on whether or not it can be written.
-    }
+    text += '\n';
+    if (g_ScriptLogBatches > 0)
+        g_ScriptLogPending += text;
+    else
+        ScriptLogAppend(text);
 }
 
-void CScriptTransition::SetLog(int32_t flag, const std::string& logName) {
+std::size_t CScriptTransition::SetLog(int32_t flag, const std::string& logName) {
     m_LogFlag = flag;
+    if (m_LogName == logName) return 0;
     m_LogName = logName;
+    return logName.size();
 }
 
 uint32_t& CScriptTransition::NextId() {
@@ -257,8 +292,10 @@ void CScriptState::ResetTransitions() {
     for (const auto& transition : m_Transitions) transition->Reset();
 }
 
-void CScriptState::SetLog(int32_t flag, const std::string& logName) {
-    for (const auto& transition : m_Transitions) transition->SetLog(flag, logName);
+std::size_t CScriptState::SetLog(int32_t flag, const std::string& logName) {
+    std::size_t copied = 0;
+    for (const auto& transition : m_Transitions) copied += transition->SetLog(flag, logName);
+    return copied;
 }
 
 uint32_t& CScriptState::NextId() {
@@ -319,9 +356,11 @@ CScriptState* CScriptStateMachine::AddState(const std::string& name) {
     return it->second.get();
 }
 
-void CScriptStateMachine::Log(int32_t flag) {
+std::size_t CScriptStateMachine::Log(int32_t flag) {
     m_LogFlag = flag;
-    for (const auto& [id, state] : m_States) state->SetLog(flag, m_Name);
+    std::size_t copied = 0;
+    for (const auto& [id, state] : m_States) copied += state->SetLog(flag, m_Name);
+    return copied;
 }
 
 void CScriptStateMachine::SetState(uint32_t id) {

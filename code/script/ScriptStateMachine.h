@@ -25,8 +25,13 @@ inline constexpr std::size_t kScriptLogSessionBytes = std::size_t(8) << 20;
 
 // Appends the line to "ScriptLog.txt" in the diagnostics folder; a log that cannot be written is skipped.
 void ScriptLogWriteLine(const std::string& line);
+// Whether the session's log takes no further line.
+bool ScriptLogIsFull();
 // A new session: the host deleted the log.
 void ScriptLogStartSession();
+// Between these the lines are kept and written at the end in one go (the host's step); they nest.
+void ScriptLogBeginBatch();
+void ScriptLogEndBatch();
 
 // The save game counts machines, states, transitions, actions, conditions, script variables and unit
 // information entries in 16 bits: none of them grows past this.
@@ -58,18 +63,16 @@ public:
     // Stamps the action with this transition's machine id.
     void AddAction(std::unique_ptr<CScriptAction> action);
     void AddCondition(std::unique_ptr<CScriptCondition> condition);
-    // What a script handed over past kScriptSavedCountLimit (Lua had given it up): held, never tested,
-    // run or saved, until the transition goes.
-    void KeepRefused(std::unique_ptr<CScriptAction> action);
-    void KeepRefused(std::unique_ptr<CScriptCondition> condition);
     // Tests the conditions and, when all hold, fires into `machine`; 1 when it fired. A target state the
-    // machine does not hold is never entered: the transition does not fire.
+    // machine does not hold is never entered: the transition does not fire. A condition's Lua function may
+    // add conditions or actions while the test runs.
     int CheckAndFire(CScriptStateMachine& machine);
     // Every condition: value 0, and a delayed one evaluates on its next update.
     void Reset();
     // Appends "[step] machine transition" to ScriptLog.txt in the diagnostics folder.
     void WriteLog() const;
-    void SetLog(int32_t flag, const std::string& logName);
+    // Returns the bytes copied: an unchanged log name is not copied again.
+    std::size_t SetLog(int32_t flag, const std::string& logName);
 
     const std::string& GetName() const { return m_Name; }
     uint32_t GetId() const { return m_Id; }
@@ -86,9 +89,12 @@ public:
     static uint32_t& NextId();
     // What this object keeps for the script that made it, counted against that script's memory cap.
     CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
+    // What Lua's handles to this object read to know that it still exists.
+    CScriptLuaLife& LifeForScripts() { return m_LifeForScripts; }
 
 private:
     CScriptLuaKept m_KeptForScripts;
+    CScriptLuaLife m_LifeForScripts;
     int32_t m_SelfTransition = 0;
     int32_t m_LogFlag = 0;
     std::string m_Name;
@@ -98,8 +104,6 @@ private:
     uint32_t m_MachineId = 0;
     std::vector<std::unique_ptr<CScriptAction>> m_Actions;
     std::vector<std::unique_ptr<CScriptCondition>> m_Conditions;
-    std::vector<std::unique_ptr<CScriptAction>> m_RefusedActions;
-    std::vector<std::unique_ptr<CScriptCondition>> m_RefusedConditions;
     // A missing target is reported once per transition, not every step its conditions hold.
     bool m_MissingTargetReported = false;
 };
@@ -126,7 +130,8 @@ public:
     // this state's transitions. Returns 1 when the machine left the state.
     int Update(CScriptStateMachine& machine);
     void ResetTransitions();
-    void SetLog(int32_t flag, const std::string& logName);
+    // Returns the bytes of log names copied.
+    std::size_t SetLog(int32_t flag, const std::string& logName);
 
     uint32_t GetId() const { return m_Id; }
     uint32_t GetMachineId() const { return m_MachineId; }
@@ -139,9 +144,12 @@ public:
     static uint32_t& NextId();
     // What this object keeps for the script that made it, counted against that script's memory cap.
     CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
+    // What Lua's handles to this object read to know that it still exists.
+    CScriptLuaLife& LifeForScripts() { return m_LifeForScripts; }
 
 private:
     CScriptLuaKept m_KeptForScripts;
+    CScriptLuaLife m_LifeForScripts;
     int32_t m_LogFlag = 0;
     std::string m_Name;
     uint32_t m_Id = 0;
@@ -168,8 +176,9 @@ public:
     // A new state under the next state id; the first one added becomes the current state. Null (the state
     // made but not kept) when the machine already holds that id.
     CScriptState* AddState(const std::string& name);
-    // Sets the log flag, and every state's transitions log under the machine's name.
-    void Log(int32_t flag);
+    // Sets the log flag, and every state's transitions log under the machine's name. Returns the bytes of
+    // log names copied (only names that differ are).
+    std::size_t Log(int32_t flag);
     // Current state := the state stored under `id` (none when there is no such state).
     void SetState(uint32_t id);
     // Updates the current state, if any.
@@ -186,9 +195,12 @@ public:
     const std::map<uint32_t, std::unique_ptr<CScriptState>>& GetStates() const { return m_States; }
     // What this object keeps for the script that made it, counted against that script's memory cap.
     CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
+    // What Lua's handles to this object read to know that it still exists.
+    CScriptLuaLife& LifeForScripts() { return m_LifeForScripts; }
 
 private:
     CScriptLuaKept m_KeptForScripts;
+    CScriptLuaLife m_LifeForScripts;
     int32_t m_LogFlag = 0;
     uint32_t m_Id = 0;
     std::string m_Name;

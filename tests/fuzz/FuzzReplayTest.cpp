@@ -96,7 +96,15 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
     Replay(*target, ReadFile(kCorpus / "map_script" / "machine"));  // warm-up: one-time set-up
     for (const char* file : {"abort-global-index-budget-in-step", "abort-global-index-error-in-step",
                              "hang-host-string-copies", "hang-loadfile-large-file", "hang-string-rep-empty",
-                             "oom-host-copies-outside-lua-cap"}) {
+                             "oom-host-copies-outside-lua-cap",
+                             // Handles of deleted objects, constructors on anything, uncharged host work, a
+                             // leaked error text.
+                             "uaf-condition-added-to-running-transition", "uaf-finished-machine-used-later",
+                             "uaf-host-collected-during-its-step", "uaf-machine-of-collected-host",
+                             "uaf-machine-replaced-during-its-step", "uaf-state-of-replaced-machine",
+                             "segv-constructor-called-on-a-table", "typeconfusion-constructor-called-on-a-class",
+                             "hang-variable-mask-search", "hang-logged-transitions-search-all-machines",
+                             "hang-plain-find", "leak-luabind-length-of-transition"}) {
         SCOPED_TRACE(file);
         const std::string bytes = ReadFile(kCorpus / "map_script" / file);
         ASSERT_FALSE(bytes.empty());
@@ -107,4 +115,16 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
         EXPECT_LT(seconds, 5.0);
         EXPECT_LT(PeakResidentKb() - peakBefore, 100 * 1024);
     }
+}
+
+// A machine:Log loop that once copied a 4 KB name into 3,000 transitions at every call now ends at once. What
+// it keeps (12 MB of log names, counted against its cap) is saved with the game, so its peak is not small.
+TEST(FuzzReplay, MapScriptLogLoopEndsFast) {
+    const SFuzzTarget* target = FindFuzzTarget("map_script");
+    ASSERT_NE(target, nullptr);
+    const std::string bytes = ReadFile(kCorpus / "map_script" / "hang-machine-log-renames");
+    ASSERT_FALSE(bytes.empty());
+    const auto start = std::chrono::steady_clock::now();
+    Replay(*target, bytes);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }

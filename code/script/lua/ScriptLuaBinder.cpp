@@ -79,9 +79,30 @@ void ScriptLuaPushNoMatch(lua_State* state, const SScriptLuaClassRow& row, int c
     luaL_pushresult(&text);
 }
 
+bool ScriptLuaDerivesFrom(const luabind::detail::class_rep* derived, const luabind::detail::class_rep* base) {
+    if (derived == base) return true;
+    for (const luabind::detail::class_rep* direct : derived->bases()) {
+        if (ScriptLuaDerivesFrom(direct, base)) return true;
+    }
+    return false;
+}
+
+// Whether argument 1 is what luabind's constructor call hands `__init`: a Lua object of the class (upvalue 2)
+// or of a Lua class derived from it, holding no object yet. Anything else (a table, a class, a made object,
+// the host) would be overwritten as if it were new.
+bool ScriptLuaIsFreshInstance(lua_State* state) {
+    namespace lbd = luabind::detail;
+    lbd::object_rep* self = lbd::get_instance(state, 1);
+    if (!self || self->get_instance(ScriptLuaHolderId()).second >= 0) return false;
+    const auto* wanted = static_cast<const lbd::class_rep*>(lua_touserdata(state, lua_upvalueindex(2)));
+    return ScriptLuaDerivesFrom(self->crep(), wanted);
+}
+
 // `__init` of every bound class: luabind calls it with the new instance and the script's arguments.
 int ScriptLuaInit(lua_State* state) {
     const auto* row = static_cast<const SScriptLuaClassRow*>(lua_touserdata(state, lua_upvalueindex(1)));
+    if (!ScriptLuaIsFreshInstance(state))
+        return luaL_error(state, "%s.__init: argument 1 is no new %s object", row->luaName, row->luaName);
     const int count = lua_gettop(state) - 1;
     const SScriptLuaOverload* chosen = nullptr;
     for (const SScriptLuaOverload& overload : row->overloads) {
@@ -124,13 +145,66 @@ int ScriptLuaInit(lua_State* state) {
     return 0;
 }
 
+// An operator the class does not define: luabind's own refusal builds its text in a C++ string, which Lua's
+// error (a longjmp) never frees.
+int ScriptLuaNoOperator(lua_State* state) {
+    return luaL_error(state, "%s has no operator %s", lua_tostring(state, lua_upvalueindex(1)),
+                      lua_tostring(state, lua_upvalueindex(2)));
+}
+
 }  // namespace
+
+void ScriptLuaRefuseOperators(lua_State* state, const char* luaName) {
+    namespace lbd = luabind::detail;
+    static const char* const kOperators[] = {"__add", "__sub", "__mul", "__div", "__mod",    "__pow",
+                                             "__unm", "__len", "__lt",  "__le",  "__concat", "__call"};
+    lua_getglobal(state, luaName);
+    auto* rep = static_cast<lbd::class_rep*>(lua_touserdata(state, -1));
+    rep->get_table(state);
+    rep->get_default_table(state);
+    for (int table : {-2, -1}) {
+        for (const char* name : kOperators) {
+            lua_getfield(state, table, name);
+            const bool defined = !lua_isnil(state, -1);
+            lua_pop(state, 1);
+            if (defined) continue;
+            lua_pushstring(state, luaName);
+            lua_pushstring(state, name);
+            lua_pushcclosure(state, &ScriptLuaNoOperator, 2);
+            lua_setfield(state, table - 1, name);
+        }
+    }
+    lua_pop(state, 3);
+}
 
 std::unique_ptr<CScriptCondition> ScriptLuaArgTakeCondition(lua_State* state, int index) {
     std::unique_ptr<CScriptCondition> condition(ScriptLuaConditionAt(state, index));
-    luabind::detail::get_instance(state, index)->release();
+    ScriptLuaTakeOver(state, index);
     condition->MarkAdopted();
     return condition;
+}
+
+void ScriptLuaTakeOver(lua_State* state, int index) {
+    luabind::detail::get_instance(state, index)->release();
+}
+
+const char* ScriptLuaGoneText(const CScriptMain*) {
+    return "the script host no longer exists";
+}
+const char* ScriptLuaGoneText(const CScriptStateMachine*) {
+    return "the state machine no longer exists";
+}
+const char* ScriptLuaGoneText(const CScriptState*) {
+    return "the state no longer exists";
+}
+const char* ScriptLuaGoneText(const CScriptTransition*) {
+    return "the transition no longer exists";
+}
+const char* ScriptLuaGoneText(const CScriptAction*) {
+    return "the action no longer exists";
+}
+const char* ScriptLuaGoneText(const CScriptCondition*) {
+    return "the condition no longer exists";
 }
 
 void ScriptLuaAddConstants(luabind::detail::class_base& declaration, const SScriptLuaClassRow& row) {
@@ -154,10 +228,12 @@ void ScriptLuaCommitGroup(lua_State* state, const std::vector<SScriptLuaClassRow
         rep->get_default_table(state);
         for (int table : {-2, -1}) {
             lua_pushlightuserdata(state, const_cast<SScriptLuaClassRow*>(&row));
-            lua_pushcclosure(state, &ScriptLuaInit, 1);
+            lua_pushvalue(state, -4);
+            lua_pushcclosure(state, &ScriptLuaInit, 2);
             lua_setfield(state, table - 1, "__init");
         }
         lua_pop(state, 3);
+        ScriptLuaRefuseOperators(state, row.luaName);
     }
 }
 

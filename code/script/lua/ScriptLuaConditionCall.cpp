@@ -4,6 +4,7 @@
 
 #include "ScriptConditionsValue.h"
 #include "ScriptLuaConvert.h"
+#include "ScriptLuaHost.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
@@ -114,10 +115,15 @@ void CScriptConditionTestLuaFunction::Update() {
     } else {
         lua_pushcfunction(state, &ScriptLuaTestCallBody);
         lua_pushlightuserdata(state, &call);
-        if (lua_pcall(state, 1, 0, 0) != LUA_OK)
+        if (lua_pcall(state, 1, 0, 0) != LUA_OK) {
+            // A number's text is made here, outside the protected call.
+            const bool collecting = ScriptLuaHoldCollector(state);
             failure = ScriptLuaErrorText(state);
-        else
+            lua_settop(state, top);
+            ScriptLuaReleaseCollector(state, collecting);
+        } else {
             failure = call.failure;
+        }
     }
     lua_settop(state, top);
     if (failure.empty()) {

@@ -1,9 +1,5 @@
 #include "ScriptLuaCounts.h"
 
-#include <memory>
-
-#include "ScriptAction.h"
-#include "ScriptCondition.h"
 #include "ScriptLuaHost.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
@@ -39,17 +35,12 @@ void ScriptLuaCheckTransitionCount(const CScriptState& state) {
     ScriptLuaRefuseCount("CScriptState::AddTransition", "transitions of a state");
 }
 
-void ScriptLuaCheckActionCount(CScriptTransition& transition, CScriptAction* action) {
+void ScriptLuaCheckActionCount(const CScriptTransition& transition) {
     if (transition.GetActions().size() < kScriptSavedCountLimit) return;
-    if (action) transition.KeepRefused(std::unique_ptr<CScriptAction>(action));
     ScriptLuaRefuseCount("CScriptTransition::AddAction", "actions of a transition");
 }
 
-void ScriptLuaCheckConditionCount(CScriptTransition& transition, CScriptCondition* condition) {
+void ScriptLuaCheckConditionCount(const CScriptTransition& transition) {
     if (transition.GetConditions().size() < kScriptSavedCountLimit) return;
-    if (condition && !condition->IsAdopted()) {
-        condition->MarkAdopted();
-        transition.KeepRefused(std::unique_ptr<CScriptCondition>(condition));
-    }
     ScriptLuaRefuseCount("CScriptTransition::AddCondition", "conditions of a transition");
 }

@@ -2,8 +2,6 @@
 
 #include <string>
 
-class CScriptAction;
-class CScriptCondition;
 class CScriptMain;
 class CScriptState;
 class CScriptStateMachine;
@@ -15,7 +13,6 @@ void ScriptLuaCheckMachineCount(const CScriptMain& host, const std::string& name
 void ScriptLuaCheckVariableCount(CScriptMain& host, const std::string& name);
 void ScriptLuaCheckStateCount(const CScriptStateMachine& machine);
 void ScriptLuaCheckTransitionCount(const CScriptState& state);
-// Lua gave the object up when it was passed: a refused one stays with the transition, unused, until the
-// transition goes (a condition another owner holds stays there).
-void ScriptLuaCheckActionCount(CScriptTransition& transition, CScriptAction* action);
-void ScriptLuaCheckConditionCount(CScriptTransition& transition, CScriptCondition* condition);
+// Called before Lua gives the object up: a refused one stays with Lua.
+void ScriptLuaCheckActionCount(const CScriptTransition& transition);
+void ScriptLuaCheckConditionCount(const CScriptTransition& transition);

@@ -59,6 +59,13 @@ void ScriptLuaOpenScriptLibraries(lua_State* state);
 // larger than `maxBytes`.
 std::vector<char> ScriptLuaReadWhole(const std::string& path, std::size_t maxBytes = SIZE_MAX);
 
+// The host's Lua API calls outside a protected call (preparing a call, reading a failed call's error) may
+// start a collection step, whose finalisers (the __finalize of a luabind class a script defines) can raise:
+// with no protected call to catch it, Lua would end the process. Between these two calls the collector stands
+// still; Hold returns whether it ran, Release restores that.
+bool ScriptLuaHoldCollector(lua_State* state);
+void ScriptLuaReleaseCollector(lua_State* state, bool running);
+
 // The alert step after a failed load or call (nothing for status 0): the message on the stack top goes to the
 // global _ALERT when that is a function, else to standard error; the message is popped either way.
 void ScriptLuaCallAlert(lua_State* state, int luaStatus);

@@ -27,3 +27,38 @@ private:
     SScriptLuaBudget* m_Budget = nullptr;
     std::size_t m_Bytes = 0;
 };
+
+// Whether an object that Lua may hold handles to still exists. The host deletes machines, states,
+// transitions, actions and conditions while scripts keep their handles: each handle shares a cell with the
+// object, which the object's end marks dead, so a call through the handle fails instead of reaching freed
+// memory. A copy is another object with a life of its own.
+class CScriptLuaLife {
+public:
+    struct SCell {
+        bool alive = true;
+        // The object (while it lives) and each handle.
+        std::size_t references = 1;
+    };
+
+    CScriptLuaLife() = default;
+    CScriptLuaLife(const CScriptLuaLife&) {}
+    CScriptLuaLife& operator=(const CScriptLuaLife&) { return *this; }
+    ~CScriptLuaLife() {
+        if (!m_Cell) return;
+        m_Cell->alive = false;
+        Drop(m_Cell);
+    }
+
+    // The cell with one more reference, for a new handle (Drop gives it back).
+    SCell* Share() {
+        if (!m_Cell) m_Cell = new SCell;
+        ++m_Cell->references;
+        return m_Cell;
+    }
+    static void Drop(SCell* cell) {
+        if (--cell->references == 0) delete cell;
+    }
+
+private:
+    SCell* m_Cell = nullptr;
+};

@@ -1,10 +1,8 @@
 #include "ScriptLuaPackage.h"
 
+#include <luabind/object.hpp>
 #include <stdexcept>
 #include <string>
-
-#include <luabind/adopt_policy.hpp>
-#include <luabind/object.hpp>
 
 #include "ScriptAction.h"
 #include "ScriptCondition.h"
@@ -25,22 +23,33 @@ constexpr std::size_t kScriptLuaVariableBytes = 128;
 
 // --- first group: state machines and the host ---
 
-void ScriptLuaTransitionAddAction(CScriptTransition& transition, CScriptAction* action) {
-    ScriptLuaCheckActionCount(transition, action);
+// The object is taken from Lua (argument 2) only once everything is checked: a refusal leaves it with Lua.
+void ScriptLuaTransitionAddAction(lua_State* lua, CScriptTransition* transition, CScriptAction* action) {
+    CScriptTransition& live = ScriptLuaLive(transition);
+    ScriptLuaCheckActionCount(live);
     if (!action) throw std::invalid_argument("CScriptTransition::AddAction: no action");
-    transition.AddAction(std::unique_ptr<CScriptAction>(action));
-}
-
-void ScriptLuaTransitionAddCondition(CScriptTransition& transition, CScriptCondition* condition) {
-    ScriptLuaCheckConditionCount(transition, condition);
-    if (!condition) throw std::invalid_argument("CScriptTransition::AddCondition: no condition");
     // A second owner would delete it a second time.
-    if (condition->IsAdopted()) throw std::invalid_argument("CScriptTransition::AddCondition: the condition has an owner");
-    condition->MarkAdopted();
-    transition.AddCondition(std::unique_ptr<CScriptCondition>(condition));
+    if (action->IsAdopted())
+        throw std::invalid_argument("CScriptTransition::AddAction: the action has an owner");
+    ScriptLuaTakeOver(lua, 2);
+    action->MarkAdopted();
+    live.AddAction(std::unique_ptr<CScriptAction>(action));
 }
 
-std::string ScriptLuaTransitionToString(const CScriptTransition& transition) { return transition.GetName(); }
+void ScriptLuaTransitionAddCondition(lua_State* lua, CScriptTransition* transition,
+                                     CScriptCondition* condition) {
+    CScriptTransition& live = ScriptLuaLive(transition);
+    ScriptLuaCheckConditionCount(live);
+    if (!condition) throw std::invalid_argument("CScriptTransition::AddCondition: no condition");
+    if (condition->IsAdopted()) throw std::invalid_argument("CScriptTransition::AddCondition: the condition has an owner");
+    ScriptLuaTakeOver(lua, 2);
+    condition->MarkAdopted();
+    live.AddCondition(std::unique_ptr<CScriptCondition>(condition));
+}
+
+std::string ScriptLuaTransitionToString(const CScriptTransition* transition) {
+    return ScriptLuaLive(transition).GetName();
+}
 
 // Texts arrive as SScriptLuaText (bounded before they are copied); what the host keeps of them counts against
 // the calling state's memory cap for as long as the host keeps it.
@@ -54,38 +63,55 @@ auto ScriptLuaMakeKept(lua_State* lua, std::size_t bytes, F make) {
     return made;
 }
 
-CScriptTransition* ScriptLuaStateAddTransition(lua_State* lua, CScriptState& state, const SScriptLuaText& name,
-                                               const CScriptState* target) {
-    ScriptLuaCheckTransitionCount(state);
+// Machines, states and transitions reach Lua as handles: the host deletes them whatever Lua holds.
+TScriptLuaHandle<CScriptTransition> ScriptLuaStateAddTransition(lua_State* lua, CScriptState* state,
+                                                                const SScriptLuaText& name,
+                                                                const CScriptState* target) {
+    CScriptState& live = ScriptLuaLive(state);
+    ScriptLuaCheckTransitionCount(live);
     if (!target) throw std::invalid_argument("CScriptState::AddTransition: no target state");
-    return ScriptLuaMakeKept(lua, sizeof(CScriptTransition) + name.text.size(),
-                             [&] { return state.AddTransition(name.text, *target); });
+    return {ScriptLuaMakeKept(lua, sizeof(CScriptTransition) + name.text.size(),
+                              [&] { return live.AddTransition(name.text, *target); })};
 }
 
-CScriptState* ScriptLuaMachineAddState(lua_State* lua, CScriptStateMachine& machine, const SScriptLuaText& name) {
-    ScriptLuaCheckStateCount(machine);
-    return ScriptLuaMakeKept(lua, sizeof(CScriptState) + name.text.size(), [&] { return machine.AddState(name.text); });
+TScriptLuaHandle<CScriptState> ScriptLuaMachineAddState(lua_State* lua, CScriptStateMachine* machine,
+                                                        const SScriptLuaText& name) {
+    CScriptStateMachine& live = ScriptLuaLive(machine);
+    ScriptLuaCheckStateCount(live);
+    return {ScriptLuaMakeKept(lua, sizeof(CScriptState) + name.text.size(),
+                              [&] { return live.AddState(name.text); })};
 }
 
-std::string ScriptLuaStateToString(const CScriptState& state) { return state.GetName(); }
+std::string ScriptLuaStateToString(const CScriptState* state) {
+    return ScriptLuaLive(state).GetName();
+}
 
-const char* ScriptLuaMachineToString(const CScriptStateMachine&) { return "ok"; }
+const char* ScriptLuaMachineToString(const CScriptStateMachine* machine) {
+    ScriptLuaLive(machine);
+    return "ok";
+}
 
-// Logging copies the machine's name into each of its transitions that has no log name yet.
-void ScriptLuaMachineLog(lua_State* lua, CScriptStateMachine& machine, int flag) {
+// Logging copies the machine's name into each of its transitions whose log name differs (a new one has none);
+// every transition visited and every byte compared or copied is work of the call.
+void ScriptLuaMachineLog(lua_State* lua, CScriptStateMachine* machine, int flag) {
+    CScriptStateMachine& live = ScriptLuaLive(machine);
+    std::size_t transitions = 0;
     std::size_t unnamed = 0;
-    for (const auto& [id, state] : machine.GetStates()) {
+    for (const auto& [id, state] : live.GetStates()) {
+        transitions += state->GetTransitionCount();
         for (const auto& transition : state->GetTransitions()) unnamed += transition->GetLogName().empty() ? 1 : 0;
     }
-    ScriptLuaKeep(lua, machine.KeptForScripts(), unnamed * machine.GetName().size());
-    machine.Log(flag);
+    ScriptLuaKeep(lua, live.KeptForScripts(), unnamed * live.GetName().size());
+    const std::size_t copied = live.Log(flag);
+    ScriptLuaCountWork(lua, transitions + (transitions * live.GetName().size()) / 64 + copied / 8);
 }
 
-CScriptStateMachine* ScriptLuaHostCreateStateMachine(lua_State* lua, CScriptMain& host, const SScriptLuaText& name,
-                                                     int logFlag) {
+TScriptLuaHandle<CScriptStateMachine> ScriptLuaHostCreateStateMachine(lua_State* lua, CScriptMain& host,
+                                                                      const SScriptLuaText& name,
+                                                                      int logFlag) {
     ScriptLuaCheckMachineCount(host, name.text);
-    return ScriptLuaMakeKept(lua, sizeof(CScriptStateMachine) + name.text.size(),
-                             [&] { return host.CreateStateMachine(name.text, logFlag); });
+    return {ScriptLuaMakeKept(lua, sizeof(CScriptStateMachine) + name.text.size(),
+                              [&] { return host.CreateStateMachine(name.text, logFlag); })};
 }
 
 // A new variable stays with the host's script data as long as the host lives.
@@ -109,7 +135,10 @@ void ScriptLuaHostAddStringVariable(lua_State* lua, CScriptMain& host, const SSc
     ScriptLuaHostAddVariable(lua, host, name, CRPGScriptVariable::TYPE_STRING, 0, text);
 }
 
-void ScriptLuaHostAddVariableMask(CScriptMain& host, const SScriptLuaText& mask) { host.AddVariableMask(mask.text); }
+// The search reads every variable name of the global and the players' script data: its bytes are the work.
+void ScriptLuaHostAddVariableMask(lua_State* lua, CScriptMain& host, const SScriptLuaText& mask) {
+    ScriptLuaCountWork(lua, host.AddVariableMask(mask.text) / 8);
+}
 void ScriptLuaHostShowMessage(CScriptMain& host, const SScriptLuaText& text) { host.ShowMessage(text.text); }
 int ScriptLuaHostAvatarIsFemale(CScriptMain& host, const SScriptLuaText& tag) { return host.AvatarIsFemale(tag.text); }
 std::string ScriptLuaHostBuildDiagFilename(CScriptMain& host, const SScriptLuaText& name) {
@@ -130,16 +159,25 @@ uint32_t ScriptLuaHostGdRandom(CScriptMain& host, double minimum, double maximum
 
 // --- second group: the condition classes of the first registration part ---
 
-const char* ScriptLuaConditionToString(const CScriptCondition&) { return "ok"; }
+const char* ScriptLuaConditionToString(const CScriptCondition* condition) {
+    ScriptLuaLive(condition);
+    return "ok";
+}
+
+// Lua keeps its objects of conditions handed to a transition: the condition may be gone.
+void ScriptLuaConditionModeTypeSet(CScriptCondition* condition, int mode) {
+    ScriptLuaLive(condition).ModeTypeSet(mode);
+}
 
 luabind::scope ScriptLuaConditionDeclare(const SScriptLuaClassRow& row) {
     return luabind::class_<CScriptCondition>(row.luaName)
-        .def("ModeTypeSet", &CScriptCondition::ModeTypeSet)
+        .def("ModeTypeSet", &ScriptLuaConditionModeTypeSet)
         .def("__tostring", &ScriptLuaConditionToString);
 }
 
-void ScriptLuaDelayedSetInterval(CScriptDelayedCondition& condition, double interval) {
-    condition.SetUpdateInterval(uint32_t(ScriptLuaToInteger(interval)));
+void ScriptLuaDelayedSetInterval(CScriptDelayedCondition* condition, double interval) {
+    ScriptLuaLive<CScriptCondition>(condition);
+    condition->SetUpdateInterval(uint32_t(ScriptLuaToInteger(interval)));
 }
 
 luabind::scope ScriptLuaDelayedDeclare(const SScriptLuaClassRow& row) {
@@ -152,10 +190,9 @@ luabind::scope ScriptLuaHostDeclare(const SScriptLuaClassRow& row);
 }  // namespace
 
 void CScriptLuaPackage::RegisterMachineClasses(lua_State* state) {
-    using luabind::adopt;
     luabind::module(state)[luabind::class_<CScriptTransition>("CScriptTransition")
-                               .def("AddAction", &ScriptLuaTransitionAddAction, adopt(_2))
-                               .def("AddCondition", &ScriptLuaTransitionAddCondition, adopt(_2))
+                               .def("AddAction", &ScriptLuaTransitionAddAction)
+                               .def("AddCondition", &ScriptLuaTransitionAddCondition)
                                .def("__tostring", &ScriptLuaTransitionToString)];
     luabind::module(state)[luabind::class_<CScriptState>("CScriptState")
                                .def("AddTransition", &ScriptLuaStateAddTransition)
@@ -164,6 +201,8 @@ void CScriptLuaPackage::RegisterMachineClasses(lua_State* state) {
                                .def("__tostring", &ScriptLuaMachineToString)
                                .def("AddState", &ScriptLuaMachineAddState)
                                .def("Log", &ScriptLuaMachineLog)];
+    for (const char* name : {"CScriptTransition", "CScriptState", "CScriptStateMachine"})
+        ScriptLuaRefuseOperators(state, name);
     // The constructor makes a second host owned by Lua (with a Lua state of its own, counted against the
     // maker's cap); the scripts use the global ScriptMain.
     static const std::vector<SScriptLuaClassRow> rows = {
@@ -337,5 +376,10 @@ void CScriptLuaPackage::Register(lua_State* state) {
     RegisterActions2(state);
     RegisterActions3(state);
     // Not owned by Lua: the host outlives its state.
-    luabind::globals(state)["ScriptMain"] = m_Host;
+    ScriptLuaPushHandle(state, m_Host);
+    lua_setglobal(state, "ScriptMain");
+}
+
+void ScriptLuaDeleteCollected(CScriptMain* host) {
+    CScriptMain::DeleteCollected(host);
 }

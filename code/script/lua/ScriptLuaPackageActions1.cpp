@@ -14,7 +14,10 @@
 #include "ScriptLuaPackage.h"
 
 namespace {
-const char* ScriptActionBaseToString(const CScriptAction&) { return "ok"; }
+const char* ScriptActionBaseToString(const CScriptAction* action) {
+    ScriptLuaLive(action);
+    return "ok";
+}
 
 luabind::scope ScriptActionBaseDeclare(const SScriptLuaClassRow& row) {
     return luabind::class_<CScriptAction>(row.luaName).def("__tostring", &ScriptActionBaseToString);
@@ -24,14 +27,17 @@ luabind::scope ScriptActionBaseDeclare(const SScriptLuaClassRow& row) {
 // Each way point stays with the action, counted for the script.
 constexpr std::size_t kScriptActionWayPointBytes = CScriptActionCommandGoto::kWayPointBytes;
 
-void ScriptActionGotoPoint(lua_State* lua, CScriptActionCommandGoto& action, double x, double y) {
-    ScriptLuaKeep(lua, action.KeptForScripts(), kScriptActionWayPointBytes);
-    action.AddGotoPoint(ScriptLuaToFloat(x), ScriptLuaToFloat(y));
+// Lua keeps its objects of actions handed to a transition: the action may be gone.
+void ScriptActionGotoPoint(lua_State* lua, CScriptActionCommandGoto* action, double x, double y) {
+    CScriptAction& live = ScriptLuaLive<CScriptAction>(action);
+    ScriptLuaKeep(lua, live.KeptForScripts(), kScriptActionWayPointBytes);
+    action->AddGotoPoint(ScriptLuaToFloat(x), ScriptLuaToFloat(y));
 }
 
-void ScriptActionGotoEntity(lua_State* lua, CScriptActionCommandGoto& action, const SScriptLuaText& tag) {
-    ScriptLuaKeep(lua, action.KeptForScripts(), kScriptActionWayPointBytes + tag.text.size());
-    action.AddGotoEntity(tag.text);
+void ScriptActionGotoEntity(lua_State* lua, CScriptActionCommandGoto* action, const SScriptLuaText& tag) {
+    CScriptAction& live = ScriptLuaLive<CScriptAction>(action);
+    ScriptLuaKeep(lua, live.KeptForScripts(), kScriptActionWayPointBytes + tag.text.size());
+    action->AddGotoEntity(tag.text);
 }
 
 luabind::scope ScriptActionCommandGotoDeclare(const SScriptLuaClassRow& row) {

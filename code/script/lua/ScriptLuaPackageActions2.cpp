@@ -14,13 +14,15 @@
 
 namespace {
 // Each tag added stays with the action, counted for the script.
-void ScriptActionRenderOnlyAdd(lua_State* lua, CScriptActionFigureRenderOnly& action, const SScriptLuaText& tag) {
+void ScriptActionRenderOnlyAdd(lua_State* lua, CScriptActionFigureRenderOnly* action,
+                               const SScriptLuaText& tag) {
+    CScriptAction& live = ScriptLuaLive<CScriptAction>(action);
     // The record counts the tags in one byte.
-    if (action.GetTags().size() >= CScriptActionFigureRenderOnly::kMaxTags)
+    if (action->GetTags().size() >= CScriptActionFigureRenderOnly::kMaxTags)
         throw CScriptLuaRefused("CScriptActionFigureRenderOnly::Add: a save game counts at most " +
                                 std::to_string(CScriptActionFigureRenderOnly::kMaxTags) + " tags");
-    ScriptLuaKeep(lua, action.KeptForScripts(), sizeof(std::string) + tag.text.size());
-    action.Add(tag.text);
+    ScriptLuaKeep(lua, live.KeptForScripts(), sizeof(std::string) + tag.text.size());
+    action->Add(tag.text);
 }
 
 luabind::scope ScriptActionRenderOnlyDeclare(const SScriptLuaClassRow& row) {

@@ -1,10 +1,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
-#include <string>
-
 #include <lua.hpp>
+#include <string>
 
 #include "ScriptLuaHost.h"
 #include "ScriptStateMachine.h"
@@ -68,6 +68,58 @@ int ScriptLuaRep(lua_State* state) {
     const lua_Number count = lua_tonumber(state, 2);
     if (count > 0) ScriptLuaCharge(state, count >= 1e18 ? std::uint64_t(1e18) : std::uint64_t(count));
     return ScriptLuaCallOriginal(state);
+}
+
+// Whether string.find searches plainly for a pattern of `length` bytes: none of the pattern characters.
+bool ScriptLuaHasNoSpecials(const char* pattern, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        if (pattern[i] != '\0' && std::strchr("^$*+?.([%-", pattern[i])) return false;
+    }
+    return true;
+}
+
+// string.find's plain search (argument 4, or a pattern without special characters) compares at every
+// position, so a needle that almost matches everywhere costs length times needle length inside one C call.
+// memmem finds the same first match in linear time; the bytes it may read are charged. Every other call,
+// and every argument the library would convert or refuse, goes to the library's find.
+int ScriptLuaFind(lua_State* state) {
+    const int text = lua_type(state, 1);
+    const int pattern = lua_type(state, 2);
+    const int start = lua_type(state, 3);
+    const bool searchable = (text == LUA_TSTRING || text == LUA_TNUMBER) &&
+                            (pattern == LUA_TSTRING || pattern == LUA_TNUMBER) &&
+                            (start == LUA_TNONE || start == LUA_TNIL || start == LUA_TNUMBER);
+    if (!searchable) return ScriptLuaCallOriginal(state);
+    std::size_t length = 0, needleLength = 0;
+    const char* haystack = lua_tolstring(state, 1, &length);
+    const char* needle = lua_tolstring(state, 2, &needleLength);
+    if (!lua_toboolean(state, 4) && !ScriptLuaHasNoSpecials(needle, needleLength))
+        return ScriptLuaCallOriginal(state);
+    // As the library reads the start: negative from the end, before the text's start the first byte.
+    const lua_Integer from = luaL_optinteger(state, 3, 1);
+    std::size_t init = std::size_t(from);
+    if (from < 0) {
+        const std::size_t back = std::size_t(0) - std::size_t(from);
+        init = back > length ? 0 : length - back + 1;
+    }
+    if (init < 1) init = 1;
+    if (init > length + 1) {
+        lua_pushnil(state);
+        return 1;
+    }
+    const std::size_t searched = length - init + 1;
+    ScriptLuaCharge(state, searched / kScriptLuaBytesPerInstruction);
+    const char* found =
+        needleLength == 0
+            ? haystack + init - 1
+            : static_cast<const char*>(memmem(haystack + init - 1, searched, needle, needleLength));
+    if (!found) {
+        lua_pushnil(state);
+        return 1;
+    }
+    lua_pushinteger(state, lua_Integer(found - haystack + 1));
+    lua_pushinteger(state, lua_Integer(found - haystack) + lua_Integer(needleLength));
+    return 2;
 }
 
 // --- the base library's functions in their safe form ---
@@ -316,6 +368,9 @@ void ScriptLuaOpenSandbox(lua_State* state) {
     lua_getfield(state, -1, "rep");
     lua_pushcclosure(state, &ScriptLuaRep, 1);
     lua_setfield(state, -2, "rep");
+    lua_getfield(state, -1, "find");
+    lua_pushcclosure(state, &ScriptLuaFind, 1);
+    lua_setfield(state, -2, "find");
     lua_pop(state, 1);
 }
 

@@ -7,8 +7,9 @@
 #include "ScriptLuaBinder.h"
 
 template <class T>
-void ScriptLuaSpawnEffectDisable(T& action) {
-    action.SpawnEffectDisable();
+void ScriptLuaSpawnEffectDisable(T* action) {
+    ScriptLuaLive<CScriptAction>(action);
+    action->SpawnEffectDisable();
 }
 
 template <class T>

@@ -98,11 +98,14 @@ void CScriptLuaState::RunFile(const std::string& path) {
 
 void CScriptLuaState::CallGlobal(const std::string& name, const std::vector<std::string>& arguments) {
     if (!lua_checkstack(m_State, int(arguments.size()) + 2)) throw CLuaException(4, "stack overflow");
+    // The texts are made outside the protected call.
+    const bool collecting = ScriptLuaHoldCollector(m_State);
     lua_rawgeti(m_State, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     lua_pushlstring(m_State, name.data(), name.size());
     lua_rawget(m_State, -2);
     lua_remove(m_State, -2);
     for (const std::string& argument : arguments) lua_pushlstring(m_State, argument.data(), argument.size());
+    ScriptLuaReleaseCollector(m_State, collecting);
     ThrowOnFailure(lua_pcall(m_State, int(arguments.size()), 0, m_TracebackIndex));
 }
 
@@ -126,18 +129,34 @@ std::vector<char> ScriptLuaReadWhole(const std::string& path, std::size_t maxByt
 void ScriptLuaCallAlert(lua_State* state, int luaStatus) {
     if (luaStatus == LUA_OK) return;
     // Raw look-up and a protected call: a script's metatable on _G or a failing _ALERT must not raise here,
-    // outside any protected call.
+    // outside any protected call; nor may a collection step that the key's text or a number's text starts.
+    const bool collecting = ScriptLuaHoldCollector(state);
     lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     lua_pushliteral(state, "_ALERT");
     lua_rawget(state, -2);
     lua_remove(state, -2);
     if (lua_isfunction(state, -1)) {
         lua_pushvalue(state, -2);
-        if (lua_pcall(state, 1, 0, 0) != LUA_OK) lua_pop(state, 1);
+        ScriptLuaReleaseCollector(state, collecting);
+        const int status = lua_pcall(state, 1, 0, 0);
+        const bool again = ScriptLuaHoldCollector(state);
+        if (status != LUA_OK) lua_pop(state, 1);
         lua_pop(state, 1);
+        ScriptLuaReleaseCollector(state, again);
         return;
     }
     const char* text = lua_tostring(state, -2);
     std::fprintf(stderr, "%s\n", text ? text : "");
     lua_pop(state, 2);
+    ScriptLuaReleaseCollector(state, collecting);
+}
+
+bool ScriptLuaHoldCollector(lua_State* state) {
+    const bool running = lua_gc(state, LUA_GCISRUNNING, 0) != 0;
+    if (running) lua_gc(state, LUA_GCSTOP, 0);
+    return running;
+}
+
+void ScriptLuaReleaseCollector(lua_State* state, bool running) {
+    if (running) lua_gc(state, LUA_GCRESTART, 0);
 }

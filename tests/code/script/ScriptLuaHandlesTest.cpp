@@ -1,0 +1,309 @@
+// What a map script can do to the host through the objects it holds: handles whose objects the host deleted,
+// constructors called on anything, changes made while the host steps, operators the classes do not define,
+// and host work that the budget charges. Each ends in a Lua error or a logged failure; the sanitizers see
+// the rest (a read of freed memory, a second delete, a leak).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <lua.hpp>
+#include <string>
+
+#include "GdIdAdministration.h"
+#include "GdTriggerManager.h"
+#include "LuaException.h"
+#include "ScriptLuaState.h"
+#include "ScriptMain.h"
+#include "ScriptStateMachine.h"
+#include "ScriptTestKit.h"
+#include "TestMessageBox.h"
+
+namespace {
+
+class ScriptLuaHandlesTest : public ::testing::Test {
+protected:
+    ScriptLuaHandlesTest() {
+        CGdTriggerManager::GetInstance();
+        CGdIdAdministration::GetInstance();
+        CScriptMain::Create();
+        ScriptTestLogPath();
+    }
+    ~ScriptLuaHandlesTest() override {
+        CScriptMain::Destroy();
+        CGdIdAdministration::GetInstance().Clear();
+        CGdIdAdministration::DestroyTheInstance();
+        CGdTriggerManager::DestroyTheInstance();
+    }
+    static CScriptMain& Host() { return *CScriptMain::Get(); }
+    static void Run(const std::string& code) { Host().GetLuaState().RunString(code); }
+    // The message of the error `code` raises; a failure of the test when it raises none.
+    static std::string Failure(const std::string& code) {
+        try {
+            Run(code);
+        } catch (const CLuaException& e) {
+            return e.GetMessageData();
+        }
+        ADD_FAILURE() << "no error from: " << code;
+        return {};
+    }
+    static std::string Eval(const std::string& expression) {
+        Run("handlesProbe = tostring(" + expression + ")");
+        lua_State* state = Host().GetLuaState().GetLuaState();
+        lua_getglobal(state, "handlesProbe");
+        std::string value = lua_tostring(state, -1);
+        lua_pop(state, 1);
+        return value;
+    }
+    static void Step(uint32_t step) {
+        CGdTriggerManager::GetInstance().SetStep(step);
+        CGdTriggerManager::GetInstance().TriggerRun();
+    }
+    static void ExpectFailure(const std::string& code, const std::string& text) {
+        const std::string message = Failure(code);
+        EXPECT_NE(message.find(text), std::string::npos) << code << ": " << message;
+    }
+
+    TestMessageBoxRecorder boxes;
+};
+
+}  // namespace
+
+// Kept handles to objects the host deleted: a finished machine (end of a step), a machine made again under
+// its name, everything of a Lua-made host that Lua collected. Each call fails and changes nothing.
+TEST_F(ScriptLuaHandlesTest, HandlesOfDeletedObjectsFailWithALuaError) {
+    Run("M = ScriptMain:CreateStateMachine('done', 0)\n"
+        "M:AddState('End')\n"
+        "G = ScriptMain:CreateStateMachine('g', 0)\n"
+        "S = G:AddState('A')\n"
+        "T = S:AddTransition('t', S)\n"
+        "C = CScriptCondition(1)\n"
+        "T:AddCondition(C)\n"
+        "A = CScriptActionCommandGoto('x', 'y', 1, 0, 0)\n"
+        "T:AddAction(A)\n"
+        "local h = CScriptMain()\n"
+        "H = h:CreateStateMachine('other', 0)\n"
+        "h = nil\n");
+    Step(1);  // "done" stands in its final state: the step deletes it
+    ASSERT_EQ(Host().GetStateMachines().count("done"), 0u);
+    Run("ScriptMain:CreateStateMachine('g', 0)\ncollectgarbage()\ncollectgarbage()");
+    const struct {
+        const char* call;
+        const char* text;
+    } cases[] = {
+        {"M:AddState('again')", "the state machine no longer exists"},
+        {"M:Log(1)", "the state machine no longer exists"},
+        {"tostring(M)", "the state machine no longer exists"},
+        {"G:AddState('B')", "the state machine no longer exists"},
+        {"S:AddTransition('u', S)", "the state no longer exists"},
+        {"tostring(S)", "the state no longer exists"},
+        {"T:AddCondition(CScriptCondition(2))", "the transition no longer exists"},
+        {"T:AddAction(CScriptAction(2))", "the transition no longer exists"},
+        {"C:ModeTypeSet(0)", "the condition no longer exists"},
+        {"A:AddGotoPoint(1, 2)", "the action no longer exists"},
+        {"A:AddGotoEntity('z')", "the action no longer exists"},
+        {"H:AddState('A')", "the state machine no longer exists"},
+        {"ScriptMain:CreateStateMachine('h', 0):AddState('A'):AddTransition('t', S)", "no target state"},
+    };
+    for (const auto& c : cases) ExpectFailure(c.call, c.text);
+    // The replacement is untouched by the failed calls: the new "g" has no state.
+    EXPECT_TRUE(Host().GetStateMachines().at("g")->GetStates().empty());
+    // The objects refused to the dead transition stay Lua's and go with its collection (the leak check).
+    Run("collectgarbage()");
+}
+
+// The issue's five-line form: a handle of a machine finished in step 1 used by a condition's function in
+// step 2 ends that function with the error, logged, and the step goes on.
+TEST_F(ScriptLuaHandlesTest, AMachineFinishedInOneStepIsGoneForTheNext) {
+    Run("M = ScriptMain:CreateStateMachine('done', 0)\n"
+        "M:AddState('End')\n"
+        "local a = ScriptMain:CreateStateMachine('g', 0):AddState('A')\n"
+        "a:AddTransition('t', a):AddCondition(CScriptConditionTestLuaFunction('F', 1))\n"
+        "calls = 0\n"
+        "function F() calls = calls + 1 if calls == 2 then M:AddState('Again') end return 0 end\n");
+    Step(1);
+    Step(2);
+    EXPECT_EQ(Eval("calls"), "2");
+    EXPECT_NE(ScriptTestLog().find("the state machine no longer exists"), std::string::npos)
+        << ScriptTestLog();
+    EXPECT_EQ(Host().GetStateMachines().count("done"), 0u);
+}
+
+// A condition's Lua function changes what the step walks: conditions added to the transition being tested,
+// its own machine made again, the Lua-made host that runs it collected. The step finishes; what was deleted
+// goes at its end.
+TEST_F(ScriptLuaHandlesTest, ChangesDuringAStepDoNotPullTheGroundFromUnderIt) {
+    Run("local a = ScriptMain:CreateStateMachine('g', 0):AddState('A')\n"
+        "T = a:AddTransition('t', a)\n"
+        "T:AddCondition(CScriptConditionTestLuaFunction('Grow', 1))\n"
+        "function Grow() for i = 1, 40 do T:AddCondition(CScriptCondition(1)) end return 1 end\n"
+        "local r = ScriptMain:CreateStateMachine('r', 0):AddState('A')\n"
+        "r:AddTransition('t', r):AddCondition(CScriptConditionTestLuaFunction('Replace', 1))\n"
+        "function Replace() ScriptMain:CreateStateMachine('r', 0) return 1 end\n"
+        "H = CScriptMain()\n"
+        "local h = H:CreateStateMachine('x', 0):AddState('A')\n"
+        "h:AddTransition('t', h):AddCondition(CScriptConditionTestLuaFunction('Drop', 1))\n"
+        "function Drop() H = nil collectgarbage() collectgarbage() return 1 end\n");
+    const uint32_t replacedId = Host().GetStateMachines().at("r")->GetId();
+    Step(1);
+    const CScriptStateMachine& g = *Host().GetStateMachines().at("g");
+    EXPECT_EQ(g.GetStates().begin()->second->GetTransitions()[0]->GetConditions().size(), 41u);
+    ASSERT_EQ(Host().GetStateMachines().count("r"), 1u);
+    EXPECT_NE(Host().GetStateMachines().at("r")->GetId(), replacedId);
+    EXPECT_EQ(Host().FindStateMachine(replacedId), nullptr);
+    EXPECT_EQ(Eval("H"), "nil");
+    Step(2);  // the collected host went with the end of its step: nothing steps it any more
+}
+
+// __init is reachable from Lua with any first argument; only the new Lua object of its class (or of a Lua
+// class derived from it) is made into an object.
+TEST_F(ScriptLuaHandlesTest, ConstructorsTakeOnlyTheirNewObject) {
+    Run("M = ScriptMain:CreateStateMachine('g', 0)\n"
+        "S = M:AddState('A')\n"
+        "C = CScriptCondition(3)\n");
+    for (const char* call :
+         {"CScriptCondition.__init({}, 1)", "CScriptCondition.__init(nil, 1)",
+          "CScriptCondition.__init(CScriptAction, 1)", "CScriptCondition.__init(ScriptMain, 1)",
+          "CScriptCondition.__init(C, 1)", "CScriptAction.__init(C, 1)", "CScriptAction.__init(M, 1)",
+          "CScriptMain.__init(S)", "CScriptConditionNOT.__init(7, C)"})
+        ExpectFailure(call, "argument 1 is no new");
+    // Nothing changed: the objects work as before, the condition is still Lua's and the host still steps.
+    EXPECT_EQ(Eval("C"), "ok");
+    EXPECT_EQ(Eval("S"), "A");
+    Run("S:AddTransition('t', S):AddCondition(C)\nM:AddState('B')");
+    EXPECT_EQ(Host().GetStateMachines().at("g")->GetStates().size(), 2u);
+    Step(1);
+    // A Lua class derived from a host class constructs through its base.
+    Run("class 'Always' (CScriptCondition)\n"
+        "function Always:__init() CScriptCondition.__init(self, 9) end\n"
+        "S:AddTransition('u', S):AddCondition(Always())\n");
+    EXPECT_EQ(Host()
+                  .GetStateMachines()
+                  .at("g")
+                  ->GetStates()
+                  .begin()
+                  ->second->GetTransitions()[1]
+                  ->GetConditions()[0]
+                  ->GetTypeId(),
+              9u);
+}
+
+// An action or a condition has one owner: a second hand-over is refused and changes nothing.
+TEST_F(ScriptLuaHandlesTest, AnActionHasOneOwner) {
+    Run("local s = ScriptMain:CreateStateMachine('g', 0):AddState('A')\n"
+        "T1, T2 = s:AddTransition('t1', s), s:AddTransition('t2', s)\n"
+        "A = CScriptAction(4)\n"
+        "T1:AddAction(A)\n");
+    ExpectFailure("T2:AddAction(A)", "the action has an owner");
+    const CScriptState& state = *Host().GetStateMachines().at("g")->GetStates().begin()->second;
+    EXPECT_EQ(state.GetTransitions()[0]->GetActions().size(), 1u);
+    EXPECT_EQ(state.GetTransitions()[1]->GetActions().size(), 0u);
+    Run("A = nil\ncollectgarbage()");
+    Host().DeleteStateMachine("g");  // one delete of the action (the sanitizer would see a second)
+}
+
+// Operators the host classes do not define end in a plain Lua error; no error text is built outside Lua's
+// memory (the leak check sees one that longjmp skipped).
+TEST_F(ScriptLuaHandlesTest, OperatorsTheClassesLackAreLuaErrors) {
+    Run("M = ScriptMain:CreateStateMachine('g', 0)\n"
+        "S = M:AddState('A')\n"
+        "T = S:AddTransition('t', S)\n"
+        "C = CScriptCondition(3)\n"
+        "A = CScriptAction(2)\n"
+        "N = CScriptActionCommandGoto('x', 'y', 1, 0, 0)\n");
+    for (const char* object : {"M", "S", "T", "C", "A", "N", "ScriptMain"}) {
+        for (const char* form : {"return #@", "return @ + 1", "return 1 - @", "return @ * 2", "return @ / 2",
+                                 "return @ % 2", "return @ ^ 2", "return -@", "return @ .. 'x'",
+                                 "return @ < @", "return @ <= @", "return @()", "return @:Nothing()"}) {
+            std::string code = form;
+            for (std::size_t at = code.find('@'); at != std::string::npos; at = code.find('@', at + 1))
+                code.replace(at, 1, object);
+            EXPECT_EQ(Eval("select(1, pcall(function() " + code + " end))"), "false") << code;
+        }
+        // A missing member reads nil.
+        EXPECT_EQ(Eval(std::string(object) + ".nothing"), "nil");
+    }
+}
+
+// Host work inside one call that the budget now charges or that became linear: a plain string.find, the
+// variable mask's search, a machine's Log and a logged transition's machine.
+TEST_F(ScriptLuaHandlesTest, PlainFindAgreesWithTheLibraryAndIsLinear) {
+    const struct {
+        const char* call;
+        const char* result;
+    } cases[] = {
+        {"string.find('hello world', 'o w')", "5 7"},
+        {"string.find('hello world', 'o', 6)", "8 8"},
+        {"string.find('hello world', 'o', -3)", "nil"},
+        {"string.find('hello world', 'l', -3)", "10 10"},
+        {"string.find('hello', 'l', -100)", "3 3"},
+        {"string.find('hello', '', 3)", "3 2"},
+        {"string.find('hello', '', 6)", "6 5"},
+        {"string.find('hello', '', 7)", "nil"},
+        {"string.find('a.b', '.', 1, true)", "2 2"},
+        {"string.find('a.b', '.')", "1 1"},
+        {"string.find(12345, 34)", "3 4"},
+        {"string.find('a\\0b', '\\0b')", "2 3"},
+        {"('xyz'):find('z', 1.9)", "3 3"},
+        {"string.find('hello', 'xyzzy')", "nil"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval("table.concat({tostring((" + std::string(c.call) + ")), select(2, " + c.call +
+                       ") and tostring(select(2, " + c.call + ")) or nil}, ' ')"),
+                  c.result)
+            << c.call;
+    ExpectFailure("string.find({}, 'x')", "bad argument #1");
+    ExpectFailure("string.find('x', 'x', {})", "bad argument #3");
+    // A needle that almost matches everywhere: a megabyte each time, in linear time and paid for.
+    SScriptLuaLimits limits;
+    limits.instructions = 1'000'000;
+    Host().GetLuaState().SetLimits(limits);
+    const auto start = std::chrono::steady_clock::now();
+    ExpectFailure(
+        "local k = string.rep('a', 1024)\n"
+        "local s, p = string.rep(k, 1024), string.rep(k, 512) .. 'b'\n"
+        "for i = 1, 100 do string.find(s, p, 1, true) end",
+        "script stopped");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+}
+
+TEST_F(ScriptLuaHandlesTest, MaskSearchesAndLogCallsAreCharged) {
+    Run("local p = string.rep('a', 2040)\n"
+        "for i = 1, 300 do ScriptMain:AddIntVariable(p .. i, 0) end\n"
+        "M = ScriptMain:CreateStateMachine(string.rep('n', 4096), 0)\n"
+        "local a = M:AddState('A')\n"
+        "for i = 1, 3000 do a:AddTransition('t', a) end\n");
+    SScriptLuaLimits limits;
+    limits.instructions = 1'000'000;
+    Host().GetLuaState().SetLimits(limits);
+    const auto start = std::chrono::steady_clock::now();
+    ExpectFailure(
+        "local m = string.rep('a', 1023) .. 'b' for i = 1, 1e7 do ScriptMain:AddVariableMask(m) end",
+        "script stopped");
+    ExpectFailure("for i = 1, 1e7 do M:Log(1) end", "script stopped");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    // What the mask selects is unchanged.
+    Run("ScriptMain:AddVariableMask('a1')");
+    EXPECT_EQ(Host().GetScriptData().GetSelectedNames().size(), 111u);  // 1, 10 to 19, 100 to 199
+    Run("ScriptMain:AddVariableMask('a10')");
+    EXPECT_EQ(Host().GetScriptData().GetSelectedNames().size(), 11u);  // 10, 100 to 109
+    // A name already copied is not copied again.
+    CScriptStateMachine& machine = *Host().GetStateMachines().begin()->second;
+    EXPECT_EQ(machine.Log(1), 0u);
+}
+
+// A logged transition finds its machine by id without walking all machines, and takes no look-up once the
+// log is full; FindStateMachine follows creations, replacements and deletions.
+TEST_F(ScriptLuaHandlesTest, MachinesAreFoundByIdAsTheyComeAndGo) {
+    CScriptMain& host = Host();
+    CScriptStateMachine* a = host.CreateStateMachine("a", 0);
+    CScriptStateMachine* b = host.CreateStateMachine("b", 0);
+    EXPECT_EQ(host.FindStateMachine(a->GetId()), a);
+    EXPECT_EQ(host.FindStateMachine(b->GetId()), b);
+    const uint32_t first = a->GetId();
+    CScriptStateMachine* again = host.CreateStateMachine("a", 0);
+    EXPECT_EQ(host.FindStateMachine(first), nullptr);
+    EXPECT_EQ(host.FindStateMachine(again->GetId()), again);
+    const uint32_t deleted = b->GetId();
+    host.DeleteStateMachine("b");
+    EXPECT_EQ(host.FindStateMachine(deleted), nullptr);
+    EXPECT_EQ(host.FindStateMachine(999), nullptr);
+}
