@@ -155,6 +155,19 @@ std::pair<int, QDockWidget*> LineNeed(const std::vector<QDockWidget*>& docks, bo
     return {need, last};
 }
 
+// The dock of a line that stands just before `dock` (above it in a column, left of it in a row), or null.
+QDockWidget* DockBefore(const std::vector<QDockWidget*>& docks, const QDockWidget& dock, bool side) {
+    // By their tops (lefts): a line squeezed below what its docks need lets them overlap.
+    QDockWidget* before = nullptr;
+    for (QDockWidget* other : docks) {
+        const int start = side ? other->y() : other->x();
+        if (other != &dock && start < (side ? dock.y() : dock.x()) &&
+            (!before || start > (side ? before->y() : before->x())))
+            before = other;
+    }
+    return before;
+}
+
 // What a tab bar adds to the height of the docks tabbed in a column.
 int TabBarHeight(const QWidget& widget) {
     return widget.fontMetrics().height() + 12;
@@ -222,6 +235,9 @@ public:
     // Then the window keeps to the screen and may not become smaller than its docks need.
     void Fit(CDockWindowBase* cause) {
         QMainWindow& window = m_Window;
+        // A panel settles its least size once shown, so later fits may still make room for the dock last opened.
+        if (cause) m_LastOpened = cause;
+        if (!cause && m_LastOpened && m_LastOpened->isVisible()) cause = m_LastOpened;
         KeepViewLeast();
         const QSize budget = WindowBudget(window);
         const QSize size = window.size().boundedTo(budget);
@@ -337,6 +353,7 @@ private:
     }
 
     QMainWindow& m_Window;
+    QPointer<CDockWindowBase> m_LastOpened;
     QTimer m_Timer;
     bool m_Running = false;
     // The explicit least size Fit gave the window.
@@ -351,6 +368,7 @@ void WatchDock(QMainWindow& window, CDockWindowBase& dock) {
 }  // namespace
 
 void CDockGuard::ReturnMovedBy(const CDockWindowBase& cause) {
+    if (m_LastOpened == &cause) m_LastOpened = nullptr;
     for (size_t i = m_Moves.size(); i-- > 0;) {
         if (i >= m_Moves.size() || m_Moves[i].cause != &cause) continue;
         const SMove move = m_Moves[i];
@@ -362,18 +380,41 @@ void CDockGuard::ReturnMovedBy(const CDockWindowBase& cause) {
             m_Window.dockWidgetArea(moved) == Qt::NoDockWidgetArea)
             continue;
         const bool side = IsSideArea(move.area);
-        // The anchor's line must hold the dock whole again.
-        const DockLines lines = OpenLines(m_Window, move.area, moved);
-        const int at = side ? anchor->x() : anchor->y();
-        const auto line = lines.find(at);
-        if (line == lines.end()) continue;
+        // The anchor's line must hold the dock whole again. Sharing the anchor's tabs, the dock stands in that
+        // line already, and one of the two is behind the other (off the window).
+        const bool tabbed = m_Window.tabifiedDockWidgets(moved).contains(anchor);
+        const bool anchorShown = anchor->geometry().intersects(m_Window.rect());
+        const QDockWidget& inLine = tabbed && !anchorShown ? static_cast<QDockWidget&>(*moved) : *anchor;
         const int separator = moved->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, moved);
-        if (LineNeed(line->second, side, separator).first + separator + LeastLength(*moved, side) >
-            AreaLength(m_Window, side))
+        const DockLines lines = OpenLines(m_Window, move.area, moved);
+        const auto line = lines.find(side ? inLine.x() : inLine.y());
+        int need = 0;
+        if (line != lines.end())
+            need = LineNeed(line->second, side, separator).first + separator;
+        else if (!tabbed)
             continue;
-        // Sharing the anchor's tabs, it has to leave them first: a dock split off a tabbed one joins its tabs.
-        if (m_Window.tabifiedDockWidgets(moved).contains(anchor)) m_Window.removeDockWidget(moved);
-        m_Window.splitDockWidget(anchor, moved, side ? Qt::Vertical : Qt::Horizontal);
+        if (tabbed && !anchorShown) need += LeastLength(*anchor, side) + separator;
+        if (need + LeastLength(*moved, side) > AreaLength(m_Window, side)) continue;
+        const Qt::Orientation along = side ? Qt::Vertical : Qt::Horizontal;
+        if (tabbed) {
+            // A dock split off a tabbed one joins its tabs, even when it is the only one left: both leave the
+            // tabs and come back after the line's dock before them, or as the area's outer line.
+            QDockWidget* before = line != lines.end() ? DockBefore(line->second, inLine, side) : nullptr;
+            const bool outer = std::all_of(lines.begin(), lines.end(), [&](const auto& other) {
+                const int mine = side ? inLine.x() : inLine.y();
+                const bool far = move.area == Qt::RightDockWidgetArea || move.area == Qt::BottomDockWidgetArea;
+                return far ? other.first <= mine : other.first >= mine;
+            });
+            if (!before && (line != lines.end() || !outer)) continue;
+            m_Window.removeDockWidget(moved);
+            m_Window.removeDockWidget(anchor);
+            if (before)
+                m_Window.splitDockWidget(before, anchor, along);
+            else
+                m_Window.addDockWidget(move.area, anchor, side ? Qt::Horizontal : Qt::Vertical);
+            anchor->QDockWidget::setVisible(true);
+        }
+        m_Window.splitDockWidget(anchor, moved, along);
         moved->QDockWidget::setVisible(true);
         m_Window.layout()->activate();
         QList<QDockWidget*> docks;
@@ -477,18 +518,6 @@ bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area, in
 }
 
 namespace {
-
-// The dock of a line that stands just before `dock` (above it in a column, left of it in a row), or null.
-QDockWidget* DockBefore(const std::vector<QDockWidget*>& docks, const QDockWidget& dock, bool side) {
-    QDockWidget* before = nullptr;
-    for (QDockWidget* other : docks) {
-        const int end = side ? other->geometry().bottom() : other->geometry().right();
-        if (other != &dock && end < (side ? dock.y() : dock.x()) &&
-            (!before || end > (side ? before->geometry().bottom() : before->geometry().right())))
-            before = other;
-    }
-    return before;
-}
 
 // What the view and the side columns need across: each column as wide as its widest dock's least width.
 int ColumnsWidth(QMainWindow& window, int separator) {

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTransform>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -692,6 +693,10 @@ TEST_F(MainWindowFirstSessionTest, DocksMovedForTheCutsceneToolGoBackWhenItClose
 // and the floating docks lie on the screen, the view keeps its least size and the device draws at the view's size.
 TEST_F(MainWindowFirstSessionTest, RandomDockUseKeepsTheViewTheDeviceAndTheWindowInStep) {
     ShowOnScreen();
+    // Frames only when a step has been made: the draw timer (and the window's timer, which restarts it) stop.
+    for (QTimer* timer : window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        if (timer->interval() == CMainWindow::kTimerInterval) timer->stop();
+    View().SetFrameRate(0);
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     std::mt19937 random(20261217u);
     auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
