@@ -256,6 +256,7 @@ public:
         if (!window.isMaximized() && !window.isFullScreen() && !Fits(window.size(), budget))
             window.resize(window.size().boundedTo(budget));
         KeepOnScreen(window);
+        m_Fitted = {window.layout()->totalMinimumSize(), window.geometry()};
     }
 
     void Record(CDockWindowBase& moved, CDockWindowBase* cause, Qt::DockWidgetArea area, QDockWidget* anchor) {
@@ -322,6 +323,10 @@ private:
 
     // Whether everything stands as Fit leaves it, so that nothing needs to be done.
     bool Settled() const {
+        // What Fit could not mend, it cannot mend again while nothing changed.
+        if (m_Window.minimumSize() == m_Minimum &&
+            m_Fitted == std::pair{m_Window.layout()->totalMinimumSize(), m_Window.geometry()})
+            return true;
         const QWidget* view = m_Window.centralWidget();
         if (view && view->isVisible() && !Fits(CDockWindowBase::kLeastViewSize, view->size())) return false;
         const QSize budget = WindowBudget(m_Window);
@@ -356,8 +361,9 @@ private:
     QPointer<CDockWindowBase> m_LastOpened;
     QTimer m_Timer;
     bool m_Running = false;
-    // The explicit least size Fit gave the window.
+    // The explicit least size Fit gave the window, and what the docks needed and where the window stood then.
     QSize m_Minimum;
+    std::pair<QSize, QRect> m_Fitted;
     std::vector<SMove> m_Moves;
 };
 
