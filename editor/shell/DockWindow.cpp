@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionDockWidget>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -15,7 +17,7 @@ namespace {
 
 constexpr int kNoLimit = QWIDGETSIZE_MAX;
 // What a new column (or row) of docks leaves the view at least; a dock that would take more shares tabs instead.
-constexpr int kLeastViewLength = 240;
+constexpr int kLeastViewLength = CDockWindowBase::kLeastViewSize.width();
 
 bool IsSideArea(Qt::DockWidgetArea area) {
     return area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
@@ -25,6 +27,11 @@ QSize LeastSize(const QWidget& widget) {
     return widget.minimumSize().expandedTo(widget.minimumSizeHint());
 }
 
+}  // namespace
+
+namespace {
+// Lets the window's guard follow the dock (defined with the guard).
+void WatchDock(QMainWindow& window, CDockWindowBase& dock);
 }  // namespace
 
 CDockWindowBase::CDockWindowBase(QWidget* parent) : QDockWidget(parent) {
@@ -37,6 +44,7 @@ CDockWindowBase::CDockWindowBase(QWidget* parent) : QDockWidget(parent) {
     });
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                 QDockWidget::DockWidgetFloatable);
+    if (auto* window = qobject_cast<QMainWindow*>(parent)) WatchDock(*window, *this);
     hide();
 }
 
@@ -147,19 +155,36 @@ std::pair<int, QDockWidget*> LineNeed(const std::vector<QDockWidget*>& docks, bo
     return {need, last};
 }
 
+// The dock of a line that stands just before `dock` (above it in a column, left of it in a row), or null.
+QDockWidget* DockBefore(const std::vector<QDockWidget*>& docks, const QDockWidget& dock, bool side) {
+    // By their tops (lefts): a line squeezed below what its docks need lets them overlap.
+    QDockWidget* before = nullptr;
+    for (QDockWidget* other : docks) {
+        const int start = side ? other->y() : other->x();
+        if (other != &dock && start < (side ? dock.y() : dock.x()) &&
+            (!before || start > (side ? before->y() : before->x())))
+            before = other;
+    }
+    return before;
+}
+
 // What a tab bar adds to the height of the docks tabbed in a column.
 int TabBarHeight(const QWidget& widget) {
     return widget.fontMetrics().height() + 12;
 }
 
-constexpr const char* kPinned = "kv2DocksPinned";
-
-// The size the window may take while docks open: a maximised or full-screen window keeps its own; another may
-// grow to what the screen leaves it (its frame included), and never has to shrink.
+// The size the window may take: a maximised or full-screen window keeps its own; another what the screen leaves
+// it (its frame included). Never more than the screen.
 QSize WindowBudget(const QMainWindow& window) {
-    if (window.isMaximized() || window.isFullScreen() || !window.screen()) return window.size();
+    if (!window.screen()) return window.size();
+    const QSize free = window.screen()->availableGeometry().size();
+    if (window.isMaximized() || window.isFullScreen()) return window.size().boundedTo(free);
     const QSize frame = window.frameGeometry().size() - window.size();
-    return window.size().expandedTo(window.screen()->availableGeometry().size() - frame);
+    return (free - frame).expandedTo(QSize(1, 1));
+}
+
+bool Fits(const QSize& size, const QSize& room) {
+    return size.width() <= room.width() && size.height() <= room.height();
 }
 
 // An explicit least size of the window, which QLayout keeps. (QWidget marks a least size explicit only when it
@@ -173,21 +198,10 @@ void SetExplicitMinimum(QWidget& window, const QSize& size) {
 // state, any window could leave the screen).
 void PinWindow(QMainWindow& window) {
     SetExplicitMinimum(window, window.minimumSize().boundedTo(window.size()));
-    window.setProperty(kPinned, true);
 }
 
-// Lets the layout set the window's least size again when the docks' least sizes fit `budget` (a window that grows
-// to them stays on the screen); otherwise the window stays pinned, at most at the budget.
-void ReleaseWindow(QMainWindow& window, const QSize& budget) {
-    window.layout()->invalidate();
-    const QSize need = window.layout()->totalMinimumSize();
-    if (need.width() <= budget.width() && need.height() <= budget.height()) {
-        window.setMinimumSize(0, 0);
-        window.setProperty(kPinned, false);
-    } else {
-        SetExplicitMinimum(window, need.boundedTo(budget));
-    }
-    window.layout()->activate();
+// Moves a window (a main window, a floating dock) whose frame leaves the screen's free area back onto it.
+void KeepOnScreen(QWidget& window) {
     if (window.isMaximized() || window.isFullScreen() || !window.screen()) return;
     const QRect free = window.screen()->availableGeometry();
     const QRect frame = window.frameGeometry();
@@ -198,6 +212,230 @@ void ReleaseWindow(QMainWindow& window, const QSize& budget) {
 
 }  // namespace
 
+// One per main window, its child: fits the docks, the view and the window again after whatever changed them, and
+// remembers which docks moved to make room for which, to put them back.
+class CDockGuard : public QObject {
+public:
+    static CDockGuard& Of(QMainWindow& window) {
+        auto* guard = window.findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
+        return guard ? *static_cast<CDockGuard*>(guard) : *new CDockGuard(window);
+    }
+
+    void Watch(CDockWindowBase& dock) {
+        connect(&dock, &QDockWidget::visibilityChanged, this, [this] { Schedule(); });
+        connect(&dock, &QDockWidget::dockLocationChanged, this, [this] { Schedule(); });
+        connect(&dock, &QDockWidget::topLevelChanged, this, [this, &dock](bool floating) {
+            // Dragged or floated by the user: where it stands now is its own place.
+            if (floating) Forget(dock);
+            Schedule();
+        });
+    }
+
+    // Fits the docks to the window as it is; only what cannot fit makes it grow, up to what the screen leaves it.
+    // Then the window keeps to the screen and may not become smaller than its docks need.
+    void Fit(CDockWindowBase* cause) {
+        QMainWindow& window = m_Window;
+        // A panel settles its least size once shown, so later fits may still make room for the dock last opened.
+        if (cause) m_LastOpened = cause;
+        if (!cause && m_LastOpened && m_LastOpened->isVisible()) cause = m_LastOpened;
+        KeepViewLeast();
+        const QSize budget = WindowBudget(window);
+        const QSize size = window.size().boundedTo(budget);
+        PinWindow(window);
+        CDockWindowBase::FitLines(window, size, cause);
+        window.layout()->invalidate();
+        QSize need = window.layout()->totalMinimumSize();
+        if (!Fits(need, size)) {
+            CDockWindowBase::FitLines(window, need.expandedTo(size).boundedTo(budget), cause);
+            window.layout()->invalidate();
+            need = window.layout()->totalMinimumSize();
+        }
+        m_Minimum = need.boundedTo(budget);
+        SetExplicitMinimum(window, m_Minimum);
+        window.layout()->activate();
+        if (!window.isMaximized() && !window.isFullScreen() && !Fits(window.size(), budget))
+            window.resize(window.size().boundedTo(budget));
+        KeepOnScreen(window);
+        m_Fitted = {window.layout()->totalMinimumSize(), window.geometry()};
+    }
+
+    void Record(CDockWindowBase& moved, CDockWindowBase* cause, Qt::DockWidgetArea area, QDockWidget* anchor) {
+        if (!cause || !anchor || cause == &moved) return;
+        Forget(moved);
+        SMove move{&moved, cause, area, anchor, {}, {}};
+        const bool side = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+        for (QDockWidget* other : m_Window.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (other != &moved && other->isVisible() && !other->isFloating() && m_Window.dockWidgetArea(other) == area) {
+                move.docks << other;
+                move.sizes << (side ? other->width() : other->height());
+            }
+        m_Moves.push_back(std::move(move));
+    }
+
+    // The docks that moved to make room for `cause` go back beside the dock they stood under, newest move first,
+    // when their old line has the room again; the area's other docks get back the sizes they had then.
+    void ReturnMovedBy(const CDockWindowBase& cause);
+
+private:
+    static constexpr const char* kName = "kv2DockGuard";
+
+    struct SMove {
+        QPointer<CDockWindowBase> moved;
+        QPointer<CDockWindowBase> cause;
+        Qt::DockWidgetArea area;
+        QPointer<QDockWidget> anchor;
+        QList<QPointer<QDockWidget>> docks;  // the area's other docks and their sizes across it, before the move
+        QList<int> sizes;
+    };
+
+    explicit CDockGuard(QMainWindow& window) : QObject(&window), m_Window(window) {
+        setObjectName(QLatin1String(kName));
+        m_Timer.setSingleShot(true);
+        m_Timer.setInterval(0);
+        connect(&m_Timer, &QTimer::timeout, this, &CDockGuard::Run);
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::WindowStateChange:
+            case QEvent::LayoutRequest: Schedule(); break;
+            default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    void Schedule() {
+        if (!m_Running && !m_Timer.isActive()) m_Timer.start();
+    }
+
+    void Forget(const CDockWindowBase& dock) {
+        std::erase_if(m_Moves, [&](const SMove& move) { return move.moved == &dock || !move.moved; });
+    }
+
+    void KeepViewLeast() {
+        QWidget* view = m_Window.centralWidget();
+        if (view && !Fits(CDockWindowBase::kLeastViewSize, view->minimumSize()))
+            view->setMinimumSize(view->minimumSize().expandedTo(CDockWindowBase::kLeastViewSize));
+    }
+
+    // Whether everything stands as Fit leaves it, so that nothing needs to be done.
+    bool Settled() const {
+        // What Fit could not mend, it cannot mend again while nothing changed.
+        if (m_Window.minimumSize() == m_Minimum &&
+            m_Fitted == std::pair{m_Window.layout()->totalMinimumSize(), m_Window.geometry()})
+            return true;
+        const QWidget* view = m_Window.centralWidget();
+        if (view && view->isVisible() && !Fits(CDockWindowBase::kLeastViewSize, view->size())) return false;
+        const QSize budget = WindowBudget(m_Window);
+        const QSize need = m_Window.layout()->totalMinimumSize();
+        if (!Fits(need, m_Window.size()) || m_Window.minimumSize() != m_Minimum ||
+            m_Minimum != need.boundedTo(budget))
+            return false;
+        if (!m_Window.isMaximized() && !m_Window.isFullScreen() && m_Window.screen() &&
+            !m_Window.screen()->availableGeometry().contains(m_Window.frameGeometry()))
+            return false;
+        return true;
+    }
+
+    void Run() {
+        if (m_Running || !m_Window.isVisible()) return;
+        m_Running = true;
+        KeepViewLeast();
+        if (!Settled()) Fit(nullptr);
+        for (QDockWidget* dock : m_Window.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (dock->isFloating() && dock->isVisible()) {
+                if (const QScreen* screen = dock->screen()) {
+                    const QSize frame = dock->frameGeometry().size() - dock->size();
+                    const QSize room = screen->availableGeometry().size() - frame;
+                    if (!Fits(dock->size(), room)) dock->resize(dock->size().boundedTo(room));
+                }
+                KeepOnScreen(*dock);
+            }
+        m_Running = false;
+    }
+
+    QMainWindow& m_Window;
+    QPointer<CDockWindowBase> m_LastOpened;
+    QTimer m_Timer;
+    bool m_Running = false;
+    // The explicit least size Fit gave the window, and what the docks needed and where the window stood then.
+    QSize m_Minimum;
+    std::pair<QSize, QRect> m_Fitted;
+    std::vector<SMove> m_Moves;
+};
+
+namespace {
+void WatchDock(QMainWindow& window, CDockWindowBase& dock) {
+    CDockGuard::Of(window).Watch(dock);
+}
+}  // namespace
+
+void CDockGuard::ReturnMovedBy(const CDockWindowBase& cause) {
+    if (m_LastOpened == &cause) m_LastOpened = nullptr;
+    for (size_t i = m_Moves.size(); i-- > 0;) {
+        if (i >= m_Moves.size() || m_Moves[i].cause != &cause) continue;
+        const SMove move = m_Moves[i];
+        m_Moves.erase(m_Moves.begin() + static_cast<std::ptrdiff_t>(i));
+        CDockWindowBase* moved = move.moved;
+        QDockWidget* anchor = move.anchor;
+        if (!moved || !anchor || moved->isHidden() || moved->isFloating() || anchor->isHidden() ||
+            anchor->isFloating() || m_Window.dockWidgetArea(anchor) != move.area ||
+            m_Window.dockWidgetArea(moved) == Qt::NoDockWidgetArea)
+            continue;
+        const bool side = IsSideArea(move.area);
+        // The anchor's line must hold the dock whole again. Sharing the anchor's tabs, the dock stands in that
+        // line already, and one of the two is behind the other (off the window).
+        const bool tabbed = m_Window.tabifiedDockWidgets(moved).contains(anchor);
+        const bool anchorShown = anchor->geometry().intersects(m_Window.rect());
+        const QDockWidget& inLine = tabbed && !anchorShown ? static_cast<QDockWidget&>(*moved) : *anchor;
+        const int separator = moved->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, moved);
+        const DockLines lines = OpenLines(m_Window, move.area, moved);
+        const auto line = lines.find(side ? inLine.x() : inLine.y());
+        int need = 0;
+        if (line != lines.end())
+            need = LineNeed(line->second, side, separator).first + separator;
+        else if (!tabbed)
+            continue;
+        if (tabbed && !anchorShown) need += LeastLength(*anchor, side) + separator;
+        if (need + LeastLength(*moved, side) > AreaLength(m_Window, side)) continue;
+        const Qt::Orientation along = side ? Qt::Vertical : Qt::Horizontal;
+        if (tabbed) {
+            // A dock split off a tabbed one joins its tabs, even when it is the only one left: both leave the
+            // tabs and come back after the line's dock before them, or as the area's outer line.
+            QDockWidget* before = line != lines.end() ? DockBefore(line->second, inLine, side) : nullptr;
+            const bool outer = std::all_of(lines.begin(), lines.end(), [&](const auto& other) {
+                const int mine = side ? inLine.x() : inLine.y();
+                const bool far = move.area == Qt::RightDockWidgetArea || move.area == Qt::BottomDockWidgetArea;
+                return far ? other.first <= mine : other.first >= mine;
+            });
+            if (!before && (line != lines.end() || !outer)) continue;
+            m_Window.removeDockWidget(moved);
+            m_Window.removeDockWidget(anchor);
+            if (before)
+                m_Window.splitDockWidget(before, anchor, along);
+            else
+                m_Window.addDockWidget(move.area, anchor, side ? Qt::Horizontal : Qt::Vertical);
+            anchor->QDockWidget::setVisible(true);
+        }
+        m_Window.splitDockWidget(anchor, moved, along);
+        moved->QDockWidget::setVisible(true);
+        m_Window.layout()->activate();
+        QList<QDockWidget*> docks;
+        QList<int> sizes;
+        for (qsizetype d = 0; d < move.docks.size(); ++d)
+            if (QDockWidget* dock = move.docks[d];
+                dock && dock->isVisible() && !dock->isFloating() && m_Window.dockWidgetArea(dock) == move.area) {
+                docks << dock;
+                sizes << move.sizes[d];
+            }
+        if (!docks.isEmpty()) m_Window.resizeDocks(docks, sizes, side ? Qt::Horizontal : Qt::Vertical);
+        m_Window.layout()->activate();
+    }
+}
+
 void CDockWindowBase::setVisible(bool visible) {
     auto* window = qobject_cast<QMainWindow*>(parentWidget());
     const Qt::DockWidgetArea area = window ? window->dockWidgetArea(this) : Qt::NoDockWidgetArea;
@@ -206,23 +444,21 @@ void CDockWindowBase::setVisible(bool visible) {
         QDockWidget::setVisible(visible);
         return;
     }
+    CDockGuard& guard = CDockGuard::Of(*window);
     m_Placing = true;
     if (!visible) {
         HideKeepingSizes(*window, area);
-        if (window->property(kPinned).toBool()) ReleaseWindow(*window, WindowBudget(*window));
+        guard.ReturnMovedBy(*this);
+        guard.Fit(nullptr);
         m_Placing = false;
         return;
     }
-    const QSize budget = WindowBudget(*window);
-    // The docks are fitted to the window as it is; only what cannot fit it makes it grow, up to the budget.
-    const QSize size = window->size();
     PinWindow(*window);
     const bool ownLine = JoinALine(*window, area);
     QDockWidget::setVisible(true);
     window->layout()->activate();
     if (ownLine) TakePreferredSize(area);
-    FitLines(*window, size);
-    ReleaseWindow(*window, budget);
+    guard.Fit(this);
     m_Placing = false;
 }
 
@@ -287,16 +523,38 @@ bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area, in
     return true;
 }
 
-void CDockWindowBase::FitLines(QMainWindow& window, const QSize& size) {
+namespace {
+
+// What the view and the side columns need across: each column as wide as its widest dock's least width.
+int ColumnsWidth(QMainWindow& window, int separator) {
+    int width = window.centralWidget() ? LeastSize(*window.centralWidget()).width() : 0;
+    for (Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea})
+        for (const auto& [position, docks] : OpenLines(window, area, nullptr)) {
+            int column = 0;
+            for (const QDockWidget* dock : docks) column = std::max(column, LeastSize(*dock).width());
+            width += column + separator;
+        }
+    return width;
+}
+
+}  // namespace
+
+void CDockWindowBase::FitLines(QMainWindow& window, const QSize& size, CDockWindowBase* cause) {
     const int separator = window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
-    // Each pass moves one dock; a handful of docks share an area at most.
-    for (int pass = 0; pass < 16; ++pass) {
+    CDockGuard& guard = CDockGuard::Of(window);
+    // Each pass moves one dock (or one column); 19 docks at most share the areas.
+    for (int pass = 0; pass < 40; ++pass) {
         window.layout()->invalidate();
         const QSize need = window.layout()->totalMinimumSize();
-        // Too high: the columns at the sides give up docks; too wide: the rows at the top and bottom.
+        // Too high: the columns at the sides give up docks; too wide: the rows at the top and bottom, or the side
+        // columns when they and the view need more than the window has.
         const bool side = need.height() > size.height();
         const int over = side ? need.height() - size.height() : need.width() - size.width();
         if (over <= 0) return;
+        if (!side && ColumnsWidth(window, separator) > size.width() && MergeAColumn(window)) {
+            window.layout()->activate();
+            continue;
+        }
         const Qt::DockWidgetArea areas[2] = {side ? Qt::LeftDockWidgetArea : Qt::TopDockWidgetArea,
                                              side ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea};
         DockLines lines[2];
@@ -309,6 +567,7 @@ void CDockWindowBase::FitLines(QMainWindow& window, const QSize& size) {
         }
         const int length = longest - over;
         CDockWindowBase* moved = nullptr;
+        QDockWidget* anchor = nullptr;
         Qt::DockWidgetArea movedArea = Qt::NoDockWidgetArea;
         int movedNeed = 0;
         for (int a = 0; a < 2; ++a)
@@ -317,17 +576,49 @@ void CDockWindowBase::FitLines(QMainWindow& window, const QSize& size) {
                 const auto [lineNeed, last] = LineNeed(docks, side, separator);
                 if (lineNeed > length && lineNeed > movedNeed && qobject_cast<CDockWindowBase*>(last)) {
                     moved = static_cast<CDockWindowBase*>(last);
+                    anchor = DockBefore(docks, *last, side);
                     movedArea = areas[a];
                     movedNeed = lineNeed;
                 }
             }
         if (moved) {
+            guard.Record(*moved, cause, movedArea, anchor);
             if (moved->JoinALine(window, movedArea, length)) moved->TakePreferredSize(movedArea);
-        } else if (!side || !TabARow(window)) {
+        } else if (side ? !TabARow(window) : !MergeAColumn(window)) {
             return;
         }
         window.layout()->activate();
     }
+}
+
+bool CDockWindowBase::MergeAColumn(QMainWindow& window) {
+    // The narrowest column of an area with two or more joins the tabs of the highest dock of the column beside it.
+    const std::vector<QDockWidget*>* narrowest = nullptr;
+    const std::vector<QDockWidget*>* beside = nullptr;
+    int narrowestWidth = 0;
+    DockLines columns[2];
+    int a = 0;
+    for (Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea}) {
+        columns[a] = OpenLines(window, area, nullptr);
+        const DockLines& lines = columns[a++];
+        if (lines.size() < 2) continue;
+        for (auto line = lines.begin(); line != lines.end(); ++line) {
+            int width = 0;
+            for (const QDockWidget* dock : line->second) width = std::max(width, LeastSize(*dock).width());
+            if (narrowest && width >= narrowestWidth) continue;
+            narrowest = &line->second;
+            narrowestWidth = width;
+            // The neighbour nearer the view: a left area's columns run left to right, a right area's right to left.
+            beside = line == lines.begin() ? &std::next(line)->second : &std::prev(line)->second;
+        }
+    }
+    if (!narrowest) return false;
+    QDockWidget* host = nullptr;
+    for (QDockWidget* dock : *beside)
+        if (!host || dock->height() > host->height()) host = dock;
+    for (QDockWidget* dock : *narrowest) window.tabifyDockWidget(host, dock);
+    host->raise();
+    return true;
 }
 
 bool CDockWindowBase::TabARow(QMainWindow& window) {

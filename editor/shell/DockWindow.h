@@ -4,6 +4,7 @@
 #include <QSize>
 #include <string>
 
+class CDockGuard;
 class QMainWindow;
 
 // The dock window every tool and property panel of the editor lives in: always closable (docked or floating) and
@@ -17,6 +18,9 @@ class CDockWindowBase : public QDockWidget {
     Q_OBJECT
 public:
     static constexpr int kTitleHeight = 25;
+    // What the main window's view (its central widget) keeps whatever docks open: docks that do not fit beside it
+    // join tabs, and the window grows for them only as far as the screen lets it.
+    static constexpr QSize kLeastViewSize{240, 180};
 
     explicit CDockWindowBase(QWidget* parent);
 
@@ -34,8 +38,12 @@ public:
     // widest dock (whose column still fits). A dock that opens a column, or has its area to itself, gets its
     // panel's width (height). The window keeps its size: docks that no longer fit their column move or join tabs;
     // only when they cannot fit does the window grow, never past the screen nor out of its maximised state.
-    // Hiding a dock leaves the other docks of its area their sizes; the view takes the room. Docks that a hidden
-    // window shows (a restored layout) stay where they are.
+    // Hiding a dock leaves the other docks of its area their sizes; the view takes the room, and docks that moved
+    // to make room for this one go back where they were. Docks that a hidden window shows (a restored layout) stay
+    // where they are.
+    // Whatever else changes the docks or the window (floating, docking, tabbing, a resize, a panel's least size),
+    // the window's guard fits them again at the next turn of the event loop: the view keeps kLeastViewSize, the
+    // window keeps to the screen (so do floating docks) and is never smaller than its docks need.
     void setVisible(bool visible) override;
 
     // Vertical (docked left or right): height capped at the docked height; horizontal: no cap.
@@ -52,6 +60,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    friend class CDockGuard;
     // The width the dock needs for its title beside the title bar's buttons.
     int TitleWidth() const;
     // The panel's width (docked at a side) or height with the title (at the top or bottom).
@@ -61,9 +70,12 @@ private:
     // (else the area's); true when it opens a line of its own.
     bool JoinALine(QMainWindow& window, Qt::DockWidgetArea area, int length = -1);
     // While the docks' least sizes need more than `size`, the columns (rows) that need most give their last dock
-    // another place, and rows at the top or bottom join tabs.
-    static void FitLines(QMainWindow& window, const QSize& size);
+    // another place, and rows at the top or bottom join tabs; when the side columns and the view need more width
+    // than `size`, the narrowest column joins the tabs of its neighbour. Docks moved are remembered as moved for
+    // `cause`.
+    static void FitLines(QMainWindow& window, const QSize& size, CDockWindowBase* cause);
     static bool TabARow(QMainWindow& window);
+    static bool MergeAColumn(QMainWindow& window);
     // Hides the dock; the other docks of its area keep their sizes.
     void HideKeepingSizes(QMainWindow& window, Qt::DockWidgetArea area);
 

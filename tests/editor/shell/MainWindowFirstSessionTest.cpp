@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTransform>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -650,6 +652,106 @@ TEST_F(MainWindowFirstSessionTest, ClosingDocksGivesTheViewTheirWidth) {
     Wait(300);
     EXPECT_EQ(kept.width(), width);
     EXPECT_GE(View().width(), viewWidth + freed);
+}
+
+// Maximised with Entities, Set Animation, Set Effect, Auto Texturer, Select Tool Settings and Properties open, the
+// Cutscene Tool opening moves docks to make room; when it closes they go back and the view has its width again.
+TEST_F(MainWindowFirstSessionTest, DocksMovedForTheCutsceneToolGoBackWhenItCloses) {
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    window->setGeometry(free);
+    window->showMaximized();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    Wait(300);
+    using D = CMainWindow;
+    const std::vector<D::EDock> side = {D::kDockEntities, D::kDockSetAnimation, D::kDockSetEffect,
+                                        D::kDockAutoTexturer, D::kDockSelectToolSettings};
+    for (D::EDock dock : side) {
+        window->GetDock(dock)->Open();
+        Wait(100);
+    }
+    window->GetDock(D::kDockProperties)->Open();
+    Wait(300);
+    KeepScreen("six-docks-before-cutscene.png");
+    const QSize before = View().size();
+    std::map<D::EDock, QPoint> places;
+    for (D::EDock dock : side) places[dock] = window->GetDock(dock)->pos();
+    Trigger("m_pToolsCutscene");
+    Wait(400);
+    KeepScreen("six-docks-with-cutscene.png");
+    ASSERT_TRUE(window->GetDock(D::kDockCutsceneTool)->isVisible());
+    EXPECT_GE(View().width(), CDockWindowBase::kLeastViewSize.width());
+    Trigger("m_pToolsCutscene");
+    Wait(400);
+    KeepScreen("six-docks-after-cutscene.png");
+    EXPECT_EQ(View().width(), before.width());
+    EXPECT_EQ(View().height(), before.height());
+    for (const auto& [dock, place] : places)
+        EXPECT_EQ(window->GetDock(dock)->pos(), place) << window->GetDock(dock)->windowTitle().toStdString();
+}
+
+// A seeded run of dock shows, hides, floats, re-docks, moves, tabs and window resizes: after every step the window
+// and the floating docks lie on the screen, the view keeps its least size and the device draws at the view's size.
+TEST_F(MainWindowFirstSessionTest, RandomDockUseKeepsTheViewTheDeviceAndTheWindowInStep) {
+    ShowOnScreen();
+    // Frames only when a step has been made: the draw timer (and the window's timer, which restarts it) stop.
+    for (QTimer* timer : window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        if (timer->interval() == CMainWindow::kTimerInterval) timer->stop();
+    View().SetFrameRate(0);
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    std::mt19937 random(20261217u);
+    auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    auto dock = [&](int i) { return window->GetDock(CMainWindow::EDock(i)); };
+    const Qt::DockWidgetArea areas[] = {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea, Qt::TopDockWidgetArea,
+                                        Qt::BottomDockWidgetArea};
+    std::string failure;
+    for (int step = 0; step < 300 && failure.empty(); ++step) {
+        CDockWindowBase& d = *dock(pick(CMainWindow::kDockCount));
+        std::string what = d.windowTitle().toStdString();
+        switch (pick(8)) {
+            case 0:
+            case 1: d.Open(); what += " shown"; break;
+            case 2: d.hide(); what += " hidden"; break;
+            case 3: d.setFloating(true); what += " floated"; break;
+            case 4: d.setFloating(false); what += " docked again"; break;
+            case 5: window->addDockWidget(areas[pick(4)], &d); what += " moved"; break;
+            case 6: {
+                const QSize asked(300 + pick(1700), 200 + pick(1100));
+                window->resize(asked);
+                what = "window asked for " + std::to_string(asked.width()) + "x" + std::to_string(asked.height());
+                break;
+            }
+            default: {
+                std::vector<CDockWindowBase*> open;
+                for (int i = 0; i < CMainWindow::kDockCount; ++i)
+                    if (dock(i)->isVisible() && !dock(i)->isFloating() && dock(i) != &d) open.push_back(dock(i));
+                if (open.empty()) continue;
+                window->tabifyDockWidget(open[pick(int(open.size()))], &d);
+                d.show();
+                what += " tabbed";
+            }
+        }
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        View().OnDrawTimer();
+        const std::string at = "step " + std::to_string(step) + " (" + what + "): ";
+        uint32_t width = 0, height = 0;
+        DspGetDisplay()->GetBackBufferSize(width, height);
+        const QSize device{int(width), int(height)};
+        const QSize view = View().size() * View().devicePixelRatio();
+        const QRect frame = window->frameGeometry();
+        if (!free.contains(frame))
+            failure = at + "window at " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+                      std::to_string(frame.width()) + "x" + std::to_string(frame.height());
+        else if (View().width() < CDockWindowBase::kLeastViewSize.width() ||
+                 View().height() < CDockWindowBase::kLeastViewSize.height())
+            failure = at + "view " + std::to_string(View().width()) + "x" + std::to_string(View().height());
+        else if (device != view)
+            failure = at + "device " + std::to_string(device.width()) + "x" + std::to_string(device.height()) +
+                      ", view " + std::to_string(view.width()) + "x" + std::to_string(view.height());
+        for (int i = 0; i < CMainWindow::kDockCount && failure.empty(); ++i)
+            if (dock(i)->isFloating() && dock(i)->isVisible() && !free.contains(dock(i)->frameGeometry()))
+                failure = at + dock(i)->windowTitle().toStdString() + " floats off the screen";
+    }
+    EXPECT_EQ(failure, "");
 }
 
 // A dock that opens or closes leaves a view drawn whole at its new size at once, without waiting for the resize

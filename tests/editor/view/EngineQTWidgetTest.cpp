@@ -118,6 +118,32 @@ TEST_F(EngineQTWidgetTest, AResizeIsAppliedOnceBeforeTheNextFrame) {
     EXPECT_EQ(widget.resizes, resizes);
 }
 
+// Squeezed by its parent down to nothing and grown again, the view's window and the device follow the widget at
+// every size: no frame draws at an old size or at the window's first one.
+TEST_F(EngineQTWidgetTest, TheDeviceFollowsTheWidgetDownToNothingAndBack) {
+    QWidget parent;
+    parent.resize(700, 500);
+    auto* widget = new CountingWidget();
+    widget->setParent(&parent);
+    widget->setGeometry(0, 0, 320, 240);
+    parent.show();
+    ASSERT_TRUE(EdWaitForExposure(*widget->GetViewWindow()));
+    widget->SetFrameRate(0);
+    for (const QSize size : {QSize(99, 240), QSize(28, 70), QSize(0, 240), QSize(0, 0), QSize(500, 400),
+                             QSize(1, 1), QSize(640, 360)}) {
+        widget->resize(size);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        widget->OnDrawTimer();
+        if (size.isEmpty()) continue;  // nothing shows: no frame need fit
+        std::uint32_t width = 0, height = 0;
+        DspGetDisplay()->GetBackBufferSize(width, height);
+        EXPECT_EQ(QSize(int(width), int(height)), size) << size.width() << "x" << size.height();
+        EXPECT_EQ(widget->GetViewWindow()->size(), size) << size.width() << "x" << size.height();
+    }
+}
+
 TEST_F(EngineQTWidgetTest, FramesRunBeforeTheFirstExposeButArePresentedOnlyOnceExposed) {
     CountingWidget widget;
     CEdViewWindow& window = *widget.GetViewWindow();
