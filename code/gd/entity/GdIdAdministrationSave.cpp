@@ -146,9 +146,6 @@ void CGdIdAdministration::Load(CCnkFileInput& reader, int mode, CGdListenerLoadS
         }
         // The script zones and the impostors share one progress step.
         if (chunk.chunk != 1022) Progress(progress);
-        // Every other entity stands in the world: without one nothing more is read, and the caller refuses
-        // the file with its own words.
-        if (chunk.chunk == kWorldChunk && !m_World) break;
     }
     if (mode == 2) {
         if (reader.HasChunk(kNextIdChunk, 0, kNextIdChunkVersion)) {
