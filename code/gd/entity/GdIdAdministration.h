@@ -130,8 +130,7 @@ public:
     // Reads what Save wrote, and the older chunk versions; missing chunks are skipped. Entities register
     // themselves. Exceptions of the readers (wrong versions, short data) pass through. A file whose clan or
     // AI-group chunk (1015, 1016) holds records while the entity factory has no class for them is refused
-    // with std::runtime_error before anything is read. When the world chunk (1000, read first) gives no
-    // world, no other entity chunk is read: the caller tells the file has no world (GetWorld stays null).
+    // with std::runtime_error before anything is read.
     void Load(CCnkFileInput& reader, int mode, CGdListenerLoadSaveLoad* links, CGdLoadProgress* progress);
     // Deletes the spells flagged for deletion (after every step).
     void DeleteFlaggedEntities() override;
