@@ -122,7 +122,8 @@ TEST(FuzzReplay, MapsThatEndedTheEditorsOpenOpenFastAndSmall) {
         const long peakBefore = PeakResidentKb();
         const auto start = std::chrono::steady_clock::now();
         Replay(*target, bytes);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 30.0);
         EXPECT_LT(PeakResidentKb() - peakBefore, 200 * 1024);
     }

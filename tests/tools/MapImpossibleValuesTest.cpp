@@ -44,13 +44,14 @@ std::unique_ptr<CLogTypeEditorLoadMap> OpenHostileMap(CLogTriggerEditor& trigger
     return std::make_unique<CLogTypeEditorLoadMap>(&trigger, &reader, nullptr);
 }
 
-const uint32_t kHostileCounted[] = {CGdEntity::CATEGORY_BUILDING, CGdEntity::CATEGORY_FIGURE, CGdEntity::CATEGORY_OBJECT,
-                             CGdEntity::CATEGORY_WATER, CGdEntity::CATEGORY_RESOURCE_OBJECT,
-                             CGdEntity::CATEGORY_PORTAL_POINT};
+const uint32_t kHostileCounted[] = {CGdEntity::CATEGORY_BUILDING,        CGdEntity::CATEGORY_FIGURE,
+                                    CGdEntity::CATEGORY_OBJECT,          CGdEntity::CATEGORY_WATER,
+                                    CGdEntity::CATEGORY_RESOURCE_OBJECT, CGdEntity::CATEGORY_PORTAL_POINT};
 
 std::vector<size_t> HostileCounts() {
     std::vector<size_t> counts;
-    for (uint32_t category : kHostileCounted) counts.push_back(CGdIdAdministration::GetInstance().GetCategoryCount(category));
+    for (uint32_t category : kHostileCounted)
+        counts.push_back(CGdIdAdministration::GetInstance().GetCategoryCount(category));
     return counts;
 }
 
@@ -69,7 +70,9 @@ const SHostileEntityCase kHostileEntities[] = {
 };
 
 const CGdEntityPositioned* FindHostileCase(const SHostileEntityCase& c) {
-    if (c.tag) return dynamic_cast<const CGdEntityPositioned*>(CGdIdAdministration::GetInstance().GetEntityByTag(c.tag));
+    if (c.tag)
+        return dynamic_cast<const CGdEntityPositioned*>(
+            CGdIdAdministration::GetInstance().GetEntityByTag(c.tag));
     CGdEntityIterator it(c.category);
     return dynamic_cast<const CGdEntityPositioned*>(it.Next());
 }
@@ -148,7 +151,8 @@ TEST_F(MapImpossibleValuesTest, AnImpossiblePositionOrAngleIsReportedAndReplaced
         ASSERT_EQ(Reports(boxes), std::vector<std::string>{});
         const FmtCnkFile sample = FmtCnkReadFile(clean);
         // The record's position, found by its value; the visual position and the angles follow it.
-        const std::string position = HostileFloatBytes(read.x) + HostileFloatBytes(read.y) + HostileFloatBytes(read.z);
+        const std::string position =
+            HostileFloatBytes(read.x) + HostileFloatBytes(read.y) + HostileFloatBytes(read.z);
         size_t chunk = 0;
         while (chunk < sample.chunks.size() && sample.chunks[chunk].id != entity.chunk) ++chunk;
         ASSERT_LT(chunk, sample.chunks.size());
@@ -172,7 +176,8 @@ TEST_F(MapImpossibleValuesTest, AnImpossiblePositionOrAngleIsReportedAndReplaced
                 EXPECT_NE(reports[0].find("impossible position or angle"), std::string::npos) << reports[0];
                 EXPECT_NE(reports[0].find("Category: " + std::to_string(entity.category)), std::string::npos)
                     << reports[0];
-                EXPECT_NE(reports[0].find(std::string(field.name) + ": " + v.text + ", now 0"), std::string::npos)
+                EXPECT_NE(reports[0].find(std::string(field.name) + ": " + v.text + ", now 0"),
+                          std::string::npos)
                     << reports[0];
                 const CGdEntityPositioned* found = FindHostileCase(entity);
                 ASSERT_NE(found, nullptr);
