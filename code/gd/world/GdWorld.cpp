@@ -27,8 +27,8 @@ void RequireValidSize(uint32_t width, uint32_t height, const char* what) {
         return n != 0 && n <= CGeoHeightField::kMaxSize && std::has_single_bit(n);
     };
     if (!valid(width) || !valid(height)) {
-        throw TError(std::string("CGdWorld::CGdWorld: ") + what + " " + std::to_string(width) +
-                                    " x " + std::to_string(height) + " is no power of two up to 4096");
+        throw TError(std::string("CGdWorld::CGdWorld: ") + what + " " + std::to_string(width) + " x " +
+                     std::to_string(height) + " is no power of two up to 4096");
     }
 }
 
