@@ -10,6 +10,9 @@
 #include "LogTeamSetupList.h"
 
 namespace {
+constexpr uint16_t kWorldChunk = 1000;
+const char* const kNoWorld = "CLogTypeEditorLoadMap: the map holds no world (chunk 1000 missing or empty)";
+
 void AddDefaultPlayer(CLogTeamSetup& setup, const char* team, const char* name, uint8_t colour, const char* kit) {
     CLogTeamPlayer player;
     player.name = name;
@@ -18,6 +21,17 @@ void AddDefaultPlayer(CLogTeamSetup& setup, const char* team, const char* name, 
     player.colour = colour;
     player.playerKit = kit;
     setup.TeamGet(std::string(team)).players.push_back(player);
+}
+
+// The world chunk (1000, current version 2 or the older 1) with a record in it. Every other entity of a map
+// stands in the world and asks for its parts as it is read.
+bool HoldsWorldChunk(const CCnkFileInput& reader) {
+    for (const uint16_t version : {2, 1}) {
+        uint32_t index = 0;
+        if (reader.HasChunk(kWorldChunk, 0, version, &index))
+            return reader.GetEntries()[index].header.unpackedSize != 0;
+    }
+    return false;
 }
 
 void WorldSize(uint32_t& width, uint32_t& height) {
@@ -49,13 +63,12 @@ CLogTypeEditorEmptyMap::~CLogTypeEditorEmptyMap() = default;
 CLogTypeEditorLoadMap::CLogTypeEditorLoadMap(CLogTriggerBase* trigger, CCnkFileInput* reader,
                                              CGdLoadProgress* progress)
     : CLogTypeBase(trigger) {
+    // Without its world a map leaves the editor nothing to show or edit. A file without one is refused before
+    // any of it is read; one whose world record gives none, after: throwing then deletes the game data again,
+    // which tears down what was built.
+    if (!HoldsWorldChunk(*reader)) throw CBaseFileError(reader->GetFileName(), kNoWorld);
     m_GameData = std::make_unique<CGdMain>(*reader, 1, 1, progress, kSeed);
-    // Without its world a map leaves the editor nothing to show or edit. Throwing here deletes the game data
-    // again, which tears down what was built.
-    if (!CGdIdAdministration::GetInstance().GetWorld()) {
-        throw CBaseFileError(reader->GetFileName(),
-                             "CLogTypeEditorLoadMap: the map holds no world (chunk 1000 missing or empty)");
-    }
+    if (!CGdIdAdministration::GetInstance().GetWorld()) throw CBaseFileError(reader->GetFileName(), kNoWorld);
     CreateCommandPath();
     m_TeamSetups = std::make_unique<CLogTeamSetupList>(*reader);
     uint32_t width = 0, height = 0;

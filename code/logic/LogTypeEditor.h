@@ -22,8 +22,8 @@ public:
 // The editor's logic type for a map read from an open map file: the world (script not started, random seed
 // 0xF0F0), the team setups (chunk 9000) and the map information (chunk 9010). progress may be null. The
 // readers' exceptions pass out; the world is then torn down. A file that yields no world (chunk 1000 missing,
-// empty or of an unknown version) is refused with CBaseFileError naming the file and the chunk, after the
-// same tear-down.
+// empty or of an unknown version) is refused with CBaseFileError naming the file and the chunk: before any
+// of it is read, or, when its world record gives none, after the same tear-down.
 class CLogTypeEditorLoadMap : public CLogTypeBase {
 public:
     static constexpr uint16_t kSeed = 0xF0F0;

@@ -128,3 +128,23 @@ TEST(FuzzReplay, MapScriptLogLoopEndsFast) {
     Replay(*target, bytes);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }
+
+// Maps from other disks that once ended the process under the sanitizers (a building's and a water's position
+// NaN, converted to integer cells; a world size no map has): each now opens, draws and saves fast and small.
+TEST(FuzzReplay, MapsThatEndedTheEditorsOpenOpenFastAndSmall) {
+    const SFuzzTarget* target = FindFuzzTarget("map_open");
+    ASSERT_NE(target, nullptr);
+    Replay(*target, ReadFile(kCorpus / "map_open" / "lake_map"));  // warm-up: one-time set-up
+    for (const char* file : {"building-position-nan", "water-position-nan", "abort-world-size-not-power-of-two"}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = ReadFile(kCorpus / "map_open" / file);
+        ASSERT_FALSE(bytes.empty());
+        const long peakBefore = PeakResidentKb();
+        const auto start = std::chrono::steady_clock::now();
+        Replay(*target, bytes);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 30.0);
+        EXPECT_LT(PeakResidentKb() - peakBefore, 200 * 1024);
+    }
+}

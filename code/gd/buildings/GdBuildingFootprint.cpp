@@ -38,6 +38,16 @@ bool SphereMeetsBox(const CMatVector3& centre, float radius, const CGeoAABox& bo
            near(centre.z, box.min.z, box.max.z);
 }
 
+// The fine-cell column (row) of the footprint's origin for a world coordinate, truncated toward zero. A
+// coordinate no map reaches, or none at all, lands far off every map, where span coordinates added to it
+// still fit 32 bits.
+int32_t FineOffset(float coordinate) {
+    constexpr double kLimit = 2.0e9;
+    const double offset = (double(coordinate) - CGdBuildingFootprint::kPlacedAt) * kWorldToFine;
+    if (std::isnan(offset)) return int32_t(kLimit);
+    return int32_t(std::clamp(offset, -kLimit, kLimit));
+}
+
 // ⌈v / 2⌉ of a cell index: height samples and world cells lie two fine cells apart.
 int32_t HalfUp(int32_t value) {
     return int32_t(std::ceil(double(value) * 0.5));
@@ -70,8 +80,8 @@ void CGdBuildingFootprint::SetTransform(const CMatVector3& position, float angle
     m_Transform.SetRotation(rotation);
     m_Transform.t = CMatVector3(kPlacedAt, 0.0f, kPlacedAt);
     // Truncated toward zero: a building just left of the origin cell stays on it.
-    m_OffsetX = int32_t((double(position.x) - kPlacedAt) * kWorldToFine);
-    m_OffsetZ = int32_t((double(position.z) - kPlacedAt) * kWorldToFine);
+    m_OffsetX = FineOffset(position.x);
+    m_OffsetZ = FineOffset(position.z);
 }
 
 const std::vector<SGeoSpan>& CGdBuildingFootprint::GetFootprint() {

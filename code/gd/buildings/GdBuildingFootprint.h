@@ -38,7 +38,8 @@ public:
 
     // Not owned; must outlive the footprint. Null rasterises nothing.
     void SetShape(const CGeoMesh* shape);
-    // A new angle clears the three footprints, any call the entity list.
+    // A new angle clears the three footprints, any call the entity list. A position no map reaches (not
+    // finite, or offsets beyond 2e9 fine cells) puts the footprint far off every map.
     void SetTransform(const CMatVector3& position, float angle);
 
     const std::vector<SGeoSpan>& GetFootprint();

@@ -25,8 +25,8 @@ CGdWorld* World() {
 }
 
 SWaterCell StartCell(const CMatVector3& position) {
-    return SWaterCell{int64_t(std::floor(double(position.x) * CGdWorld::kInverseCellSize)),
-                      int64_t(std::floor(double(position.z) * CGdWorld::kInverseCellSize))};
+    return SWaterCell{CGdWater::CellOf(std::floor(double(position.x) * CGdWorld::kInverseCellSize)),
+                      CGdWater::CellOf(std::floor(double(position.z) * CGdWorld::kInverseCellSize))};
 }
 
 CMatVector2 CellPoint(const SWaterCell& cell) {
@@ -85,6 +85,12 @@ CGdWater::~CGdWater() {
     // A water read later under the same id took the entry over: leave it to that one.
     if (world && m_WaterId != 0 && world->GetWaterRegistry().GetWater(m_WaterId) == this)
         world->GetWaterRegistry().Unregister(m_WaterId);
+}
+
+int64_t CGdWater::CellOf(double whole) {
+    // Also false for NaN.
+    if (!(std::fabs(whole) < 0x1p62)) return -1;
+    return int64_t(whole);
 }
 
 float CGdWater::GetCellGround(const CGdWorld& world, int64_t column, int64_t row, bool legacy) {

@@ -59,6 +59,9 @@ public:
     // 1.0 of a flooded point). Reasons for a refusal go to the log (module "GD", WARN). False without a
     // world.
     static bool IsPlacable(const CMatVector2& point, float level, uint32_t formatVersion);
+    // The cell index of a whole (floored or truncated) cell coordinate; one no map reaches, or NaN, gives -1,
+    // a cell off every map, so such a water floods and clears nothing.
+    static int64_t CellOf(double whole);
     // The ground of a cell as the flood sees it: the sample at (column, row), or (not legacy) the lowest of
     // the samples at its four corners; wrapped like the height field.
     static float GetCellGround(const CGdWorld& world, int64_t column, int64_t row, bool legacy);

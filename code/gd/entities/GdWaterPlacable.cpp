@@ -46,8 +46,8 @@ bool IsPlacableByCells(const CGdWorld& world, const CMatVector2& point, float le
     };
     const CGdByteGrid& flags = world.GetWorldFlags();
     CVisited visited(flags);
-    std::deque<SCell> queue{{int64_t(std::floor(double(point.x) * CGdWorld::kInverseCellSize)),
-                             int64_t(std::floor(double(point.y) * CGdWorld::kInverseCellSize))}};
+    std::deque<SCell> queue{{CGdWater::CellOf(std::floor(double(point.x) * CGdWorld::kInverseCellSize)),
+                             CGdWater::CellOf(std::floor(double(point.y) * CGdWorld::kInverseCellSize))}};
     while (!queue.empty()) {
         const SCell cell = queue.front();
         queue.pop_front();
@@ -86,8 +86,8 @@ bool IsPlacableByPoints(const CGdWorld& world, const CMatVector2& start, float l
         const CMatVector2 point = queue.front();
         queue.pop_front();
         ++taken;
-        const int64_t cx = int64_t(std::trunc(double(point.x) * CGdWorld::kInverseCellSize));
-        const int64_t cz = int64_t(std::trunc(double(point.y) * CGdWorld::kInverseCellSize));
+        const int64_t cx = CGdWater::CellOf(std::trunc(double(point.x) * CGdWorld::kInverseCellSize));
+        const int64_t cz = CGdWater::CellOf(std::trunc(double(point.y) * CGdWorld::kInverseCellSize));
         if (!world.IsInsideWorld(point) || !flags.Contains(cx, cz)) {
             Warn("[%i] CGdWater::IsPlacable: position out of bounds (Coord: %.2f, %.2f)", double(point.x),
                  double(point.y));

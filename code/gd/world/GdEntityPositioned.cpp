@@ -1,9 +1,12 @@
 #include "GdEntityPositioned.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
+#include "BaseAssert.h"
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
@@ -105,11 +108,40 @@ CGdEntityPositioned::CGdEntityPositioned(uint32_t category, uint32_t subCategory
     } else {
         ReadSaveGameRecord(in, links);
     }
+    KeepReadPlacementDefined();
     if (CGdEntityQuadTree* tree = CGdEntityQuadTree::GetInstance()) tree->Insert(this);
 }
 
 void CGdEntityPositioned::ReadAngles(CBaseStreamInput& in) {
     in >> m_Angle.x >> m_Angle.y >> m_Angle.z;
+}
+
+// A file from elsewhere may hold any bit pattern: what no map can mean (NaN, infinity, far beyond any map)
+// would reach integer cell and footprint conversions of the whole game data, so it is replaced once here.
+void CGdEntityPositioned::KeepReadPlacementDefined() {
+    std::string impossible;
+    auto keep = [&impossible](const char* field, char axis, float& value, float fallback) {
+        if (std::fabs(value) <= kPositionLimit) return;
+        char text[96];
+        std::snprintf(text, sizeof text, "%s%s %c: %g, now %g", impossible.empty() ? "" : " / ", field, axis,
+                      double(value), double(fallback));
+        impossible += text;
+        value = fallback;
+    };
+    keep("WorldPosition", 'x', m_WorldPosition.x, 0.0f);
+    keep("WorldPosition", 'y', m_WorldPosition.y, 0.0f);
+    keep("WorldPosition", 'z', m_WorldPosition.z, 0.0f);
+    keep("VisPosition", 'x', m_VisPosition.x, m_WorldPosition.x);
+    keep("VisPosition", 'y', m_VisPosition.y, m_WorldPosition.y);
+    keep("VisPosition", 'z', m_VisPosition.z, m_WorldPosition.z);
+    keep("Angle", 'x', m_Angle.x, 0.0f);
+    keep("Angle", 'y', m_Angle.y, 0.0f);
+    keep("Angle", 'z', m_Angle.z, 0.0f);
+    if (impossible.empty()) return;
+    AssertFailedMsg(".\\GdEntityPositioned.cpp", __LINE__, "CGdEntityPositioned::CGdEntityPositioned",
+                    "CGdEntityPositioned::CGdEntityPositioned: impossible position or angle replaced "
+                    "(ID: %u / Category: %u / %s)",
+                    GetID(), GetCategory(), impossible.c_str());
 }
 
 void CGdEntityPositioned::ReadMapRecord(CBaseStreamInput& in) {

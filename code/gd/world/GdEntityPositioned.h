@@ -33,12 +33,17 @@ public:
     };
     static constexpr uint8_t kMapVersion = 9;
     static constexpr uint8_t kSaveVersion = 7;
+    // No map reaches this far from the origin; within it, cell and footprint coordinates fit 32 bits.
+    static constexpr float kPositionLimit = 1.0e9f;
 
     // A new entity (new id) at `position` with heading `heading`; the default box (−1, 0, −1)–(1, 10, 1).
     // Inserted into the spatial index.
     CGdEntityPositioned(uint32_t category, uint32_t subCategory, const CMatVector3& position, float heading);
     // Read after the factory took category and sub-category: the entity record, then this level's record,
-    // then the insertion into the spatial index. Throws std::runtime_error
+    // then the insertion into the spatial index. A position or angle read that is not finite or lies beyond
+    // kPositionLimit is reported as a critical error naming the entity and the value, and the entity is kept
+    // at a defined place: such a position component becomes 0, such a visual one the position's, such an
+    // angle 0. Throws std::runtime_error
     // "CGdEntity::CGdEntityPositioned: mapfile: wrong version!" or "...: savegame: wrong version!" on an
     // unknown version, and the errors of the entity base and the stream; what was built is released.
     CGdEntityPositioned(uint32_t category, uint32_t subCategory, CBaseStreamInput& in, int mode,
@@ -132,6 +137,7 @@ private:
     void ReadMapRecord(CBaseStreamInput& in);
     void ReadSaveGameRecord(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links);
     void ReadAngles(CBaseStreamInput& in);
+    void KeepReadPlacementDefined();
     // `transform` with translation `position`, its rows stood on the terrain under the position as the
     // flag bits ask.
     void AlignToTerrain(CMatMatrix43& transform, const CMatVector3& position) const;

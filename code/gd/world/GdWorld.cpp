@@ -19,13 +19,16 @@
 #include "MatScalar.h"
 
 namespace {
+// A caller's size is its fault (std::invalid_argument); a file's is the file's (std::runtime_error, as every
+// other reader error).
+template <typename TError = std::invalid_argument>
 void RequireValidSize(uint32_t width, uint32_t height, const char* what) {
     auto valid = [](uint32_t n) {
         return n != 0 && n <= CGeoHeightField::kMaxSize && std::has_single_bit(n);
     };
     if (!valid(width) || !valid(height)) {
-        throw std::invalid_argument(std::string("CGdWorld::CGdWorld: ") + what + " " + std::to_string(width) +
-                                    " x " + std::to_string(height) + " is no power of two up to 4096");
+        throw TError(std::string("CGdWorld::CGdWorld: ") + what + " " + std::to_string(width) + " x " +
+                     std::to_string(height) + " is no power of two up to 4096");
     }
 }
 
@@ -86,7 +89,7 @@ void CGdWorld::ReadMapRecord(CBaseStreamInput& in) {
     if (version < 11 || version > kMapVersion)
         throw std::runtime_error("CGdWorld::CGdWorld:: cant handle map-version");
     in >> m_WorldSizeX >> m_WorldSizeY;
-    RequireValidSize(m_WorldSizeX, m_WorldSizeY, "size");
+    RequireValidSize<std::runtime_error>(m_WorldSizeX, m_WorldSizeY, "size");
     m_WorldSizeXMeter = Meters(m_WorldSizeX);
     m_WorldSizeYMeter = Meters(m_WorldSizeY);
     if (version >= 12) in >> m_MusicLoop >> m_MusicOpener >> m_MusicWaitForCutScene;
@@ -104,7 +107,7 @@ void CGdWorld::ReadSaveGameRecord(CBaseStreamInput& in, CGdListenerLoadSaveLoad*
         throw std::runtime_error("CGdWorld::CGdWorld:: cant handle savegame-version");
     }
     in >> m_MapFile >> m_WorldSizeX >> m_WorldSizeY;
-    RequireValidSize(m_WorldSizeX, m_WorldSizeY, "size");
+    RequireValidSize<std::runtime_error>(m_WorldSizeX, m_WorldSizeY, "size");
     in >> m_WorldSizeXMeter >> m_WorldSizeYMeter >> m_MusicLoop >> m_MusicOpener >> m_MusicWaitForCutScene;
     ReadTextureSlots(in);
     ReadGridsAndFields(in, version >= 5);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 
 #include "GdBuildingFootprintTestKit.h"
@@ -42,8 +44,13 @@ TEST_F(FootprintTest, FootprintsComeFromShapeAndAngleAndMoveByWholeCells) {
     EXPECT_EQ(Cells(footprint.GetFootprintMargin1()), Cells(Rows(47, 52, 47, 6)));
     EXPECT_EQ(Cells(footprint.GetFootprintMargin3()), Cells(Rows(45, 54, 45, 10)));
 
-    // Offsets truncate toward zero.
-    const std::vector<std::pair<float, int32_t>> offsets = {{35.6f, 0}, {36.5f, 2}, {34.9f, 0}, {33.0f, -2}};
+    // Offsets truncate toward zero. A position no map reaches lands far off every map, where spans added to
+    // the offsets still fit 32 bits.
+    const float kInf = std::numeric_limits<float>::infinity();
+    const std::vector<std::pair<float, int32_t>> offsets = {
+        {35.6f, 0},         {36.5f, 2},           {34.9f, 0},
+        {33.0f, -2},        {1.0e9f, 1428571449}, {std::nanf(""), 2000000000},
+        {kInf, 2000000000}, {-kInf, -2000000000}, {3.0e38f, 2000000000}};
     for (const auto& [x, offset] : offsets) {
         footprint.SetTransform(CMatVector3(x, 9.0f, x), 0.0f);
         EXPECT_EQ(footprint.GetOffsetX(), offset) << x;

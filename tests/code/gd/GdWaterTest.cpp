@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -236,6 +238,22 @@ struct Corridor {
 const std::string kWarn = "[0] CGdWater::IsPlacable: ";
 }  // namespace
 
+// A cell coordinate no map reaches becomes -1, off every map: such a water floods and clears nothing.
+TEST(GdWater, ImpossiblePositionsFloodNothing) {
+    const double kInf = std::numeric_limits<double>::infinity();
+    const std::pair<double, int64_t> cells[] = {{5.0, 5},           {-3.0, -3}, {1.0e15, 1000000000000000},
+                                                {std::nan(""), -1}, {kInf, -1}, {-kInf, -1},
+                                                {3.0e38, -1}};
+    for (const auto& [whole, cell] : cells) EXPECT_EQ(CGdWater::CellOf(whole), cell) << whole;
+    ZoneWorld z(16, 16);
+    z.SetAllHeights(-2.0f);
+    for (const float x : {std::nanf(""), float(kInf), 3.0e38f}) {
+        auto* water = z.Add(new CGdWater(CMatVector3(x, 0.0f, 4.0f), Data(-1.0f, 1), 5));
+        EXPECT_EQ(Count(CellsOf(z.world), DRY), 16u * 16u) << x;
+        delete water;
+    }
+}
+
 TEST(GdWater, PlacementTests) {
     const CMatVector2 start(3.5f * 1.4f, 5.5f * 1.4f);
     struct Case {
@@ -290,6 +308,25 @@ TEST(GdWater, PlacementTests) {
          CMatVector2(-0.1f, 3.0f),
          false,
          {kWarn + "position out of bounds (Coord: -0.10, 3.00)"}},
+        // Points no map reaches start off every map.
+        {"start not finite",
+         5,
+         nullptr,
+         CMatVector2(std::nanf(""), 3.0f),
+         false,
+         {kWarn + "position out of bounds (Coord: -1, 2)"}},
+        {"start far beyond",
+         5,
+         nullptr,
+         CMatVector2(3.0e38f, 3.0f),
+         false,
+         {kWarn + "position out of bounds (Coord: -1, 2)"}},
+        {"legacy start not finite",
+         2,
+         nullptr,
+         CMatVector2(std::nanf(""), 3.0f),
+         false,
+         {kWarn + "position out of bounds (Coord: nan, 3.00)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -341,6 +341,9 @@ TEST(GdWorld, DamagedRecordsAreRefused) {
                   c.error);
         EXPECT_EQ(game.Admin().GetWorld(), nullptr);
     }
+    // A file's size is the file's fault: the error every caller of a reader catches.
+    CBaseMemoryStreamInput odd = InputOf(WithHeader(oddSize.Build()));
+    EXPECT_THROW(IGdEntityFactory::Get().CreateFromStream(odd, 1, nullptr, false), std::runtime_error);
 }
 
 TEST(GdWorld, DumpRunsOneRegisterOnThroughTheGrids) {

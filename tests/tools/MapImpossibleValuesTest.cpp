@@ -1,0 +1,203 @@
+// Maps from other disks, made from the sample map: values no map holds are caught where the map is read.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AiServices.h"
+#include "BaseMemoryStream.h"
+#include "BaseStreamException.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
+#include "FmtChunkFile.h"
+#include "GdEntityIterator.h"
+#include "GdEntityPositioned.h"
+#include "GdIdAdministration.h"
+#include "GdWaterRegistry.h"
+#include "LogTriggerBase.h"
+#include "LogTypeEditor.h"
+#include "SampleTestKit.h"
+#include "ScriptServices.h"
+
+namespace {
+
+std::string HostileFloatBytes(float value) {
+    std::string bytes(sizeof value, '\0');
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+
+std::string HostileMapBytes(const FmtCnkFile& file) {
+    std::vector<FmtCnkChunk> chunks;
+    for (const FmtCnkReadChunk& chunk : file.chunks)
+        chunks.push_back(FmtCnkChunk{chunk.id, chunk.key, chunk.version, chunk.payload, false, {}, {}, {}});
+    return FmtCnkWriteFile(file.header, chunks);
+}
+
+std::unique_ptr<CLogTypeEditorLoadMap> OpenHostileMap(CLogTriggerEditor& trigger, const std::string& bytes) {
+    CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
+                         "hostile.map");
+    return std::make_unique<CLogTypeEditorLoadMap>(&trigger, &reader, nullptr);
+}
+
+const uint32_t kHostileCounted[] = {CGdEntity::CATEGORY_BUILDING,        CGdEntity::CATEGORY_FIGURE,
+                                    CGdEntity::CATEGORY_OBJECT,          CGdEntity::CATEGORY_WATER,
+                                    CGdEntity::CATEGORY_RESOURCE_OBJECT, CGdEntity::CATEGORY_PORTAL_POINT};
+
+std::vector<size_t> HostileCounts() {
+    std::vector<size_t> counts;
+    for (uint32_t category : kHostileCounted)
+        counts.push_back(CGdIdAdministration::GetInstance().GetCategoryCount(category));
+    return counts;
+}
+
+// One entity of the sample map: by tag, or the first of its category.
+struct SHostileEntityCase {
+    const char* name;
+    uint16_t chunk;
+    uint32_t category;
+    const char* tag;
+};
+const SHostileEntityCase kHostileEntities[] = {
+    {"building", 1006, CGdEntity::CATEGORY_BUILDING, "sample_house"},
+    {"figure", 1007, CGdEntity::CATEGORY_FIGURE, "sample_worker"},
+    {"object", 1001, CGdEntity::CATEGORY_OBJECT, "sample_lever"},
+    {"water", 1008, CGdEntity::CATEGORY_WATER, nullptr},
+};
+
+const CGdEntityPositioned* FindHostileCase(const SHostileEntityCase& c) {
+    if (c.tag)
+        return dynamic_cast<const CGdEntityPositioned*>(
+            CGdIdAdministration::GetInstance().GetEntityByTag(c.tag));
+    CGdEntityIterator it(c.category);
+    return dynamic_cast<const CGdEntityPositioned*>(it.Next());
+}
+
+class MapImpossibleValuesTest : public SampleRootTest {
+protected:
+    void SetUp() override {
+        SampleRootTest::SetUp();
+        AiInstallServices();
+        ScriptInstallServices();
+    }
+    // Waters count their ids for the whole process; the maps written after this test must not see them.
+    void TearDown() override {
+        CGdWaterRegistry::SetLastWaterId(m_LastWaterId);
+        SampleRootTest::TearDown();
+    }
+    const uint16_t m_LastWaterId = CGdWaterRegistry::GetLastWaterId();
+};
+
+}  // namespace
+
+// Every other entity stands in the world, so a map whose world chunk is missing or empty is refused with the
+// loader's own words before one of them is read.
+TEST_F(MapImpossibleValuesTest, AMapWithEntitiesButNoWorldIsRefusedAsAMapWithoutAWorld) {
+    const FmtCnkFile sample = FmtCnkReadFile(ReadFs(sample::kMap));
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty world chunk" : "no world chunk");
+        FmtCnkFile file = sample;
+        for (auto it = file.chunks.begin(); it != file.chunks.end(); ++it) {
+            if (it->id != 1000) continue;
+            if (empty) {
+                it->payload.clear();
+            } else {
+                file.chunks.erase(it);
+            }
+            break;
+        }
+        CLogTriggerEditor trigger(10.0f);
+        try {
+            OpenHostileMap(trigger, HostileMapBytes(file));
+            ADD_FAILURE() << "a map without a world was opened";
+        } catch (const CBaseFileError& e) {
+            EXPECT_EQ(e.GetFileName(), "hostile.map");
+            EXPECT_NE(BaseDescribeException(e).find("the map holds no world"), std::string::npos);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_FALSE(CGdIdAdministration::HasInstance());
+        EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+        boxes.Clear();
+    }
+}
+
+// A position that is not finite or lies far beyond any map (3e38) is reported once, naming the entity and the
+// value; the entity keeps its place on the other axes with 0 on that one, and the rest of the map loads and
+// saves as before. The building's heading likewise becomes 0.
+TEST_F(MapImpossibleValuesTest, AnImpossiblePositionOrAngleIsReportedAndReplacedWhereTheMapIsRead) {
+    const std::string clean = ReadFs(sample::kMap);
+    CLogTriggerEditor trigger(10.0f);
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        const char* text;
+    } values[] = {{kNaN, "nan"}, {kInf, "inf"}, {-kInf, "-inf"}, {3e38f, "3e+38"}};
+    for (const SHostileEntityCase& entity : kHostileEntities) {
+        SCOPED_TRACE(entity.name);
+        CMatVector3 read;
+        std::vector<size_t> counts;
+        {
+            auto map = OpenHostileMap(trigger, clean);
+            const CGdEntityPositioned* found = FindHostileCase(entity);
+            ASSERT_NE(found, nullptr);
+            read = found->GetWorldPosition();
+            counts = HostileCounts();
+        }
+        ASSERT_EQ(Reports(boxes), std::vector<std::string>{});
+        const FmtCnkFile sample = FmtCnkReadFile(clean);
+        // The record's position, found by its value; the visual position and the angles follow it.
+        const std::string position =
+            HostileFloatBytes(read.x) + HostileFloatBytes(read.y) + HostileFloatBytes(read.z);
+        size_t chunk = 0;
+        while (chunk < sample.chunks.size() && sample.chunks[chunk].id != entity.chunk) ++chunk;
+        ASSERT_LT(chunk, sample.chunks.size());
+        const size_t at = sample.chunks[chunk].payload.find(position);
+        ASSERT_NE(at, std::string::npos);
+        struct SField {
+            const char* name;
+            size_t offset;
+        };
+        std::vector<SField> fields = {{"WorldPosition x", 0}};
+        if (entity.category == CGdEntity::CATEGORY_BUILDING) fields.push_back({"Angle y", 28});
+        for (const SField& field : fields) {
+            for (const auto& v : values) {
+                SCOPED_TRACE(std::string(field.name) + " " + v.text);
+                FmtCnkFile file = sample;
+                file.chunks[chunk].payload.replace(at + field.offset, 4, HostileFloatBytes(v.value));
+                auto map = OpenHostileMap(trigger, HostileMapBytes(file));
+                const std::vector<std::string> reports = Reports(boxes);
+                boxes.Clear();
+                ASSERT_EQ(reports.size(), 1u);
+                EXPECT_NE(reports[0].find("impossible position or angle"), std::string::npos) << reports[0];
+                EXPECT_NE(reports[0].find("Category: " + std::to_string(entity.category)), std::string::npos)
+                    << reports[0];
+                EXPECT_NE(reports[0].find(std::string(field.name) + ": " + v.text + ", now 0"),
+                          std::string::npos)
+                    << reports[0];
+                const CGdEntityPositioned* found = FindHostileCase(entity);
+                ASSERT_NE(found, nullptr);
+                EXPECT_NE(reports[0].find("ID: " + std::to_string(found->GetID())), std::string::npos)
+                    << reports[0];
+                if (field.offset == 0) {
+                    EXPECT_EQ(found->GetWorldPosition().x, 0.0f);
+                    // Read apart: possible, and followed the position where the entity was placed again.
+                    EXPECT_LE(std::fabs(found->GetVisPosition().x), CGdEntityPositioned::kPositionLimit);
+                    EXPECT_EQ(found->GetWorldPosition().z, read.z);
+                } else {
+                    EXPECT_EQ(found->GetWorldPosition().x, read.x);
+                    EXPECT_EQ(found->GetAngle().y, 0.0f);
+                }
+                EXPECT_EQ(HostileCounts(), counts);
+                CBaseMemoryStreamOutput saved;
+                CCnkFileOutput writer(&saved, 1, 1, true);
+                map->SaveMap(writer, 1);
+                EXPECT_TRUE(writer.IsOk());
+            }
+        }
+    }
+}
