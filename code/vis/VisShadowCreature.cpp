@@ -57,7 +57,7 @@ bool CVisShadowCreature::Update(CDspView& view) {
     const bool figure = CVisFigure::Update(view);
     // After the figure's update, whose near-camera fade would overwrite the shadow's opacity.
     SetOpacity(fade);
-    SetFlags(fade > kDrawnLimit ? GetFlags() | FlagVisible : GetFlags() & ~FlagVisible);
+    SetVisible(fade > kDrawnLimit);
     const bool faded = CVisFadeNode::Update();
     return figure && faded;
 }

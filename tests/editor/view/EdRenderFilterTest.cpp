@@ -128,8 +128,13 @@ TEST_F(EdRenderFilterTest, AnEntityCreatedWhileItsKindIsHiddenGetsAHiddenNode) {
     CSignalHandler::GetInstance().EmitEntityCreated(house);
     EXPECT_FALSE(Shown(unit));
     EXPECT_TRUE(Shown(house));
+    // An entity that undo or redo brings back is hidden as well.
+    VisTestPlaced* again = VisNewPlaced(1, 60.0f, 60.0f);
+    CSignalHandler::GetInstance().EmitEntityRecreated(again);
+    EXPECT_FALSE(Shown(again));
     // A null entity changes nothing.
     CSignalHandler::GetInstance().EmitEntityCreated(nullptr);
+    CSignalHandler::GetInstance().EmitEntityRecreated(nullptr);
 }
 
 // A shadow creature's visual sets its node flag from its fade each frame: the filter hides it through the
