@@ -45,13 +45,6 @@ void CVisShadowCreature::OnShadowVisibilityChanged(bool active, std::uint32_t ma
 
 void CVisShadowCreature::OnShadowCreatureDestroyed(CGdAbilityShadowCreature*) { m_Ability = nullptr; }
 
-void CVisShadowCreature::SetShadowFade(bool fadeOut) {
-    if (fadeOut)
-        FadeOut();
-    else
-        FadeIn();
-}
-
 bool CVisShadowCreature::Update(CDspView& view) {
     const float fade = GetValue();
     const bool figure = CVisFigure::Update(view);

@@ -4,13 +4,11 @@
 
 #include "EdGameWidget.h"
 #include "EdMouseToolSplineEdit.h"
-#include "GdAbilityShadowCreature.h"
 #include "GdEntity.h"
 #include "GdEntityIterator.h"
 #include "SignalHandler.h"
 #include "VisManager.h"
 #include "VisNode.h"
-#include "VisShadowCreature.h"
 
 namespace {
 
@@ -86,10 +84,7 @@ void CEdRenderFilter::SetNodeHidden(CGdEntity& entity, bool hide) {
     const auto& nodes = manager->GetEntityNodes();
     const auto it = nodes.find({entity.GetCategory(), entity.GetSubCategory(), entity.GetID()});
     if (it == nodes.end() || !it->second) return;
-    // A shadow creature also fades (its own hide), so it comes back fading in.
-    if (entity.GetCategory() == CGdEntity::CATEGORY_FIGURE &&
-        entity.HasAbility(CGdAbilityShadowCreature::kType))
-        if (auto* shadow = dynamic_cast<CVisShadowCreature*>(it->second)) shadow->SetShadowFade(hide);
+    // A shadow creature's fade is left alone: shown again, it is drawn as its own fade says.
     it->second->SetHidden(hide);
 }
 
