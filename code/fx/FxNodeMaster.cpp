@@ -114,6 +114,13 @@ CFxNodeMaster::~CFxNodeMaster() {
     ReleaseSkeleton();
 }
 
+void CFxNodeMaster::SetHelper(CFxNodeMasterHelper* helper) {
+    m_Translator = helper;
+    // A cached template's nested effects would keep the helper of the first request, deleted with its instance.
+    for (CDrwNode* child : GetChildren())
+        if (auto* element = dynamic_cast<CFxNode*>(child)) element->SetHelper(helper);
+}
+
 void CFxNodeMaster::CloneElementsOf(const CFxNodeMaster& effectTemplate, IDrwScene* scene) {
     for (const CDrwNode* child : effectTemplate.GetChildren()) {
         std::unique_ptr<CDrwNode> clone = child->Clone(scene);

@@ -72,7 +72,8 @@ public:
     // 0 "Translate" in local axes, 1 "Rotate" (Y, then Z, then X), 2 "Scale" rows.
     void ApplyVector(int32_t id, const CMatVector3& value) override;
     void Describe(SFxDescription& description) const override;
-    void SetHelper(CFxNodeMasterHelper* helper) override { m_Translator = helper; }
+    // Also to the elements, so nested effects translate with the same helper.
+    void SetHelper(CFxNodeMasterHelper* helper) override;
     void SetOwnsHelper(bool owns) override { m_OwnsTranslator = owns; }
 
     // CDrwNode

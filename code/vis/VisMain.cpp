@@ -295,7 +295,7 @@ void CVisMain::SetCategoryHidden(std::uint32_t category, bool hidden) {
     if (!manager) return;
     auto& nodes = manager->GetEntityNodes();
     for (auto it = nodes.lower_bound({category, 0, 0}); it != nodes.end() && std::get<0>(it->first) == category; ++it)
-        it->second->SetVisible(!hidden);
+        it->second->SetHidden(hidden);
 }
 
 std::uint32_t CVisMain::GetPlayerColour(int index) {

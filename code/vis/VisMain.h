@@ -304,7 +304,7 @@ public:
     bool IsFogOfWarShown() const;
     void SetTextureSizeBias(float value);
     float GetTextureSizeBias() const;
-    // Clears (hidden) or sets the visible bit of every node of the category.
+    // Hides or shows every node of the category (CVisNodeBase::SetHidden).
     void SetCategoryHidden(std::uint32_t category, bool hidden);
     static std::uint32_t GetPlayerColour(int index);
     static int GetPlayerColourCount();

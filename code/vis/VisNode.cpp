@@ -28,6 +28,11 @@ CGeoAABox CVisNodeBase::GetTreeBox() const {
 
 void CVisNodeBase::SetAttachment(std::unique_ptr<CAttachment> attachment) { m_Attachment = std::move(attachment); }
 
+void CVisNodeBase::SetHidden(bool hidden) {
+    m_Hidden = hidden;
+    SetVisible(!hidden);
+}
+
 // ---- SVisNodeOverlays ----
 
 SVisNodeOverlays::SVisNodeOverlays(CVisNotificationNode* node) : owner(node) {}

@@ -52,11 +52,19 @@ public:
     CGeoAABox GetTreeBox() const;
 
     bool IsVisible() const { return (GetFlags() & FlagVisible) != 0; }
-    void SetVisible(bool visible) { SetFlags(visible ? GetFlags() | FlagVisible : GetFlags() & ~FlagVisible); }
+    // The draw flag; a hidden node keeps it clear, whatever its per-frame update decides.
+    void SetVisible(bool visible) {
+        SetFlags(visible && !m_Hidden ? GetFlags() | FlagVisible : GetFlags() & ~FlagVisible);
+    }
+    // Hidden by the editor (render filter, entity list) until shown again; showing sets the draw flag, which the
+    // next update may clear again (fog, fade).
+    void SetHidden(bool hidden);
+    bool IsHidden() const { return m_Hidden; }
 
 private:
     std::unique_ptr<CAttachment> m_Attachment;
     std::uint64_t m_LastUpdateFrame = 0;
+    bool m_Hidden = false;
 };
 
 // The overlays above an entity, created on the first overlay operation and deleted with the node.

@@ -45,19 +45,12 @@ void CVisShadowCreature::OnShadowVisibilityChanged(bool active, std::uint32_t ma
 
 void CVisShadowCreature::OnShadowCreatureDestroyed(CGdAbilityShadowCreature*) { m_Ability = nullptr; }
 
-void CVisShadowCreature::SetShadowFade(bool fadeOut) {
-    if (fadeOut)
-        FadeOut();
-    else
-        FadeIn();
-}
-
 bool CVisShadowCreature::Update(CDspView& view) {
     const float fade = GetValue();
     const bool figure = CVisFigure::Update(view);
     // After the figure's update, whose near-camera fade would overwrite the shadow's opacity.
     SetOpacity(fade);
-    SetFlags(fade > kDrawnLimit ? GetFlags() | FlagVisible : GetFlags() & ~FlagVisible);
+    SetVisible(fade > kDrawnLimit);
     const bool faded = CVisFadeNode::Update();
     return figure && faded;
 }

@@ -24,7 +24,6 @@ public:
 
     bool Update(CDspView& view) override;
     void SetPlayerColor(CDspMaterialDynamicData* colour) override;
-    virtual void SetShadowFade(bool fadeOut);
     void OnDie(CGdFigure* figure, std::uint32_t kind) override;
 
     // The ability's event: hidden (active) with the teams that see it.

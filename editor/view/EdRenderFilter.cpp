@@ -4,13 +4,11 @@
 
 #include "EdGameWidget.h"
 #include "EdMouseToolSplineEdit.h"
-#include "GdAbilityShadowCreature.h"
 #include "GdEntity.h"
 #include "GdEntityIterator.h"
 #include "SignalHandler.h"
 #include "VisManager.h"
 #include "VisNode.h"
-#include "VisShadowCreature.h"
 
 namespace {
 
@@ -46,6 +44,8 @@ CEdSessionData* SessionData() {
 CEdRenderFilter::CEdRenderFilter() : QObject(nullptr) {
     CSignalHandler& hub = CSignalHandler::GetInstance();
     connect(&hub, SIGNAL(SigEntityCreated(CGdEntity*)), this, SLOT(OnEntityCreated(CGdEntity*)));
+    // What undo or redo brings back appears as much as what is placed.
+    connect(&hub, SIGNAL(SigEntityRecreated(CGdEntity*)), this, SLOT(OnEntityCreated(CGdEntity*)));
     hub.EmitRenderFilterChanged(0);
 }
 
@@ -84,11 +84,8 @@ void CEdRenderFilter::SetNodeHidden(CGdEntity& entity, bool hide) {
     const auto& nodes = manager->GetEntityNodes();
     const auto it = nodes.find({entity.GetCategory(), entity.GetSubCategory(), entity.GetID()});
     if (it == nodes.end() || !it->second) return;
-    // A shadow creature's visual sets its node flag from its fade every frame: the fade hides it for good.
-    if (entity.GetCategory() == CGdEntity::CATEGORY_FIGURE &&
-        entity.HasAbility(CGdAbilityShadowCreature::kType))
-        if (auto* shadow = dynamic_cast<CVisShadowCreature*>(it->second)) shadow->SetShadowFade(hide);
-    it->second->SetVisible(!hide);
+    // A shadow creature's fade is left alone: shown again, it is drawn as its own fade says.
+    it->second->SetHidden(hide);
 }
 
 void CEdRenderFilter::Apply(uint32_t bit) {

@@ -10,7 +10,8 @@ class CGdEntity;
 
 // Which kinds of things the 3D view shows: one set of bits, a set bit hides its kind. Every change is applied
 // to the world at once and announced through the signal hub (SigRenderFilterChanged); entities created later
-// (SigEntityCreated) get a hidden node when their kind is hidden. Made on first GetInstance, destroyed by
+// (SigEntityCreated, and SigEntityRecreated by undo and redo) get a hidden node when their kind is hidden. A
+// hidden node stays undrawn over frames (CVisNodeBase::SetHidden). Made on first GetInstance, destroyed by
 // CBaseSingleton::DestroyAll. GUI thread only.
 class CEdRenderFilter : public QObject, public TBaseSingleton<CEdRenderFilter> {
     Q_OBJECT

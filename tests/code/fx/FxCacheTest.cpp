@@ -103,6 +103,47 @@ TEST_F(FxCacheTest, ReloadReplacesTheTemplateWhileInstancesKeepTheirCopies) {
     CFxCache::DestroyTheInstance();
 }
 
+// A nested effect of a cached template translates its elements' slots with the helper of the latest request:
+// the first request's helper went with its instance.
+TEST_F(FxCacheTest, NestedTemplatesTakeTheHelperOfTheLatestRequest) {
+    FxTestView testView;  // first: the display clears every singleton
+    FxTestClock clock;
+    FxTestEffectReader reader;
+    reader.recipes["fx/Outer.xml"] = [](CFxNodeMaster& m) {
+        FxTestSetWindow(m, 4.0f);
+        auto* nested = new CFxNodeMaster(m.GetContext(), m.GetScene(),
+                                         std::make_unique<CFxNodeLink>(&m, "", 0, "", "", "", ""),
+                                         m.GetTranslator(), 0);
+        nested->SetOwnsHelper(false);
+        FxTestAddElement(*nested, "hand");
+    };
+    CFxCache& cache = CFxCache::GetInstance();
+    CDrwNode scene(nullptr);
+    auto create = [&](CFxNodeMasterHelper* helper) {
+        return cache.CreateEffect("fx/Outer.xml", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, helper,
+                                  std::make_unique<CDrwNodeLinkDefault>(&scene, CMatVector3()));
+    };
+    bool firstDeleted = false;
+    CFxNodeMaster* first = create(new FxTestTranslator(&firstDeleted));
+    first->SetLink(nullptr);
+    delete first;
+    ASSERT_TRUE(firstDeleted);
+
+    auto* helper = new FxTestTranslator;
+    CFxNodeMaster* second = create(helper);
+    ASSERT_EQ(second->GetChildren().size(), 1u);
+    auto* nested = dynamic_cast<CFxNodeMaster*>(second->GetChildren()[0]);
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->GetTranslator(), helper);
+    ASSERT_EQ(nested->GetChildren().size(), 1u);
+    const auto* link = dynamic_cast<const CFxNodeLink*>(nested->GetChildren()[0]->GetLink());
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetSlot(), "hand@source");
+    second->SetLink(nullptr);
+    delete second;
+    CFxCache::DestroyTheInstance();
+}
+
 TEST_F(FxSoundFilesTest, VariantsPickByWeightFromRand) {
     struct Case {
         const char* what;

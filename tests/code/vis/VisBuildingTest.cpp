@@ -375,6 +375,24 @@ TEST_F(VisBuildingTest, RisingWhileBuiltAndSinkingWhenDestroyed) {
     EXPECT_FALSE(dust[0]->Update(*view));
 }
 
+// Hidden by the editor, a building stays undrawn whatever its frames decide, and is drawn again once shown.
+TEST_F(VisBuildingTest, AHiddenBuildingStaysUndrawnOverFramesUntilShown) {
+    CVisBuilding& visual = Visual(kVisBuildingFive);
+    visual.SetHidden(true);
+    for (int i = 0; i < 2; ++i) {
+        Frame();
+        visual.Update(*view);
+        EXPECT_FALSE(visual.IsVisible()) << i;
+    }
+    visual.SetVisible(true);  // as the fog rule does when the building is seen
+    EXPECT_FALSE(visual.IsVisible());
+    visual.SetHidden(false);
+    Frame();
+    visual.Update(*view);
+    EXPECT_TRUE(visual.IsVisible());
+    EXPECT_FALSE(visual.IsHidden());
+}
+
 TEST_F(VisBuildingTest, NightLightsSwitchAtNightOnTheOneInTwoHundredDraw) {
     CVisScriptedRand draws({1});
     CVisBuilding& visual = Visual(kVisBuildingNight);

@@ -162,7 +162,7 @@ TEST_F(VisPickingTest, FadedHiddenAndUnboundedNodesAreNotPicked) {
         n->UpdateFrame(v);
     }
     vis.SetCategoryHidden(3, true);
-    for (PickNode* n : {object, unbounded, plain}) n->SetVisible(true);
+    for (PickNode* n : {object, unbounded, plain}) n->SetHidden(false);
     unbounded->SetRefined(false);
 
     const CGeoRay ray({0, 5, 10}, {1000, 0, 0});

@@ -128,12 +128,17 @@ TEST_F(EdRenderFilterTest, AnEntityCreatedWhileItsKindIsHiddenGetsAHiddenNode) {
     CSignalHandler::GetInstance().EmitEntityCreated(house);
     EXPECT_FALSE(Shown(unit));
     EXPECT_TRUE(Shown(house));
+    // An entity that undo or redo brings back is hidden as well.
+    VisTestPlaced* again = VisNewPlaced(1, 60.0f, 60.0f);
+    CSignalHandler::GetInstance().EmitEntityRecreated(again);
+    EXPECT_FALSE(Shown(again));
     // A null entity changes nothing.
     CSignalHandler::GetInstance().EmitEntityCreated(nullptr);
+    CSignalHandler::GetInstance().EmitEntityRecreated(nullptr);
 }
 
-// A shadow creature's visual sets its node flag from its fade each frame: the filter hides it through the
-// fade, so it stays hidden over frames and comes back when the filter shows units again.
+// A shadow creature's visual sets its node flag from its fade each frame: hidden by the filter it stays
+// hidden over frames, and shown again it is drawn as its own fade says.
 class EdRenderFilterShadowCreatureTest : public FigureTest {
 protected:
     void TearDown() override {
@@ -155,6 +160,25 @@ protected:
         }
     }
 
+    // The root and the node of a creature hiding in the shadows: the local player's own, or one of another
+    // team that the local player may not see.
+    CVisShadowCreature* HidingCreature(bool own) {
+        CBaseTimer::DestroyTheInstance();
+        CBaseTimer::GetInstance().SetFixedDelta(0.1f);
+        logic = std::make_unique<VisTestLogType>(&trigger, true);
+        CGdIdAdministration::GetInstance().SetState(CGdIdAdministration::STATE_EDITOR);
+        if (!CVisTime::GetInstance()) CVisTime::CreateInstance(false);
+        logic->localPlayer = NewPlayer(3);
+        CGdFigure* figure = NewFigure(kWarriorUnit, 2, (own ? logic->localPlayer : NewPlayer(4))->GetID());
+        new CGdAbilityShadowCreature(*figure);
+        figure->AddFlags(CGdFigure::FLAG_SHADOW_CREATURE);
+        root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
+        view = display.display->CreateView("Vis", -1, 0);
+        const auto& nodes = CVisManager::GetInstance()->GetEntityNodes();
+        const auto it = nodes.find({figure->GetCategory(), figure->GetSubCategory(), figure->GetID()});
+        return it == nodes.end() ? nullptr : dynamic_cast<CVisShadowCreature*>(it->second);
+    }
+
     CVisTestClock testClock;
     VisTestTrigger trigger;
     CTestRecordingDisplay display{0x300, 0x300};
@@ -164,23 +188,9 @@ protected:
     double seconds = 0.0;
 };
 
-TEST_F(EdRenderFilterShadowCreatureTest, HidingUnitsFadesAShadowCreatureOutForGood) {
-    CBaseTimer::DestroyTheInstance();
-    CBaseTimer::GetInstance().SetFixedDelta(0.1f);
-    logic = std::make_unique<VisTestLogType>(&trigger, true);
-    CGdIdAdministration::GetInstance().SetState(CGdIdAdministration::STATE_EDITOR);
-    if (!CVisTime::GetInstance()) CVisTime::CreateInstance(false);
+TEST_F(EdRenderFilterShadowCreatureTest, HidingUnitsHidesAShadowCreatureUntilUnitsAreShown) {
     // The local player's own creature: shown although it hides in the shadows.
-    logic->localPlayer = NewPlayer(3);
-    CGdFigure* figure = NewFigure(kWarriorUnit, 2, logic->localPlayer->GetID());
-    new CGdAbilityShadowCreature(*figure);
-    figure->AddFlags(CGdFigure::FLAG_SHADOW_CREATURE);
-    root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
-    view = display.display->CreateView("Vis", -1, 0);
-    const auto& nodes = CVisManager::GetInstance()->GetEntityNodes();
-    const auto it = nodes.find({figure->GetCategory(), figure->GetSubCategory(), figure->GetID()});
-    ASSERT_NE(it, nodes.end());
-    auto* node = dynamic_cast<CVisShadowCreature*>(it->second);
+    CVisShadowCreature* node = HidingCreature(true);
     ASSERT_NE(node, nullptr);
     Frames(*node, 3);
     ASSERT_TRUE(node->IsVisible());
@@ -193,6 +203,23 @@ TEST_F(EdRenderFilterShadowCreatureTest, HidingUnitsFadesAShadowCreatureOutForGo
     filter.SetFilter(CEdRenderFilter::Units, false);
     Frames(*node, 3);
     EXPECT_TRUE(node->IsVisible());
+}
+
+// Units shown again, a creature the local player may not see keeps its own fade: it stays undrawn.
+TEST_F(EdRenderFilterShadowCreatureTest, ShowingUnitsAgainLeavesAnUnseenShadowCreatureFadedOut) {
+    CVisShadowCreature* node = HidingCreature(false);
+    ASSERT_NE(node, nullptr);
+    Frames(*node, 3);
+    ASSERT_FALSE(node->IsVisible());
+
+    CEdRenderFilter& filter = CEdRenderFilter::GetInstance();
+    filter.SetFilter(CEdRenderFilter::Units, true);
+    Frames(*node, 3);
+    EXPECT_FALSE(node->IsVisible());
+    filter.SetFilter(CEdRenderFilter::Units, false);
+    Frames(*node, 3);
+    EXPECT_FALSE(node->IsVisible());
+    EXPECT_LE(node->GetValue(), CVisShadowCreature::kDrawnLimit);
 }
 
 }  // namespace
