@@ -43,7 +43,8 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tools/lsan-suppressions.txt}"
 unset DISPLAY
 # Seconds one input may take before libFuzzer calls it a hang: 10, but the editor's Open (map_open) builds a
-# whole visualisation on the software GL device, and its seed map alone takes about 30 s on a loaded machine.
+# whole visualisation on the software GL device, and its seed map alone takes about 30 s on a loaded machine. An
+# input below that is no finding: libFuzzer writes slower ones only when they pass it.
 timeout_of() {
   case "$1" in
     map_open) echo 120 ;;
@@ -55,7 +56,8 @@ for t in $TARGETS; do
   echo "== $t: ${SECONDS_EACH} s (an input may take $(timeout_of "$t") s)"
   # The program works in a temporary home of its own (absolute paths: it changes its working folder); the
   # seeds are read, never written.
-  "$BUILD/tests/fuzz/kv2_fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout="$(timeout_of "$t")" -rss_limit_mb=2048 \
+  "$BUILD/tests/fuzz/kv2_fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout="$(timeout_of "$t")" \
+    -report_slow_units="$(timeout_of "$t")" -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$BUILD/findings/$t-" "$BUILD/corpus/$t" "$ROOT/tests/fuzz/corpus/$t" \
     2>&1 | tee "$BUILD/findings/$t.log" | grep -E "^(Done|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)" || true
   if grep -qE "==[0-9]+==ERROR|SUMMARY: |Test unit written" "$BUILD/findings/$t.log"; then

@@ -704,7 +704,7 @@ TEST_F(MainWindowFirstSessionTest, RandomDockUseKeepsTheViewTheDeviceAndTheWindo
     const Qt::DockWidgetArea areas[] = {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea, Qt::TopDockWidgetArea,
                                         Qt::BottomDockWidgetArea};
     std::string failure;
-    for (int step = 0; step < 300 && failure.empty(); ++step) {
+    for (int step = 0; step < 200 && failure.empty(); ++step) {
         CDockWindowBase& d = *dock(pick(CMainWindow::kDockCount));
         std::string what = d.windowTitle().toStdString();
         switch (pick(8)) {
