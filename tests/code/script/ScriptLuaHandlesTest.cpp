@@ -11,6 +11,7 @@
 #include "GdIdAdministration.h"
 #include "GdTriggerManager.h"
 #include "LuaException.h"
+#include "ScriptCondition.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
