@@ -53,11 +53,14 @@ timeout_of() {
 }
 for t in $TARGETS; do
   mkdir -p "$BUILD/corpus/$t"
-  echo "== $t: ${SECONDS_EACH} s (an input may take $(timeout_of "$t") s)"
+  # A target's dictionary (tests/fuzz/<target>.dict: the names its input may use) guides the mutations.
+  dictionary=()
+  [ -f "tests/fuzz/$t.dict" ] && dictionary=(-dict="$ROOT/tests/fuzz/$t.dict")
+  echo "== $t: ${SECONDS_EACH} s (an input may take $(timeout_of "$t") s)${dictionary:+, with tests/fuzz/$t.dict}"
   # The program works in a temporary home of its own (absolute paths: it changes its working folder); the
   # seeds are read, never written.
   "$BUILD/tests/fuzz/kv2_fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout="$(timeout_of "$t")" \
-    -report_slow_units="$(timeout_of "$t")" -rss_limit_mb=2048 \
+    -report_slow_units="$(timeout_of "$t")" -rss_limit_mb=2048 "${dictionary[@]}" \
     -print_final_stats=1 -artifact_prefix="$BUILD/findings/$t-" "$BUILD/corpus/$t" "$ROOT/tests/fuzz/corpus/$t" \
     2>&1 | tee "$BUILD/findings/$t.log" | grep -E "^(Done|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)" || true
   if grep -qE "==[0-9]+==ERROR|SUMMARY: |Test unit written" "$BUILD/findings/$t.log"; then

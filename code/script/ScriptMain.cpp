@@ -200,6 +200,11 @@ CScriptMain::~CScriptMain() {
     if (CGdTriggerManager::HasInstance()) CGdTriggerManager::GetInstance().TriggerRemoveAll(this);
     m_MachineIds.clear();
     m_StateMachines.clear();
+    m_RetiredMachines.clear();
+    // The script's last finalisers run now, while the binding and this host are whole; what they call of the
+    // host or its machines reads as gone and is a Lua error.
+    m_LifeForScripts.End();
+    if (m_LuaState) m_LuaState->Close();
     m_LuaPackage.reset();
     Unregister();
 }

@@ -104,7 +104,13 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
                              "uaf-machine-replaced-during-its-step", "uaf-state-of-replaced-machine",
                              "segv-constructor-called-on-a-table", "typeconfusion-constructor-called-on-a-class",
                              "hang-variable-mask-search", "hang-logged-transitions-search-all-machines",
-                             "hang-plain-find", "leak-luabind-length-of-transition"}) {
+                             "hang-plain-find", "leak-luabind-length-of-transition",
+                             // Finalisers that ran at the close after the host, operators of classes a
+                             // script made.
+                             "ub-host-method-from-finaliser-at-close",
+                             "ub-host-made-and-called-in-finaliser-at-close",
+                             "segv-constructor-in-finaliser-at-close", "leak-host-made-in-finaliser-at-close",
+                             "leak-luabind-operator-on-script-class"}) {
         SCOPED_TRACE(file);
         const std::string bytes = ReadFile(kCorpus / "map_script" / file);
         ASSERT_FALSE(bytes.empty());

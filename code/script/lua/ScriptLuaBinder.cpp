@@ -152,29 +152,143 @@ int ScriptLuaNoOperator(lua_State* state) {
                       lua_tostring(state, lua_upvalueindex(2)));
 }
 
-}  // namespace
+const char* const kScriptLuaOperators[] = {"__add", "__sub", "__mul", "__div", "__mod",    "__pow",
+                                           "__unm", "__len", "__lt",  "__le",  "__concat", "__call"};
 
-void ScriptLuaRefuseOperators(lua_State* state, const char* luaName) {
-    namespace lbd = luabind::detail;
-    static const char* const kOperators[] = {"__add", "__sub", "__mul", "__div", "__mod",    "__pow",
-                                             "__unm", "__len", "__lt",  "__le",  "__concat", "__call"};
-    lua_getglobal(state, luaName);
-    auto* rep = static_cast<lbd::class_rep*>(lua_touserdata(state, -1));
+// For each operator the class at the stack top lacks, a plain raising metamethod named for `luaName` (a
+// refusal a derived class took over from its base is named anew). With no name the refusals go instead:
+// luabind derives a class by copying only what it lacks from the base, whose own operators must reach it.
+void ScriptLuaSetRefusals(lua_State* state, const char* luaName) {
+    auto* rep = static_cast<luabind::detail::class_rep*>(lua_touserdata(state, -1));
     rep->get_table(state);
     rep->get_default_table(state);
     for (int table : {-2, -1}) {
-        for (const char* name : kOperators) {
+        for (const char* name : kScriptLuaOperators) {
             lua_getfield(state, table, name);
-            const bool defined = !lua_isnil(state, -1);
+            const bool refusal = lua_tocfunction(state, -1) == &ScriptLuaNoOperator;
+            const bool defined = !lua_isnil(state, -1) && !refusal;
             lua_pop(state, 1);
-            if (defined) continue;
-            lua_pushstring(state, luaName);
-            lua_pushstring(state, name);
-            lua_pushcclosure(state, &ScriptLuaNoOperator, 2);
+            if (defined || (!luaName && !refusal)) continue;
+            if (luaName) {
+                lua_pushstring(state, luaName);
+                lua_pushstring(state, name);
+                lua_pushcclosure(state, &ScriptLuaNoOperator, 2);
+            } else {
+                lua_pushnil(state);
+            }
             lua_setfield(state, table - 1, name);
         }
     }
-    lua_pop(state, 3);
+    lua_pop(state, 2);
+}
+
+// Whether the value at the stack top is a class: a userdata under the registry's class metatable `metatable`
+// (luabind's for bound classes or for classes made at run time).
+bool ScriptLuaIsClassAtTop(lua_State* state, int metatable) {
+    bool isClass = false;
+    if (lua_type(state, -1) == LUA_TUSERDATA && lua_getmetatable(state, -1)) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, metatable);
+        isClass = lua_rawequal(state, -1, -2);
+        lua_pop(state, 2);
+    }
+    return isClass;
+}
+
+bool ScriptLuaIsClosing(lua_State* state) {
+    return ScriptLuaBudgetOf(state).closing;
+}
+
+int ScriptLuaRefuseWhileClosing(lua_State* state) {
+    return luaL_error(state, "the script state is closing");
+}
+
+// Pushes the class luabind's function at `index` (what `class 'Name'` returns) derives: its upvalue 1, a
+// class made at run time. Pushes nothing and returns false for anything else.
+bool ScriptLuaPushClassOf(lua_State* state, int index) {
+    if (!lua_tocfunction(state, index) || !lua_getupvalue(state, index, 1)) return false;
+    const bool isClass =
+        ScriptLuaIsClassAtTop(state, luabind::detail::class_registry::get_registry(state)->lua_class());
+    if (!isClass) lua_pop(state, 1);
+    return isClass;
+}
+
+const char* ScriptLuaClassName(lua_State* state) {
+    return static_cast<const luabind::detail::class_rep*>(lua_touserdata(state, -1))->name();
+}
+
+// Calls the function a wrapper wraps (its upvalue 1) with the wrapper's arguments, leaving `results` results.
+void ScriptLuaCallWrapped(lua_State* state, int results) {
+    const int count = lua_gettop(state);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, count, results);
+}
+
+// `class 'Name' (Base)`: luabind's second step, its upvalue 1.
+int ScriptLuaDeriveClass(lua_State* state) {
+    if (ScriptLuaIsClosing(state)) return ScriptLuaRefuseWhileClosing(state);
+    const bool known = ScriptLuaPushClassOf(state, lua_upvalueindex(1));
+    if (known) {
+        ScriptLuaSetRefusals(state, nullptr);
+        lua_pop(state, 1);
+    }
+    ScriptLuaCallWrapped(state, 0);
+    if (known && ScriptLuaPushClassOf(state, lua_upvalueindex(1))) {
+        ScriptLuaSetRefusals(state, ScriptLuaClassName(state));
+        lua_pop(state, 1);
+    }
+    return 0;
+}
+
+// `class 'Name'`: luabind's first step (upvalue 1) makes the class and returns the second, which takes the
+// bases; both leave the class with the refusals.
+int ScriptLuaMakeClass(lua_State* state) {
+    if (ScriptLuaIsClosing(state)) return ScriptLuaRefuseWhileClosing(state);
+    ScriptLuaCallWrapped(state, 1);
+    if (ScriptLuaPushClassOf(state, -1)) {
+        ScriptLuaSetRefusals(state, ScriptLuaClassName(state));
+        lua_pop(state, 1);
+        lua_pushcclosure(state, &ScriptLuaDeriveClass, 1);
+    }
+    return 1;
+}
+
+// A collection step inside a finaliser at close would run the other finalisers under it.
+int ScriptLuaCollect(lua_State* state) {
+    if (ScriptLuaIsClosing(state)) return ScriptLuaRefuseWhileClosing(state);
+    ScriptLuaCallWrapped(state, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+}  // namespace
+
+void ScriptLuaRefuseOperators(lua_State* state, const char* luaName) {
+    lua_getglobal(state, luaName);
+    ScriptLuaSetRefusals(state, luaName);
+    lua_pop(state, 1);
+}
+
+void ScriptLuaOpenClasses(lua_State* state) {
+    for (const auto& [name, function] :
+         {std::pair{"class", &ScriptLuaMakeClass}, std::pair{"collectgarbage", &ScriptLuaCollect}}) {
+        lua_getglobal(state, name);
+        lua_pushcclosure(state, function, 1);
+        lua_setglobal(state, name);
+    }
+}
+
+void ScriptLuaBeginClose(lua_State* state) {
+    ScriptLuaBudgetOf(state).closing = true;
+    const luabind::detail::class_registry* registry = luabind::detail::class_registry::get_registry(state);
+    for (int metatable : {registry->cpp_class(), registry->lua_class()}) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, metatable);
+        for (const char* event : {"__call", "__index", "__newindex", "__tostring"}) {
+            lua_pushstring(state, event);
+            lua_pushcfunction(state, &ScriptLuaRefuseWhileClosing);
+            lua_rawset(state, -3);
+        }
+        lua_pop(state, 1);
+    }
 }
 
 std::unique_ptr<CScriptCondition> ScriptLuaArgTakeCondition(lua_State* state, int index) {
@@ -245,14 +359,7 @@ const SScriptLuaClassRow* ScriptLuaClassRowOf(lua_State* state, const char* luaN
     lua_pushstring(state, luaName);
     lua_rawget(state, -2);
     lua_remove(state, -2);
-    // A bound C++ class: a userdata under the registry's class metatable.
-    bool isClass = false;
-    if (lua_type(state, -1) == LUA_TUSERDATA && lua_getmetatable(state, -1)) {
-        lua_rawgeti(state, LUA_REGISTRYINDEX, lbd::class_registry::get_registry(state)->cpp_class());
-        isClass = lua_rawequal(state, -1, -2);
-        lua_pop(state, 2);
-    }
-    if (isClass) {
+    if (ScriptLuaIsClassAtTop(state, lbd::class_registry::get_registry(state)->cpp_class())) {
         static_cast<lbd::class_rep*>(lua_touserdata(state, -1))->get_table(state);
         lua_pushliteral(state, "__init");
         lua_rawget(state, -2);

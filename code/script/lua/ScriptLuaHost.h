@@ -52,6 +52,14 @@ std::string ScriptLuaTakeText(lua_State* state, int index);
 // Whether a text of `length` bytes may cross to the host; else pushes the refusal's message.
 bool ScriptLuaTextFits(lua_State* state, std::size_t length, const char* who);
 void ScriptLuaInstallBudget(lua_State* state);
+// luabind's `class`, wrapped: a class made at run time (and each class derived from it) gets the raising
+// operators of the bound classes (ScriptLuaRefuseOperators). `class` and `collectgarbage` refuse while the
+// state closes.
+void ScriptLuaOpenClasses(lua_State* state);
+// Before lua_close: the state's last finalisers run in an order Lua chooses, so a class (its luabind record)
+// may already be gone when one runs, and a collection step inside one would finalise more under it. From
+// here on any use of a class and any collection is a Lua error.
+void ScriptLuaBeginClose(lua_State* state);
 void ScriptLuaOpenSandbox(lua_State* state);
 void ScriptLuaOpenScriptLibraries(lua_State* state);
 

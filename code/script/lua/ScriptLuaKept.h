@@ -58,6 +58,10 @@ public:
     static void Drop(SCell* cell) {
         if (--cell->references == 0) delete cell;
     }
+    // Handles read the object as gone from now on, while it is still whole (a host closing its state).
+    void End() {
+        if (m_Cell) m_Cell->alive = false;
+    }
 
 private:
     SCell* m_Cell = nullptr;

@@ -106,17 +106,19 @@ void ScriptLuaMachineLog(lua_State* lua, CScriptStateMachine* machine, int flag)
     ScriptLuaCountWork(lua, transitions + (transitions * live.GetName().size()) / 64 + copied / 8);
 }
 
-TScriptLuaHandle<CScriptStateMachine> ScriptLuaHostCreateStateMachine(lua_State* lua, CScriptMain& host,
+TScriptLuaHandle<CScriptStateMachine> ScriptLuaHostCreateStateMachine(lua_State* lua, CScriptMain* live,
                                                                       const SScriptLuaText& name,
                                                                       int logFlag) {
+    CScriptMain& host = ScriptLuaLive(live);
     ScriptLuaCheckMachineCount(host, name.text);
     return {ScriptLuaMakeKept(lua, sizeof(CScriptStateMachine) + name.text.size(),
                               [&] { return host.CreateStateMachine(name.text, logFlag); })};
 }
 
 // A new variable stays with the host's script data as long as the host lives.
-void ScriptLuaHostAddVariable(lua_State* lua, CScriptMain& host, const SScriptLuaText& name, int type, int value,
-                              const SScriptLuaText& text) {
+void ScriptLuaHostAddVariable(lua_State* lua, CScriptMain* live, const SScriptLuaText& name, int type,
+                              int value, const SScriptLuaText& text) {
+    CScriptMain& host = ScriptLuaLive(live);
     ScriptLuaCheckVariableCount(host, name.text);
     if (!host.GetScriptData().GetVariable(name.text)) {
         const std::size_t bytes = kScriptLuaVariableBytes + 2 * name.text.size() + text.text.size();
@@ -126,35 +128,49 @@ void ScriptLuaHostAddVariable(lua_State* lua, CScriptMain& host, const SScriptLu
     host.AddVariable(name.text, uint8_t(type), value, text.text);
 }
 
-void ScriptLuaHostAddIntVariable(lua_State* lua, CScriptMain& host, const SScriptLuaText& name, int value) {
+void ScriptLuaHostAddIntVariable(lua_State* lua, CScriptMain* host, const SScriptLuaText& name, int value) {
     ScriptLuaHostAddVariable(lua, host, name, CRPGScriptVariable::TYPE_INTEGER, value, {});
 }
 
-void ScriptLuaHostAddStringVariable(lua_State* lua, CScriptMain& host, const SScriptLuaText& name,
+void ScriptLuaHostAddStringVariable(lua_State* lua, CScriptMain* host, const SScriptLuaText& name,
                                     const SScriptLuaText& text) {
     ScriptLuaHostAddVariable(lua, host, name, CRPGScriptVariable::TYPE_STRING, 0, text);
 }
 
 // The search reads every variable name of the global and the players' script data: its bytes are the work.
-void ScriptLuaHostAddVariableMask(lua_State* lua, CScriptMain& host, const SScriptLuaText& mask) {
-    ScriptLuaCountWork(lua, host.AddVariableMask(mask.text) / 8);
+void ScriptLuaHostAddVariableMask(lua_State* lua, CScriptMain* host, const SScriptLuaText& mask) {
+    ScriptLuaCountWork(lua, ScriptLuaLive(host).AddVariableMask(mask.text) / 8);
 }
-void ScriptLuaHostShowMessage(CScriptMain& host, const SScriptLuaText& text) { host.ShowMessage(text.text); }
-int ScriptLuaHostAvatarIsFemale(CScriptMain& host, const SScriptLuaText& tag) { return host.AvatarIsFemale(tag.text); }
-std::string ScriptLuaHostBuildDiagFilename(CScriptMain& host, const SScriptLuaText& name) {
-    return host.BuildDiagFilename(name.text);
+void ScriptLuaHostClearVariableMask(CScriptMain* host) {
+    ScriptLuaLive(host).ClearVariableMask();
 }
-float ScriptLuaHostGetEntityX(CScriptMain& host, const SScriptLuaText& tag) { return host.GetEntityX(tag.text); }
-float ScriptLuaHostGetEntityY(CScriptMain& host, const SScriptLuaText& tag) { return host.GetEntityY(tag.text); }
-float ScriptLuaHostGetEntityDirection(CScriptMain& host, const SScriptLuaText& tag) {
-    return host.GetEntityDirection(tag.text);
+void ScriptLuaHostShowMessage(CScriptMain* host, const SScriptLuaText& text) {
+    ScriptLuaLive(host).ShowMessage(text.text);
 }
-uint16_t ScriptLuaHostGetEntityLevel(CScriptMain& host, const SScriptLuaText& tag) {
-    return host.GetEntityLevel(tag.text);
+int ScriptLuaHostAvatarIsFemale(CScriptMain* host, const SScriptLuaText& tag) {
+    return ScriptLuaLive(host).AvatarIsFemale(tag.text);
 }
-
-uint32_t ScriptLuaHostGdRandom(CScriptMain& host, double minimum, double maximum) {
-    return host.GdRandom(uint32_t(ScriptLuaToInteger(minimum)), uint32_t(ScriptLuaToInteger(maximum)));
+std::string ScriptLuaHostBuildDiagFilename(CScriptMain* host, const SScriptLuaText& name) {
+    return ScriptLuaLive(host).BuildDiagFilename(name.text);
+}
+float ScriptLuaHostGetEntityX(CScriptMain* host, const SScriptLuaText& tag) {
+    return ScriptLuaLive(host).GetEntityX(tag.text);
+}
+float ScriptLuaHostGetEntityY(CScriptMain* host, const SScriptLuaText& tag) {
+    return ScriptLuaLive(host).GetEntityY(tag.text);
+}
+float ScriptLuaHostGetEntityDirection(CScriptMain* host, const SScriptLuaText& tag) {
+    return ScriptLuaLive(host).GetEntityDirection(tag.text);
+}
+uint16_t ScriptLuaHostGetEntityLevel(CScriptMain* host, const SScriptLuaText& tag) {
+    return ScriptLuaLive(host).GetEntityLevel(tag.text);
+}
+uint32_t ScriptLuaHostGdRandom(CScriptMain* host, double minimum, double maximum) {
+    return ScriptLuaLive(host).GdRandom(uint32_t(ScriptLuaToInteger(minimum)),
+                                        uint32_t(ScriptLuaToInteger(maximum)));
+}
+int32_t ScriptLuaHostIsSurianWithAvatar(CScriptMain* host) {
+    return ScriptLuaLive(host).IsSurianWithAvatar();
 }
 
 // --- second group: the condition classes of the first registration part ---
@@ -206,7 +222,8 @@ void CScriptLuaPackage::RegisterMachineClasses(lua_State* state) {
     // The constructor makes a second host owned by Lua (with a Lua state of its own, counted against the
     // maker's cap); the scripts use the global ScriptMain.
     static const std::vector<SScriptLuaClassRow> rows = {
-        {"CScriptMain", &ScriptLuaHostDeclare, &ScriptLuaAdopt<CScriptMain>, {ScriptLuaConstructor<CScriptMain>()}, {}}};
+        {"CScriptMain", &ScriptLuaHostDeclare, &ScriptLuaAdopt<CScriptMain>, {ScriptLuaConstructor<CScriptMain>()},
+         {{"Plattform", 0}, {"Figure", 1}, {"Building", 2}, {"Object", 3}}}};
     ScriptLuaCommitGroup(state, rows);
 }
 
@@ -223,7 +240,7 @@ luabind::scope ScriptLuaHostDeclare(const SScriptLuaClassRow& row) {
         .def("AddIntVariable", &ScriptLuaHostAddIntVariable)
         .def("AddStringVariable", &ScriptLuaHostAddStringVariable)
         .def("AddVariableMask", &ScriptLuaHostAddVariableMask)
-        .def("ClearVariableMask", &CScriptMain::ClearVariableMask)
+        .def("ClearVariableMask", &ScriptLuaHostClearVariableMask)
         .def("ShowMessage", &ScriptLuaHostShowMessage)
         .def("AvatarIsFemale", &ScriptLuaHostAvatarIsFemale)
         .def("BuildDiagFilename", &ScriptLuaHostBuildDiagFilename)
@@ -232,9 +249,8 @@ luabind::scope ScriptLuaHostDeclare(const SScriptLuaClassRow& row) {
         .def("GetEntityY", &ScriptLuaHostGetEntityY)
         .def("GetEntityDirection", &ScriptLuaHostGetEntityDirection)
         .def("GetEntityLevel", &ScriptLuaHostGetEntityLevel)
-        .def("IsSurianWithAvatar", &CScriptMain::IsSurianWithAvatar);
-    for (const auto& [name, value] : {std::pair{"Plattform", 0}, {"Figure", 1}, {"Building", 2}, {"Object", 3}})
-        host.add_static_constant(name, value);
+        .def("IsSurianWithAvatar", &ScriptLuaHostIsSurianWithAvatar);
+    ScriptLuaAddConstants(host, row);
     return host;
 }
 }  // namespace

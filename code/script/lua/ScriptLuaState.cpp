@@ -48,6 +48,7 @@ CScriptLuaState::CScriptLuaState() {
             lua_pop(m_State, 1);
         }
         luabind::open(m_State);
+        ScriptLuaOpenClasses(m_State);
         ScriptLuaOpenCompat(m_State);
         ScriptLuaOpenSandbox(m_State);
         RegisterFunction("print", &ScriptLuaPrint);
@@ -67,8 +68,15 @@ CScriptLuaState::CScriptLuaState() {
 }
 
 CScriptLuaState::~CScriptLuaState() {
-    if (m_State) lua_close(m_State);
+    Close();
     m_LastError.clear();
+}
+
+void CScriptLuaState::Close() {
+    if (!m_State) return;
+    ScriptLuaBeginClose(m_State);
+    lua_close(m_State);
+    m_State = nullptr;
 }
 
 void CScriptLuaState::RegisterPackage(CLuaPackage& package) { package.Register(m_State); }

@@ -36,6 +36,8 @@ struct SScriptLuaBudget {
     std::size_t kept = 0;
     bool exhausted = false;
     bool memoryNoted = false;
+    // The state is closing (its last finalisers run): classes, their constructors and the collector refuse.
+    bool closing = false;
 };
 
 // The longest text a script may hand to the host (a name, a tag, dialog prose): longer ones are a Lua error.
@@ -59,6 +61,12 @@ public:
     ~CScriptLuaState();
     CScriptLuaState(const CScriptLuaState&) = delete;
     CScriptLuaState& operator=(const CScriptLuaState&) = delete;
+
+    // Closes the Lua state now, so the script's last finalisers run while its caller is whole; from here on a
+    // finaliser that uses a class (constructs, reads or writes one), defines one or asks for a collection
+    // gets a Lua error. The counts stay for what the host still keeps (CScriptLuaKept); nothing may call
+    // into the state again. The destructor closes a state still open.
+    void Close();
 
     void RegisterPackage(CLuaPackage& package);
     // Sets the global `name` to a closure of `function` whose upvalue 1 is this host (light userdata).

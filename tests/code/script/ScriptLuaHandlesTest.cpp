@@ -7,10 +7,13 @@
 #include <chrono>
 #include <lua.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "GdIdAdministration.h"
 #include "GdTriggerManager.h"
 #include "LuaException.h"
+#include "ScriptCondition.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
@@ -209,7 +212,21 @@ TEST_F(ScriptLuaHandlesTest, OperatorsTheClassesLackAreLuaErrors) {
         "C = CScriptCondition(3)\n"
         "A = CScriptAction(2)\n"
         "N = CScriptActionCommandGoto('x', 'y', 1, 0, 0)\n");
-    for (const char* object : {"M", "S", "T", "C", "A", "N", "ScriptMain"}) {
+    // Classes a script makes: plain, derived from a host class, and derived from one that defines an
+    // operator.
+    Run("class 'LY'\n"
+        "function LY:__init() end\n"
+        "Y = LY()\n"
+        "class 'LD' (CScriptCondition)\n"
+        "function LD:__init() CScriptCondition.__init(self, 4) end\n"
+        "D = LD()\n"
+        "class 'LA'\n"
+        "function LA:__init() end\n"
+        "function LA:__add(other) return 'LA.add' end\n"
+        "class 'LB' (LA)\n"
+        "function LB:__init() LA.__init(self) end\n"
+        "B = LB()\n");
+    for (const char* object : {"M", "S", "T", "C", "A", "N", "ScriptMain", "Y", "D"}) {
         for (const char* form : {"return #@", "return @ + 1", "return 1 - @", "return @ * 2", "return @ / 2",
                                  "return @ % 2", "return @ ^ 2", "return -@", "return @ .. 'x'",
                                  "return @ < @", "return @ <= @", "return @()", "return @:Nothing()"}) {
@@ -220,6 +237,75 @@ TEST_F(ScriptLuaHandlesTest, OperatorsTheClassesLackAreLuaErrors) {
         }
         // A missing member reads nil.
         EXPECT_EQ(Eval(std::string(object) + ".nothing"), "nil");
+    }
+    // ... the class's own name in the text; what a class defines, inherits or defines later still works.
+    ExpectFailure("return Y + 1", "LY has no operator __add");
+    ExpectFailure("return #D", "LD has no operator __len");
+    ExpectFailure("return #B", "LB has no operator __len");
+    ExpectFailure("return B < B", "LB has no operator __lt");
+    EXPECT_EQ(Eval("B + 1"), "LA.add");
+    EXPECT_EQ(Eval("LA() + 1"), "LA.add");
+    Run("function LY:__len() return 7 end\nfunction LY:__concat(other) return 'joined' end");
+    EXPECT_EQ(Eval("#Y"), "7");
+    EXPECT_EQ(Eval("Y .. 'x'"), "joined");
+    EXPECT_EQ(Eval("D"), "ok");
+}
+
+// A map's close runs the finalisers of the script's objects. They run while the host is whole, and what they
+// try of the host, its machines or the classes is a Lua error that changes nothing: nothing reaches a host
+// being destroyed, and nothing made there outlives the close (the leak check).
+TEST_F(ScriptLuaHandlesTest, FinalisersAtCloseReachNothingOfTheHost) {
+    // While the map runs, a finaliser a collection runs still reaches the host and makes objects.
+    Run("class 'Early'\n"
+        "function Early:__init() end\n"
+        "function Early:__finalize() ScriptMain:AddIntVariable('early', 1) EARLY = CScriptCondition(1) end\n"
+        "Early()\n"
+        "collectgarbage()\n"
+        "collectgarbage()\n");
+    EXPECT_NE(Host().GetScriptData().GetVariable("early"), nullptr);
+    EXPECT_EQ(Eval("EARLY"), "ok");
+    static std::vector<std::string> printed;
+    const struct {
+        const char* body;
+        const char* text;
+    } cases[] = {
+        {"ScriptMain:AddIntVariable('fromclose', 1)", "the script host no longer exists"},
+        {"ScriptMain:ClearVariableMask()", "the script host no longer exists"},
+        {"return ScriptMain:IsSurianWithAvatar()", "the script host no longer exists"},
+        {"M:AddState('late')", "the state machine no longer exists"},
+        {"MADE = CScriptMain() MADE:CreateStateMachine('late', 0)", "the script state is closing"},
+        {"local m = CScriptMain()", "the script state is closing"},
+        {"for i = 1, 100 do MADE = CScriptCondition(1) end", "the script state is closing"},
+        {"return CScriptConditionValue.More", "the script state is closing"},
+        // A class made after the object: Lua may have finalised its record already.
+        {"return Later()", "the script state is closing"},
+        {"return Later.x", "the script state is closing"},
+        {"Later.x = 1", "the script state is closing"},
+        {"return tostring(Later)", "the script state is closing"},
+        {"class 'Again'", "the script state is closing"},
+        // A collection step would finalise the rest under this finaliser.
+        {"collectgarbage()", "the script state is closing"},
+        {"collectgarbage('step', 100)", "the script state is closing"},
+        {"return 'still' .. ' runs'", "still runs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        printed.clear();
+        Host().GetLuaState().SetPrintSink(
+            [](uint32_t, void*, std::string_view line) { printed.emplace_back(line); }, 0);
+        Run(std::string("M = ScriptMain:CreateStateMachine('m', 0)\n"
+                        "class 'Fin'\n"
+                        "function Fin:__init() end\n"
+                        "function Fin:__finalize() print(select(2, pcall(function() ") +
+            c.body +
+            " end))) end\n"
+            "KEEP = Fin()\n"
+            "class 'Later'\n"
+            "function Later:__init() end\n");
+        CScriptMain::Destroy();
+        ASSERT_EQ(printed.size(), 1u);
+        EXPECT_NE(printed[0].find(c.text), std::string::npos) << printed[0];
+        CScriptMain::Create();
     }
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,13 +15,60 @@
 #include "LuaException.h"
 #include "ScriptAction.h"
 #include "ScriptCondition.h"
+#include "ScriptLuaBinder.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
 #include "TestMessageBox.h"
 #include <lua.hpp>
+#include <luabind/detail/class_registry.hpp>
+#include <luabind/detail/class_rep.hpp>
 
 namespace {
+
+// Every name the binding gives a script, in libFuzzer's dictionary form (one quoted name a line, sorted):
+// the globals, each library's functions as "library.name", each host class's methods and its constants as
+// "Class.NAME".
+std::string ScriptLuaDictionary(lua_State* state) {
+    namespace lbd = luabind::detail;
+    std::set<std::string> names;
+    lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushnil(state);
+    while (lua_next(state, -2)) {
+        if (lua_type(state, -2) != LUA_TSTRING) {
+            lua_pop(state, 1);
+            continue;
+        }
+        const std::string name = lua_tostring(state, -2);
+        names.insert(name);
+        if (lua_type(state, -1) == LUA_TTABLE && name != "_G") {
+            for (lua_pushnil(state); lua_next(state, -2); lua_pop(state, 1))
+                if (lua_type(state, -2) == LUA_TSTRING) names.insert(name + "." + lua_tostring(state, -2));
+        }
+        bool isClass = false;
+        if (lua_type(state, -1) == LUA_TUSERDATA && lua_getmetatable(state, -1)) {
+            lua_rawgeti(state, LUA_REGISTRYINDEX, lbd::class_registry::get_registry(state)->cpp_class());
+            isClass = lua_rawequal(state, -1, -2);
+            lua_pop(state, 2);
+        }
+        if (isClass) {
+            static_cast<lbd::class_rep*>(lua_touserdata(state, -1))->get_table(state);
+            for (lua_pushnil(state); lua_next(state, -2); lua_pop(state, 1)) {
+                if (lua_type(state, -2) != LUA_TSTRING) continue;
+                const std::string method = lua_tostring(state, -2);
+                if (method.rfind("__", 0) != 0) names.insert(method);
+            }
+            lua_pop(state, 1);
+        }
+        if (const SScriptLuaClassRow* row = ScriptLuaClassRowOf(state, name.c_str()))
+            for (const auto& [constant, value] : row->constants) names.insert(name + "." + constant);
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    std::string text;
+    for (const std::string& name : names) text += "\"" + name + "\"\n";
+    return text;
+}
 
 class ScriptLuaPackageTest : public ::testing::Test {
 protected:
@@ -157,4 +209,29 @@ TEST_F(ScriptLuaPackageTest, ShowMessageShowsALuaMessageBox) {
     EXPECT_EQ(boxes.Requests()[0].text, "hello");
     EXPECT_EQ(boxes.Requests()[0].icon, os::MessageBoxIcon::Error);
     EXPECT_EQ(boxes.Requests()[0].buttons, os::MessageBoxButtons::Ok);
+}
+
+// The map script fuzz target's dictionary holds every name the binding gives a script, so that mutations
+// build calls the host answers; a name bound or dropped since is a failure here. KV2_WRITE_FUZZ_DICTIONARY=1
+// writes the dictionary anew.
+TEST_F(ScriptLuaPackageTest, TheFuzzDictionaryHoldsEveryBoundName) {
+    const std::string names = ScriptLuaDictionary(Host().GetLuaState().GetLuaState());
+    if (std::getenv("KV2_WRITE_FUZZ_DICTIONARY"))
+        std::ofstream(KV2_FUZZ_DICTIONARY, std::ios::binary) << names;
+    std::ifstream in(KV2_FUZZ_DICTIONARY, std::ios::binary);
+    const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::set<std::string> lines;
+    std::istringstream committedLines(committed);
+    for (std::string line; std::getline(committedLines, line);) lines.insert(line);
+    std::istringstream boundLines(names);
+    std::size_t count = 0;
+    for (std::string line; std::getline(boundLines, line); ++count)
+        EXPECT_EQ(lines.count(line), 1u) << line << " is missing from " << KV2_FUZZ_DICTIONARY;
+    EXPECT_EQ(committed, names) << "the dictionary holds names the binding no longer gives";
+    // The classes, their methods and constants, and the libraries are all there.
+    for (const char* name : {"\"CScriptConditionValue\"", "\"AddTransition\"", "\"CreateStateMachine\"",
+                             "\"CScriptConditionValue.More\"", "\"CScriptMain.Plattform\"", "\"string.rep\"",
+                             "\"table.getn\"", "\"ScriptMain\"", "\"class\""})
+        EXPECT_NE(names.find(name), std::string::npos) << name;
+    EXPECT_GT(count, 400u);
 }
