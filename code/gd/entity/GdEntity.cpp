@@ -364,8 +364,8 @@ void CGdEntity::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* 
     for (uint16_t i = 0; i < aspects; ++i) m_Aspects[i]->Save(out, mode, links);
 }
 
-// A load reads the carried aspects before the owner makes its own: aspects added to an entity after it was made
-// would otherwise come back in another place.
+// A load reads the carried aspects before the owner makes its own: aspects added to an entity after it was
+// made would otherwise come back in another place.
 std::vector<const CGdAspect*> CGdEntity::GetMapCarriedAspects() const {
     std::vector<const CGdAspect*> carried;
     for (const CGdAspect* aspect : m_Aspects) {
@@ -383,8 +383,9 @@ size_t CGdEntity::GetMapAspectCount() const {
 }
 
 std::string CGdEntity::MapAspectCountError(size_t count) const {
-    return "CGdEntity::CGdEntity: mapfile: " + std::to_string(count) + " aspects do not fit the record! (ID: " +
-           std::to_string(m_Ref.ID) + " / Category: " + std::to_string(m_Ref.Category) + ")\n";
+    return "CGdEntity::CGdEntity: mapfile: " + std::to_string(count) +
+           " aspects do not fit the record! (ID: " + std::to_string(m_Ref.ID) +
+           " / Category: " + std::to_string(m_Ref.Category) + ")\n";
 }
 
 std::vector<int32_t> CGdEntity::GetMapOwnAspectTypes() const {

@@ -93,7 +93,7 @@ public:
     // the order a load makes them again, so that an entity saved, read and saved again writes the same record.
     virtual void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const;
     // A map record counts its aspects in 16 bits: the number it would list now (carried aspects and the
-    // owner's own types), and the text of the reader's refusal of a count that does not fit, naming the entity.
+    // owner's own types), and the reader's error for a count that does not fit, naming the entity.
     static constexpr size_t kMaxMapAspects = 65535;
     size_t GetMapAspectCount() const;
     std::string MapAspectCountError(size_t count) const;

@@ -78,7 +78,8 @@ uint32_t PeekCategory(CBaseMemoryStreamInput& in) {
 }
 
 // Reads the records of one open entity chunk. A map has one world, and the world's reader makes the spatial
-// index and the path manager anew under whatever was read before it: a world only comes first, from its chunk.
+// index and the path manager anew under whatever was read before it: a world only comes first, from its
+// chunk.
 void ReadEntityChunk(CBaseMemoryStreamInput& in, uint16_t chunk, int mode, CGdListenerLoadSaveLoad* links,
                      bool oldFormat) {
     if (chunk == kSpellChunk) {
@@ -97,8 +98,8 @@ void ReadEntityChunk(CBaseMemoryStreamInput& in, uint16_t chunk, int mode, CGdLi
     }
     while (!in.IsEof()) {
         if (PeekCategory(in) == CGdEntity::CATEGORY_WORLD) {
-            throw std::runtime_error("CGdIdAdministration::Load: a world record in chunk " + std::to_string(chunk) +
-                                     "; a map has one world, in chunk 1000\n");
+            throw std::runtime_error("CGdIdAdministration::Load: a world record in chunk " +
+                                     std::to_string(chunk) + "; a map has one world, in chunk 1000\n");
         }
         IGdEntityFactory::Get().CreateFromStream(in, mode, links, oldFormat);
     }

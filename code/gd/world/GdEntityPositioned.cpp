@@ -119,7 +119,8 @@ void CGdEntityPositioned::ReadAngles(CBaseStreamInput& in) {
 
 std::string CGdEntityPositioned::ReadValueText(float value) {
     char text[32];
-    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value, std::chars_format::general);
+    const std::to_chars_result end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general);
     return std::string(text, end.ptr);
 }
 

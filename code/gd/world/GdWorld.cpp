@@ -43,9 +43,10 @@ void RequireWorldSize(uint32_t width, uint32_t height, uint16_t worldX, uint16_t
     }
 }
 
-// A file from elsewhere may hold any bit pattern in its heights: one that is not finite or lies beyond where any
-// entity may stand would reach the terrain's normals and the integer conversions after them, so it becomes 0.
-// The upper levels, read as stored, are rebuilt from level 0 when one was replaced. Appends what was replaced.
+// A file from elsewhere may hold any bit pattern in its heights: one that is not finite or lies beyond where
+// any entity may stand would reach the terrain's normals and the integer conversions after them, so it
+// becomes 0. The upper levels, read as stored, are rebuilt from level 0 when one was replaced. Appends what
+// was replaced.
 void KeepHeightsDefined(CGeoHeightField& field, const char* name, std::string& replaced) {
     float* samples = field.GetSamples();
     uint32_t count = 0, first = 0;
