@@ -133,9 +133,10 @@ TEST_F(MapImpossibleValuesTest, AMapWithEntitiesButNoWorldIsRefusedAsAMapWithout
     }
 }
 
-// A position that is not finite or lies beyond any map (3e38, and the float just beyond the limit, printed so that
-// it is not taken for the limit) is reported once, naming the entity and the value; the entity keeps its place on the other axes with 0 on that one, and the rest of the map loads and
-// saves as before. The building's heading likewise becomes 0.
+// A position that is not finite or lies beyond any map (3e38, and the float just beyond the limit, printed so
+// that it is not taken for the limit) is reported once, naming the entity and the value; the entity keeps its
+// place on the other axes with 0 on that one, and the rest of the map loads and saves as before. The
+// building's heading likewise becomes 0.
 TEST_F(MapImpossibleValuesTest, AnImpossiblePositionOrAngleIsReportedAndReplacedWhereTheMapIsRead) {
     const std::string clean = ReadFs(sample::kMap);
     CLogTriggerEditor trigger(10.0f);
@@ -143,7 +144,8 @@ TEST_F(MapImpossibleValuesTest, AnImpossiblePositionOrAngleIsReportedAndReplaced
     const struct {
         float value;
         const char* text;
-    } values[] = {{kNaN, "nan"}, {kInf, "inf"}, {-kInf, "-inf"}, {3e38f, "3e+38"}, {1.00000006e9f, "1.00000006e+09"}};
+    } values[] = {
+        {kNaN, "nan"}, {kInf, "inf"}, {-kInf, "-inf"}, {3e38f, "3e+38"}, {1.00000006e9f, "1.00000006e+09"}};
     for (const SHostileEntityCase& entity : kHostileEntities) {
         SCOPED_TRACE(entity.name);
         CMatVector3 read;
@@ -247,8 +249,8 @@ struct SHostileWorker {
     static constexpr size_t kUnitAt = 38;  // positioned level (version, three vectors), figure version
 
     // A figure record: the entity level of `version` lists `carried` (the records of `carriedCount` aspects a
-    // map carries) and `types` as bare aspect types (a u16 count, or a u32 one for version 1), then the worker's
-    // levels with the unit replaced.
+    // map carries) and `types` as bare aspect types (a u16 count, or a u32 one for version 1), then the
+    // worker's levels with the unit replaced.
     std::string Record(uint8_t version, const std::vector<uint16_t>& types, uint32_t number, uint32_t kind,
                        const std::string& carried = {}, uint32_t carriedCount = 0) const {
         FmtBlobWriter record;
@@ -270,7 +272,8 @@ struct SHostileWorker {
 SHostileWorker ReadHostileWorker(CLogTriggerEditor& trigger, const std::string& clean) {
     SHostileWorker worker;
     auto map = OpenHostileMap(trigger, clean);
-    const auto* figure = dynamic_cast<const CGdFigure*>(CGdIdAdministration::GetInstance().GetEntityByTag("sample_worker"));
+    const auto* figure =
+        dynamic_cast<const CGdFigure*>(CGdIdAdministration::GetInstance().GetEntityByTag("sample_worker"));
     EXPECT_NE(figure, nullptr);
     if (!figure) return worker;
     CBaseMemoryStreamOutput whole, entity;
@@ -278,10 +281,12 @@ SHostileWorker ReadHostileWorker(CLogTriggerEditor& trigger, const std::string& 
     figure->CGdEntity::Save(entity, 1, nullptr);
     worker.tail.assign(reinterpret_cast<const char*>(whole.GetData()) + entity.GetSize(),
                        whole.GetSize() - entity.GetSize());
-    const std::string unit = FmtBlobWriter().U32(figure->GetUnitID().GetNumber()).U32(figure->GetUnitID().GetKind()).Data();
+    const std::string unit =
+        FmtBlobWriter().U32(figure->GetUnitID().GetNumber()).U32(figure->GetUnitID().GetKind()).Data();
     EXPECT_EQ(worker.tail.substr(SHostileWorker::kUnitAt, 8), unit);
     for (const CGdAspect* aspect : figure->GetAspects())
-        if (!CGdAspectFactory::IsMapType(aspect->GetType())) worker.ownTypes.push_back(uint16_t(aspect->GetType()));
+        if (!CGdAspectFactory::IsMapType(aspect->GetType()))
+            worker.ownTypes.push_back(uint16_t(aspect->GetType()));
     return worker;
 }
 
@@ -294,10 +299,10 @@ std::string HostileMapWith(const std::string& clean, uint16_t chunk, const std::
 
 }  // namespace
 
-// A map record lists its aspects with a 16-bit count. An older record (version 1) counts in 32 bits: with more
-// than 65,535 aspects, kept as read by a figure whose unit the database lacks, the save could not write them
-// back, so the open refuses the record with a reader's error naming the entity. Up to the limit such a figure
-// opens, saves and opens again as it was read.
+// A map record lists its aspects with a 16-bit count. An older record (version 1) counts in 32 bits: with
+// more than 65,535 aspects, kept as read by a figure whose unit the database lacks, the save could not write
+// them back, so the open refuses the record with a reader's error naming the entity. Up to the limit such a
+// figure opens, saves and opens again as it was read.
 TEST_F(MapImpossibleValuesTest, AnAspectCountNoMapRecordCanWriteIsRefusedWhereTheMapIsRead) {
     const std::string clean = ReadFs(sample::kMap);
     CLogTriggerEditor trigger(10.0f);
@@ -335,9 +340,9 @@ TEST_F(MapImpossibleValuesTest, AnAspectCountNoMapRecordCanWriteIsRefusedWhereTh
     }
 }
 
-// The aspects a figure makes itself come after the record's count: a record whose carried aspects fit the count
-// but leave no room for them is refused as well, so its save cannot write a count short of its entries. With room
-// for them it opens, saves and opens again as it was read.
+// The aspects a figure makes itself come after the record's count: a record whose carried aspects fit the
+// count but leave no room for them is refused as well, so its save cannot write a count short of its entries.
+// With room for them it opens, saves and opens again as it was read.
 TEST_F(MapImpossibleValuesTest, CarriedAspectsThatLeaveNoRoomForTheOwnersAreRefused) {
     const std::string clean = ReadFs(sample::kMap);
     CLogTriggerEditor trigger(10.0f);
@@ -350,7 +355,8 @@ TEST_F(MapImpossibleValuesTest, CarriedAspectsThatLeaveNoRoomForTheOwnersAreRefu
         std::string roams;
         roams.reserve(roam.size() * carried);
         for (uint32_t i = 0; i < carried; ++i) roams += roam;
-        const std::string bytes = HostileMapWith(clean, 1007, worker.Record(2, {}, 1, RES_UNIT_RTS, roams, carried));
+        const std::string bytes =
+            HostileMapWith(clean, 1007, worker.Record(2, {}, 1, RES_UNIT_RTS, roams, carried));
         std::string saved;
         try {
             auto map = OpenHostileMap(trigger, bytes);
@@ -435,8 +441,8 @@ std::vector<float> HostileGround() {
 
 }  // namespace
 
-// A height sample that is not finite or lies beyond 1e9 is reported once and becomes 0, the map is a fixed point
-// from the first save, and nothing else of the ground changes; exactly ±1e9, denormals and −0 are kept.
+// A height sample that is not finite or lies beyond 1e9 is reported once and becomes 0, the map is a fixed
+// point from the first save, and nothing else of the ground changes; exactly ±1e9, denormals and −0 are kept.
 TEST_F(MapImpossibleValuesTest, AnImpossibleHeightSampleIsReportedAndReplacedWhereTheWorldIsRead) {
     const std::string clean = ReadFs(sample::kMap);
     CLogTriggerEditor trigger(10.0f);
@@ -450,8 +456,8 @@ TEST_F(MapImpossibleValuesTest, AnImpossibleHeightSampleIsReportedAndReplacedWhe
     const struct {
         float value;
         const char* text;  // null: kept
-    } values[] = {{kNaN, "nan"},        {kInf, "inf"},   {-kInf, "-inf"},     {1.00000006e9f, "1.00000006e+09"},
-                  {-3e38f, "-3e+38"},   {1e9f, nullptr}, {-1e9f, nullptr},    {kDenormal, nullptr},
+    } values[] = {{kNaN, "nan"},      {kInf, "inf"},   {-kInf, "-inf"},  {1.00000006e9f, "1.00000006e+09"},
+                  {-3e38f, "-3e+38"}, {1e9f, nullptr}, {-1e9f, nullptr}, {kDenormal, nullptr},
                   {-0.0f, nullptr}};
     constexpr size_t kSample = 1234;
     for (const auto& v : values) {
@@ -478,7 +484,8 @@ TEST_F(MapImpossibleValuesTest, AnImpossibleHeightSampleIsReportedAndReplacedWhe
                 EXPECT_EQ(reports, std::vector<std::string>{});
                 EXPECT_EQ(std::memcmp(&read[kSample], &v.value, 4), 0);
             }
-            const size_t level0 = CGdIdAdministration::GetInstance().GetWorld()->GetHeightField().GetLevelOffset(1);
+            const size_t level0 =
+                CGdIdAdministration::GetInstance().GetWorld()->GetHeightField().GetLevelOffset(1);
             for (size_t i = 0; i < level0; ++i)
                 if (i != kSample) ASSERT_EQ(read[i], ground[i]) << i;
             saved = SaveHostileMap(*map);
@@ -491,9 +498,9 @@ TEST_F(MapImpossibleValuesTest, AnImpossibleHeightSampleIsReportedAndReplacedWhe
     }
 }
 
-// A map has exactly one world, the record of its world chunk. A world record in another chunk is refused with a
-// reader's error (it would make the path manager and the spatial index anew under the entities read before it),
-// and a world chunk that holds another entity is a map without a world.
+// A map has exactly one world, the record of its world chunk. A world record in another chunk is refused with
+// a reader's error (it would make the path manager and the spatial index anew under the entities read before
+// it), and a world chunk that holds another entity is a map without a world.
 TEST_F(MapImpossibleValuesTest, AWorldRecordOutsideTheWorldChunkIsRefused) {
     const std::string clean = ReadFs(sample::kMap);
     const FmtCnkFile sample = FmtCnkReadFile(clean);
@@ -509,7 +516,9 @@ TEST_F(MapImpossibleValuesTest, AWorldRecordOutsideTheWorldChunkIsRefused) {
             c.payload = world + c.payload;
             found = true;
         }
-        if (!found) file.chunks.push_back(FmtCnkReadChunk{chunk, 0, 0, uint16_t(chunk == 1022 ? 1 : 2), 0, 0, {}, world});
+        if (!found)
+            file.chunks.push_back(
+                FmtCnkReadChunk{chunk, 0, 0, uint16_t(chunk == 1022 ? 1 : 2), 0, 0, {}, world});
         try {
             OpenHostileMap(trigger, HostileMapBytes(file));
             ADD_FAILURE() << "a map with two worlds was opened";

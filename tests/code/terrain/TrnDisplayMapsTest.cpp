@@ -142,8 +142,9 @@ TEST_F(TrnDisplayMapsTest, NormalMapOfFlatRampAndPitTerrain) {
     EXPECT_EQ(Texel(*display.GetNormalMap(), 200, 200) >> 24, 255u);
 }
 
-// Heights no map holds (NaN, infinite) give the cell they corner no normal (its bytes 0) without a float-to-integer
-// conversion of NaN, which the sanitizers of the fuzz build stop at; the cells beyond keep the flat normal.
+// Heights no map holds (NaN, infinite) give the cell they corner no normal (its bytes 0) without a
+// float-to-integer conversion of NaN, which the sanitizers of the fuzz build stop at; the cells beyond keep
+// the flat normal.
 TEST_F(TrnDisplayMapsTest, NormalMapOfImpossibleHeightsHasDefinedBytes) {
     const float heights[] = {std::nanf(""), INFINITY, -INFINITY};
     for (std::uint32_t i = 0; i < 3; ++i) world.heights.SetSample(40 + 40 * i, 100, heights[i]);
