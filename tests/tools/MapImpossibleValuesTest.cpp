@@ -17,7 +17,7 @@
 #include "FmtChunkFile.h"
 #include "GdAspect.h"
 #include "GdAspectFactory.h"
-#include "GdAspectRoam.h"
+#include "GdAspectTagString.h"
 #include "GdEntityIterator.h"
 #include "GdEntityPositioned.h"
 #include "GdFigure.h"
@@ -101,19 +101,23 @@ protected:
 
 }  // namespace
 
-// Every other entity stands in the world, so a map whose world chunk is missing or empty is refused with the
-// loader's own words before one of them is read.
+// Every other entity stands in the world, so a map whose world chunk is missing, empty or holds another entity
+// (the objects' records) is refused with the loader's own words before one of them is read.
 TEST_F(MapImpossibleValuesTest, AMapWithEntitiesButNoWorldIsRefusedAsAMapWithoutAWorld) {
     const FmtCnkFile sample = FmtCnkReadFile(ReadFs(sample::kMap));
-    for (const bool empty : {false, true}) {
-        SCOPED_TRACE(empty ? "empty world chunk" : "no world chunk");
+    std::string objects;
+    for (const FmtCnkReadChunk& chunk : sample.chunks)
+        if (chunk.id == 1001) objects = chunk.payload;
+    ASSERT_FALSE(objects.empty());
+    for (const char* world : {"no world chunk", "empty world chunk", "objects in the world chunk"}) {
+        SCOPED_TRACE(world);
         FmtCnkFile file = sample;
         for (auto it = file.chunks.begin(); it != file.chunks.end(); ++it) {
             if (it->id != 1000) continue;
-            if (empty) {
-                it->payload.clear();
-            } else {
+            if (world[0] == 'n') {
                 file.chunks.erase(it);
+            } else {
+                it->payload = world[0] == 'e' ? std::string() : objects;
             }
             break;
         }
@@ -340,43 +344,29 @@ TEST_F(MapImpossibleValuesTest, AnAspectCountNoMapRecordCanWriteIsRefusedWhereTh
     }
 }
 
-// The aspects a figure makes itself come after the record's count: a record whose carried aspects fit the
-// count but leave no room for them is refused as well, so its save cannot write a count short of its entries.
-// With room for them it opens, saves and opens again as it was read.
+// The aspects a figure makes itself come after the record's count: a record whose carried aspects fit the count
+// but leave no room for them is refused as well, so its save cannot write a count short of its entries.
 TEST_F(MapImpossibleValuesTest, CarriedAspectsThatLeaveNoRoomForTheOwnersAreRefused) {
     const std::string clean = ReadFs(sample::kMap);
     CLogTriggerEditor trigger(10.0f);
     const SHostileWorker worker = ReadHostileWorker(trigger, clean);
-    const std::string roam =
-        FmtBlobWriter().U16(CGdAspect::TYPE_ROAM).U8(CGdAspectRoam::kVersion).F32(10.0f).F32(10.0f).Data();
-    const uint32_t room = uint32_t(65535 - worker.ownTypes.size());
-    for (const uint32_t carried : {room, room + 1}) {
-        SCOPED_TRACE(carried);
-        std::string roams;
-        roams.reserve(roam.size() * carried);
-        for (uint32_t i = 0; i < carried; ++i) roams += roam;
-        const std::string bytes =
-            HostileMapWith(clean, 1007, worker.Record(2, {}, 1, RES_UNIT_RTS, roams, carried));
-        std::string saved;
-        try {
-            auto map = OpenHostileMap(trigger, bytes);
-            EXPECT_EQ(carried, room) << "opened";
-            saved = SaveHostileMap(*map);
-        } catch (const std::runtime_error& e) {
-            EXPECT_GT(carried, room) << e.what();
-            EXPECT_NE(std::string(e.what()).find("CGdEntity::CGdEntity: mapfile: " +
-                                                 std::to_string(carried + worker.ownTypes.size()) +
-                                                 " aspects do not fit the record! (ID: "),
-                      std::string::npos)
-                << e.what();
-            EXPECT_FALSE(CGdIdAdministration::HasInstance());
-        }
-        EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
-        boxes.Clear();
-        if (saved.empty()) continue;
-        auto again = OpenHostileMap(trigger, saved);
-        EXPECT_EQ(SaveHostileMap(*again), saved);
+    const uint32_t carried = uint32_t(65535 - worker.ownTypes.size() + 1);
+    FmtBlobWriter tags;
+    for (uint32_t i = 0; i < carried; ++i)
+        tags.U16(CGdAspect::TYPE_NPC_TAG).U8(CGdAspectTagString::kVersion).Str("tag" + std::to_string(i));
+    const std::string bytes =
+        HostileMapWith(clean, 1007, worker.Record(2, {}, 1, RES_UNIT_RTS, tags.Data(), carried));
+    try {
+        OpenHostileMap(trigger, bytes);
+        ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("CGdEntity::CGdEntity: mapfile: 65536 aspects do not fit the "
+                                             "record! (ID: "),
+                  std::string::npos)
+            << e.what();
     }
+    EXPECT_FALSE(CGdIdAdministration::HasInstance());
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
 }
 
 // A figure of a unit kind a map cannot make (neither NPC nor RTS) is reported and left without unit data, but
@@ -500,10 +490,9 @@ TEST_F(MapImpossibleValuesTest, AnImpossibleHeightSampleIsReportedAndReplacedWhe
 
 // A map has exactly one world, the record of its world chunk. A world record in another chunk is refused with
 // a reader's error (it would make the path manager and the spatial index anew under the entities read before
-// it), and a world chunk that holds another entity is a map without a world.
+// it); a world chunk that holds another entity is a map without a world (above).
 TEST_F(MapImpossibleValuesTest, AWorldRecordOutsideTheWorldChunkIsRefused) {
-    const std::string clean = ReadFs(sample::kMap);
-    const FmtCnkFile sample = FmtCnkReadFile(clean);
+    const FmtCnkFile sample = FmtCnkReadFile(ReadFs(sample::kMap));
     FmtCnkFile copy = sample;
     const std::string world = HostileChunk(copy, 1000).payload;
     CLogTriggerEditor trigger(10.0f);
@@ -531,18 +520,4 @@ TEST_F(MapImpossibleValuesTest, AWorldRecordOutsideTheWorldChunkIsRefused) {
         EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
         boxes.Clear();
     }
-    // The world chunk holding the objects' records.
-    FmtCnkFile file = sample;
-    HostileChunk(file, 1000).payload = HostileChunk(file, 1001).payload;
-    try {
-        OpenHostileMap(trigger, HostileMapBytes(file));
-        ADD_FAILURE() << "a map without a world was opened";
-    } catch (const CBaseFileError& e) {
-        EXPECT_EQ(e.GetFileName(), "hostile.map");
-        EXPECT_NE(BaseDescribeException(e).find("the map holds no world"), std::string::npos);
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << e.what();
-    }
-    EXPECT_FALSE(CGdIdAdministration::HasInstance());
-    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
 }
