@@ -11,7 +11,8 @@
 
 namespace {
 constexpr uint16_t kWorldChunk = 1000;
-const char* const kNoWorld = "CLogTypeEditorLoadMap: the map holds no world (chunk 1000 missing or empty)";
+const char* const kNoWorld =
+    "CLogTypeEditorLoadMap: the map holds no world (chunk 1000 missing, empty or holding another entity)";
 
 void AddDefaultPlayer(CLogTeamSetup& setup, const char* team, const char* name, uint8_t colour, const char* kit) {
     CLogTeamPlayer player;
@@ -67,7 +68,11 @@ CLogTypeEditorLoadMap::CLogTypeEditorLoadMap(CLogTriggerBase* trigger, CCnkFileI
     // any of it is read; one whose world record gives none, after: throwing then deletes the game data again,
     // which tears down what was built.
     if (!HoldsWorldChunk(*reader)) throw CBaseFileError(reader->GetFileName(), kNoWorld);
-    m_GameData = std::make_unique<CGdMain>(*reader, 1, 1, progress, kSeed);
+    try {
+        m_GameData = std::make_unique<CGdMain>(*reader, 1, 1, progress, kSeed);
+    } catch (const CGdNoWorldError&) {
+        throw CBaseFileError(reader->GetFileName(), kNoWorld);
+    }
     if (!CGdIdAdministration::GetInstance().GetWorld()) throw CBaseFileError(reader->GetFileName(), kNoWorld);
     CreateCommandPath();
     m_TeamSetups = std::make_unique<CLogTeamSetupList>(*reader);

@@ -44,7 +44,11 @@ std::uint32_t DisplayFeatures() {
     return display ? display->GetDisplayParameters().features : 0u;
 }
 
-std::uint32_t ToByte(float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 255.0f)); }
+// Total over every float: std::clamp passes NaN through, and its conversion to an integer is undefined.
+std::uint32_t ToByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    return static_cast<std::uint32_t>(std::min(v, 255.0f));
+}
 
 // Light splat vertex: world x, z, colour, texture coordinate.
 struct SSplatVertex {

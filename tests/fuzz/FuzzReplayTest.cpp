@@ -136,12 +136,18 @@ TEST(FuzzReplay, MapScriptLogLoopEndsFast) {
 }
 
 // Maps from other disks that once ended the process under the sanitizers (a building's and a water's position
-// NaN, converted to integer cells; a world size no map has): each now opens, draws and saves fast and small.
+// NaN, converted to integer cells; a world size no map has; a NaN height sample in the terrain's normal map)
+// or saved what did not open again as it was read (more aspects than a record counts, a figure of an unknown
+// unit kind, a second world): each now opens, draws, saves and opens again fast and small, or is refused.
 TEST(FuzzReplay, MapsThatEndedTheEditorsOpenOpenFastAndSmall) {
     const SFuzzTarget* target = FindFuzzTarget("map_open");
     ASSERT_NE(target, nullptr);
     Replay(*target, ReadFile(kCorpus / "map_open" / "lake_map"));  // warm-up: one-time set-up
-    for (const char* file : {"building-position-nan", "water-position-nan", "abort-world-size-not-power-of-two"}) {
+    for (const char* file :
+         {"building-position-nan", "water-position-nan", "abort-world-size-not-power-of-two",
+          "terrain-height-sample-nan", "entity-aspects-over-65535-corrupt-save",
+          "aspect-count-over-65535-corrupts-save", "figure-unit-kind-7-rewritten",
+          "second-world-in-object-chunk"}) {
         SCOPED_TRACE(file);
         const std::string bytes = ReadFile(kCorpus / "map_open" / file);
         ASSERT_FALSE(bytes.empty());

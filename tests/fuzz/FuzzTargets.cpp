@@ -1,5 +1,6 @@
 #include "FuzzTargets.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "AiDataStore.h"
 #include "AiInfluenceMapGrid.h"
@@ -73,7 +76,9 @@
 #include "GdAbilityBase.h"
 #include "GdAbilityFactory.h"
 #include "GdAttachmentTables.h"
+#include "GdBuilding.h"
 #include "GdCombatValues.h"
+#include "GdEntityPositioned.h"
 #include "GdEntityQuadTree.h"
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
@@ -82,6 +87,7 @@
 #include "GdJobManager.h"
 #include "GdLocatorList.h"
 #include "GdMain.h"
+#include "GdObject.h"
 #include "GdPathFollowerBase.h"
 #include "GdRandomGenerator.h"
 #include "GdFactoryServices.h"
@@ -1393,10 +1399,113 @@ private:
     CDspView* m_View = nullptr;
 };
 
+// What a map's open made of each entity it saved: identity, unit or type, and position (bit for bit).
+struct SFuzzMapEntity {
+    std::uint32_t category = 0, subCategory = 0, id = 0, unit = 0, kind = 0;
+    std::uint32_t position[3] = {};
+    bool operator==(const SFuzzMapEntity&) const = default;
+};
+
+std::vector<SFuzzMapEntity> FuzzMapEntities() {
+    std::vector<SFuzzMapEntity> entities;
+    CGdIdAdministration& administration = CGdIdAdministration::GetInstance();
+    if (const CGdWorld* world = administration.GetWorld())
+        entities.push_back({world->GetCategory(), 0, 0, world->GetWorldSizeX(), world->GetWorldSizeY(), {}});
+    for (std::uint32_t category = 0; category < 32; ++category) {
+        CGdIdAdministration::EntityMap map;
+        for (const auto& [id, entity] : administration.GetCategoryMap(map, category)) {
+            if (!entity->IsSaved() || category == CGdEntity::CATEGORY_WORLD) continue;
+            SFuzzMapEntity e{entity->GetCategory(), entity->GetSubCategory(), id, 0, 0, {}};
+            if (const auto* figure = dynamic_cast<const CGdFigure*>(entity)) {
+                e.unit = figure->GetUnitID().GetNumber();
+                e.kind = figure->GetUnitID().GetKind();
+            } else if (const auto* building = dynamic_cast<const CGdBuilding*>(entity)) {
+                e.unit = building->GetType();
+            } else if (const auto* object = dynamic_cast<const CGdObject*>(entity)) {
+                e.unit = object->GetObjectType();
+            }
+            if (const auto* placed = dynamic_cast<const CGdEntityPositioned*>(entity)) {
+                const CMatVector3& p = placed->GetWorldPosition();
+                e.position[0] = std::bit_cast<std::uint32_t>(p.x);
+                e.position[1] = std::bit_cast<std::uint32_t>(p.y);
+                e.position[2] = std::bit_cast<std::uint32_t>(p.z);
+            }
+            entities.push_back(e);
+        }
+    }
+    return entities;
+}
+
+// The critical errors reported while it lives, answered as every box of the fuzz programs is.
+class CFuzzReports {
+public:
+    CFuzzReports()
+        : m_Previous(os::SetMessageBoxHandler([this](const os::MessageBoxRequest& request) {
+              m_Texts.push_back(request.text);
+              return os::MessageBoxAnswer::Ignore;
+          })) {}
+    ~CFuzzReports() { os::SetMessageBoxHandler(m_Previous); }
+    CFuzzReports(const CFuzzReports&) = delete;
+    CFuzzReports& operator=(const CFuzzReports&) = delete;
+    const std::vector<std::string>& Texts() const { return m_Texts; }
+
+private:
+    std::vector<std::string> m_Texts;
+    os::MessageBoxHandler m_Previous;
+};
+
+// What the first open of a map made and reported.
+struct SFuzzMapOpened {
+    std::vector<SFuzzMapEntity> entities;
+    std::vector<std::string> reports;
+};
+
+// A map the editor saved opens again, with the entities its first open made and reporting nothing the first
+// open did not (a figure whose unit the save rewrote is reported with other words): a save that writes what
+// does not read back, or reads back as another map, ends the process, so the fuzzer reports it.
+void FuzzReopenSavedMap(const std::string& saved, const SFuzzMapOpened& opened) {
+    std::vector<SFuzzMapEntity> reopened;
+    std::vector<std::string> reports;
+    try {
+        CFuzzReports recorder;
+        CLogTriggerEditor trigger(10.0f);
+        CCnkFileInput reader(Stream(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()),
+                             "fuzz.map");
+        CLogTypeEditorLoadMap map(&trigger, &reader, nullptr);
+        reopened = FuzzMapEntities();
+        reports = recorder.Texts();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "map_open: the saved map does not open again: %s\n", e.what());
+        std::abort();
+    }
+    FuzzDestroyWorld();
+    for (const std::string& report : reports) {
+        if (std::find(opened.reports.begin(), opened.reports.end(), report) != opened.reports.end()) continue;
+        std::fprintf(stderr, "map_open: the saved map reports what its first open did not: %s\n",
+                     report.c_str());
+        std::abort();
+    }
+    if (reopened == opened.entities) return;
+    std::fprintf(stderr, "map_open: the saved map opens with other entities (%zu, first open %zu)\n",
+                 reopened.size(), opened.entities.size());
+    for (std::size_t i = 0; i < std::max(reopened.size(), opened.entities.size()); ++i) {
+        const SFuzzMapEntity none;
+        const SFuzzMapEntity& a = i < opened.entities.size() ? opened.entities[i] : none;
+        const SFuzzMapEntity& b = i < reopened.size() ? reopened[i] : none;
+        if (a == b) continue;
+        std::fprintf(stderr,
+                     "  category %u id %u unit %u/%u at %08x %08x %08x, now category %u id %u unit %u/%u at "
+                     "%08x %08x %08x\n",
+                     a.category, a.id, a.unit, a.kind, a.position[0], a.position[1], a.position[2],
+                     b.category, b.id, b.unit, b.kind, b.position[0], b.position[1], b.position[2]);
+    }
+    std::abort();
+}
+
 // The editor's Open: the map is read as the view widget reads it (selector even: the rest is the whole file;
 // odd: chunk selector / 2 of a valid map replaced by the rest), the visualisation root is built over the
 // world on a headless GL display (terrain, fog of war, ocean, water, the map's weather), one frame is updated
-// and drawn by the editor's cameras, and the map is saved to memory.
+// and drawn by the editor's cameras, and the map is saved to memory and opened again (FuzzReopenSavedMap).
 void FuzzMapOpen(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
@@ -1413,14 +1522,19 @@ void FuzzMapOpen(const std::uint8_t* data, std::size_t size) {
         std::fprintf(stderr, "map_open: no headless GL display\n");
         std::abort();
     }
+    std::string saved;
+    SFuzzMapOpened opened;
     Guarded([&] {
         CLogTriggerEditor trigger(10.0f);
         std::unique_ptr<CLogTypeEditorLoadMap> map;
         {
+            CFuzzReports recorder;
             CCnkFileInput reader(Stream(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()),
                                  "fuzz.map");
             map = std::make_unique<CLogTypeEditorLoadMap>(&trigger, &reader, nullptr);
+            opened.reports = recorder.Texts();
         }
+        opened.entities = FuzzMapEntities();
         CVisMain root(map.get(), nullptr, nullptr, nullptr, nullptr);
         root.SetAutoLighting(false);
         root.SetFarDistance(1000.0f);
@@ -1430,11 +1544,15 @@ void FuzzMapOpen(const std::uint8_t* data, std::size_t size) {
         CEdCameraManager cameras(display.View(), start);
         root.Update();
         cameras.UpdateFrame(&root);
-        CBaseMemoryStreamOutput saved;
-        CCnkFileOutput writer(&saved, 1, 1, true);
-        map->SaveMap(writer, 1);
+        CBaseMemoryStreamOutput out;
+        {
+            CCnkFileOutput writer(&out, 1, 1, true);
+            map->SaveMap(writer, 1);
+        }
+        saved.assign(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
     });
     FuzzDestroyWorld();
+    if (!saved.empty()) FuzzReopenSavedMap(saved, opened);
 }
 
 // The texture service's own loads around the image decoders: the input is a texture file, looked up by its

@@ -13,11 +13,18 @@
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtBlobWriter.h"
 #include "FmtChunkFile.h"
+#include "GdAspect.h"
+#include "GdAspectFactory.h"
+#include "GdAspectTagString.h"
 #include "GdEntityIterator.h"
 #include "GdEntityPositioned.h"
+#include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "GdWaterRegistry.h"
+#include "GdWorld.h"
+#include "GeoHeightField.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
 #include "SampleTestKit.h"
@@ -94,19 +101,23 @@ protected:
 
 }  // namespace
 
-// Every other entity stands in the world, so a map whose world chunk is missing or empty is refused with the
-// loader's own words before one of them is read.
+// Every other entity stands in the world, so a map whose world chunk is missing, empty or holds another entity
+// (the objects' records) is refused with the loader's own words before one of them is read.
 TEST_F(MapImpossibleValuesTest, AMapWithEntitiesButNoWorldIsRefusedAsAMapWithoutAWorld) {
     const FmtCnkFile sample = FmtCnkReadFile(ReadFs(sample::kMap));
-    for (const bool empty : {false, true}) {
-        SCOPED_TRACE(empty ? "empty world chunk" : "no world chunk");
+    std::string objects;
+    for (const FmtCnkReadChunk& chunk : sample.chunks)
+        if (chunk.id == 1001) objects = chunk.payload;
+    ASSERT_FALSE(objects.empty());
+    for (const char* world : {"no world chunk", "empty world chunk", "objects in the world chunk"}) {
+        SCOPED_TRACE(world);
         FmtCnkFile file = sample;
         for (auto it = file.chunks.begin(); it != file.chunks.end(); ++it) {
             if (it->id != 1000) continue;
-            if (empty) {
-                it->payload.clear();
-            } else {
+            if (world[0] == 'n') {
                 file.chunks.erase(it);
+            } else {
+                it->payload = world[0] == 'e' ? std::string() : objects;
             }
             break;
         }
@@ -126,9 +137,10 @@ TEST_F(MapImpossibleValuesTest, AMapWithEntitiesButNoWorldIsRefusedAsAMapWithout
     }
 }
 
-// A position that is not finite or lies far beyond any map (3e38) is reported once, naming the entity and the
-// value; the entity keeps its place on the other axes with 0 on that one, and the rest of the map loads and
-// saves as before. The building's heading likewise becomes 0.
+// A position that is not finite or lies beyond any map (3e38, and the float just beyond the limit, printed so
+// that it is not taken for the limit) is reported once, naming the entity and the value; the entity keeps its
+// place on the other axes with 0 on that one, and the rest of the map loads and saves as before. The
+// building's heading likewise becomes 0.
 TEST_F(MapImpossibleValuesTest, AnImpossiblePositionOrAngleIsReportedAndReplacedWhereTheMapIsRead) {
     const std::string clean = ReadFs(sample::kMap);
     CLogTriggerEditor trigger(10.0f);
@@ -136,7 +148,8 @@ TEST_F(MapImpossibleValuesTest, AnImpossiblePositionOrAngleIsReportedAndReplaced
     const struct {
         float value;
         const char* text;
-    } values[] = {{kNaN, "nan"}, {kInf, "inf"}, {-kInf, "-inf"}, {3e38f, "3e+38"}};
+    } values[] = {
+        {kNaN, "nan"}, {kInf, "inf"}, {-kInf, "-inf"}, {3e38f, "3e+38"}, {1.00000006e9f, "1.00000006e+09"}};
     for (const SHostileEntityCase& entity : kHostileEntities) {
         SCOPED_TRACE(entity.name);
         CMatVector3 read;
@@ -199,5 +212,312 @@ TEST_F(MapImpossibleValuesTest, AnImpossiblePositionOrAngleIsReportedAndReplaced
                 EXPECT_TRUE(writer.IsOk());
             }
         }
+    }
+}
+
+namespace {
+
+std::string SaveHostileMap(CLogTypeEditorLoadMap& map) {
+    CBaseMemoryStreamOutput out;
+    {
+        CCnkFileOutput writer(&out, 1, 1, true);
+        map.SaveMap(writer, 1);
+        EXPECT_TRUE(writer.IsOk());
+    }
+    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+FmtCnkReadChunk& HostileChunk(FmtCnkFile& file, uint16_t id) {
+    for (FmtCnkReadChunk& chunk : file.chunks)
+        if (chunk.id == id) return chunk;
+    ADD_FAILURE() << "no chunk " << id;
+    static FmtCnkReadChunk none;
+    return none;
+}
+
+const CGdFigure* HostileFigureOfUnit(uint32_t number, uint32_t kind) {
+    CGdEntityIterator it(CGdEntity::CATEGORY_FIGURE);
+    while (const CGdEntity* entity = it.Next()) {
+        const auto* figure = dynamic_cast<const CGdFigure*>(entity);
+        if (figure && figure->GetUnitID() == CResUnitID(number, kind)) return figure;
+    }
+    return nullptr;
+}
+
+// The sample worker's map record without its entity level (the positioned and the figure level), and the bare
+// types of the aspects it makes itself, from which figure records of other units and entity levels are made.
+struct SHostileWorker {
+    std::string tail;
+    std::vector<uint16_t> ownTypes;
+
+    static constexpr size_t kUnitAt = 38;  // positioned level (version, three vectors), figure version
+
+    // A figure record: the entity level of `version` lists `carried` (the records of `carriedCount` aspects a
+    // map carries) and `types` as bare aspect types (a u16 count, or a u32 one for version 1), then the
+    // worker's levels with the unit replaced.
+    std::string Record(uint8_t version, const std::vector<uint16_t>& types, uint32_t number, uint32_t kind,
+                       const std::string& carried = {}, uint32_t carriedCount = 0) const {
+        FmtBlobWriter record;
+        record.U32(CGdEntity::CATEGORY_FIGURE).U32(0).U8(version);
+        const uint32_t count = carriedCount + uint32_t(types.size());
+        if (version == 1) {
+            record.U32(count);
+        } else {
+            record.U16(uint16_t(count));
+        }
+        record.Bytes(carried);
+        for (uint16_t type : types) record.U16(type);
+        std::string levels = tail;
+        levels.replace(kUnitAt, 8, FmtBlobWriter().U32(number).U32(kind).Data());
+        return record.Data() + levels;
+    }
+};
+
+SHostileWorker ReadHostileWorker(CLogTriggerEditor& trigger, const std::string& clean) {
+    SHostileWorker worker;
+    auto map = OpenHostileMap(trigger, clean);
+    const auto* figure =
+        dynamic_cast<const CGdFigure*>(CGdIdAdministration::GetInstance().GetEntityByTag("sample_worker"));
+    EXPECT_NE(figure, nullptr);
+    if (!figure) return worker;
+    CBaseMemoryStreamOutput whole, entity;
+    figure->Save(whole, 1, nullptr);
+    figure->CGdEntity::Save(entity, 1, nullptr);
+    worker.tail.assign(reinterpret_cast<const char*>(whole.GetData()) + entity.GetSize(),
+                       whole.GetSize() - entity.GetSize());
+    const std::string unit =
+        FmtBlobWriter().U32(figure->GetUnitID().GetNumber()).U32(figure->GetUnitID().GetKind()).Data();
+    EXPECT_EQ(worker.tail.substr(SHostileWorker::kUnitAt, 8), unit);
+    for (const CGdAspect* aspect : figure->GetAspects())
+        if (!CGdAspectFactory::IsMapType(aspect->GetType()))
+            worker.ownTypes.push_back(uint16_t(aspect->GetType()));
+    return worker;
+}
+
+// The sample map with records added at the end of a chunk.
+std::string HostileMapWith(const std::string& clean, uint16_t chunk, const std::string& records) {
+    FmtCnkFile file = FmtCnkReadFile(clean);
+    HostileChunk(file, chunk).payload += records;
+    return HostileMapBytes(file);
+}
+
+}  // namespace
+
+// A map record lists its aspects with a 16-bit count. An older record (version 1) counts in 32 bits: with
+// more than 65,535 aspects, kept as read by a figure whose unit the database lacks, the save could not write
+// them back, so the open refuses the record with a reader's error naming the entity. Up to the limit such a
+// figure opens, saves and opens again as it was read.
+TEST_F(MapImpossibleValuesTest, AnAspectCountNoMapRecordCanWriteIsRefusedWhereTheMapIsRead) {
+    const std::string clean = ReadFs(sample::kMap);
+    CLogTriggerEditor trigger(10.0f);
+    const SHostileWorker worker = ReadHostileWorker(trigger, clean);
+    ASSERT_FALSE(worker.ownTypes.empty());
+    constexpr uint32_t kMissingUnit = 9999;
+    constexpr size_t kMapAspects = 65535;
+    for (const size_t count : {size_t(65535), size_t(65536), size_t(70000)}) {
+        SCOPED_TRACE(count);
+        std::vector<uint16_t> types(count);
+        for (size_t i = 0; i < count; ++i) types[i] = worker.ownTypes[i % worker.ownTypes.size()];
+        const std::string bytes =
+            HostileMapWith(clean, 1007, worker.Record(1, types, kMissingUnit, RES_UNIT_RTS));
+        std::string saved;
+        try {
+            auto map = OpenHostileMap(trigger, bytes);
+            EXPECT_LE(count, kMapAspects) << "opened";
+            saved = SaveHostileMap(*map);
+        } catch (const std::runtime_error& e) {
+            EXPECT_GT(count, kMapAspects) << e.what();
+            EXPECT_NE(std::string(e.what()).find("CGdEntity::CGdEntity: mapfile: " + std::to_string(count) +
+                                                 " aspects do not fit the record! (ID: "),
+                      std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("Category: 1)"), std::string::npos) << e.what();
+            EXPECT_FALSE(CGdIdAdministration::HasInstance());
+        }
+        boxes.Clear();  // the look-up of the missing unit
+        if (saved.empty()) continue;
+        auto again = OpenHostileMap(trigger, saved);
+        const CGdFigure* figure = HostileFigureOfUnit(kMissingUnit, RES_UNIT_RTS);
+        ASSERT_NE(figure, nullptr);
+        EXPECT_EQ(SaveHostileMap(*again), saved);
+        boxes.Clear();
+    }
+}
+
+// The aspects a figure makes itself come after the record's count: a record whose carried aspects fit the count
+// but leave no room for them is refused as well, so its save cannot write a count short of its entries.
+TEST_F(MapImpossibleValuesTest, CarriedAspectsThatLeaveNoRoomForTheOwnersAreRefused) {
+    const std::string clean = ReadFs(sample::kMap);
+    CLogTriggerEditor trigger(10.0f);
+    const SHostileWorker worker = ReadHostileWorker(trigger, clean);
+    const uint32_t carried = uint32_t(65535 - worker.ownTypes.size() + 1);
+    FmtBlobWriter tags;
+    for (uint32_t i = 0; i < carried; ++i)
+        tags.U16(CGdAspect::TYPE_NPC_TAG).U8(CGdAspectTagString::kVersion).Str("tag" + std::to_string(i));
+    const std::string bytes =
+        HostileMapWith(clean, 1007, worker.Record(2, {}, 1, RES_UNIT_RTS, tags.Data(), carried));
+    try {
+        OpenHostileMap(trigger, bytes);
+        ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("CGdEntity::CGdEntity: mapfile: 65536 aspects do not fit the "
+                                             "record! (ID: "),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(CGdIdAdministration::HasInstance());
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+}
+
+// A figure of a unit kind a map cannot make (neither NPC nor RTS) is reported and left without unit data, but
+// keeps the unit and the aspect types read: its first save writes the record read, and it opens again as it
+// opened the first time.
+TEST_F(MapImpossibleValuesTest, AFigureOfAnotherUnitKindIsSavedAsRead) {
+    const std::string clean = ReadFs(sample::kMap);
+    CLogTriggerEditor trigger(10.0f);
+    const SHostileWorker worker = ReadHostileWorker(trigger, clean);
+    for (const uint32_t kind : {0u, 7u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(kind);
+        const std::string record = worker.Record(2, worker.ownTypes, 1, kind);
+        const std::string bytes = HostileMapWith(clean, 1007, record);
+        std::string saved;
+        {
+            auto map = OpenHostileMap(trigger, bytes);
+            const std::vector<std::string> reports = Reports(boxes);
+            boxes.Clear();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_NE(reports[0].find("cant create this type of unit out of a map! (ID: 1 / Category: " +
+                                      std::to_string(kind) + ")"),
+                      std::string::npos)
+                << reports[0];
+            const CGdFigure* figure = HostileFigureOfUnit(1, kind);
+            ASSERT_NE(figure, nullptr);
+            CBaseMemoryStreamOutput out;
+            figure->Save(out, 1, nullptr);
+            // The position of a figure is put on the ground as it is read: the rest is the record read.
+            const std::string written(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+            ASSERT_EQ(written.size(), record.size());
+            EXPECT_EQ(written.substr(0, 11 + 2 * worker.ownTypes.size()),
+                      record.substr(0, 11 + 2 * worker.ownTypes.size()));
+            EXPECT_EQ(written.substr(written.size() - 12), record.substr(record.size() - 12));
+            saved = SaveHostileMap(*map);
+        }
+        auto again = OpenHostileMap(trigger, saved);
+        const std::vector<std::string> reports = Reports(boxes);
+        boxes.Clear();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find("(ID: 1 / Category: " + std::to_string(kind) + ")"), std::string::npos)
+            << reports[0];
+        EXPECT_NE(HostileFigureOfUnit(1, kind), nullptr);
+        EXPECT_EQ(SaveHostileMap(*again), saved);
+        boxes.Clear();
+    }
+}
+
+namespace {
+
+// Offset of the first sample of the world chunk's ground height field (the first height field it holds).
+size_t HostileGroundSamples(const std::string& world) {
+    const std::string tag = FmtBlobWriter().U32(CGeoHeightField::kTag).U32(CGeoHeightField::kVersion).Data();
+    const size_t at = world.find(tag);
+    EXPECT_NE(at, std::string::npos);
+    return at + 36;
+}
+
+std::vector<float> HostileGround() {
+    const CGeoHeightField& field = CGdIdAdministration::GetInstance().GetWorld()->GetHeightField();
+    return std::vector<float>(field.GetSamples(), field.GetSamples() + field.GetSampleCount());
+}
+
+}  // namespace
+
+// A height sample that is not finite or lies beyond 1e9 is reported once and becomes 0, the map is a fixed
+// point from the first save, and nothing else of the ground changes; exactly ±1e9, denormals and −0 are kept.
+TEST_F(MapImpossibleValuesTest, AnImpossibleHeightSampleIsReportedAndReplacedWhereTheWorldIsRead) {
+    const std::string clean = ReadFs(sample::kMap);
+    CLogTriggerEditor trigger(10.0f);
+    std::vector<float> ground;
+    {
+        auto map = OpenHostileMap(trigger, clean);
+        ground = HostileGround();
+    }
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    const float kDenormal = std::numeric_limits<float>::denorm_min();
+    const struct {
+        float value;
+        const char* text;  // null: kept
+    } values[] = {{kNaN, "nan"},      {kInf, "inf"},   {-kInf, "-inf"},  {1.00000006e9f, "1.00000006e+09"},
+                  {-3e38f, "-3e+38"}, {1e9f, nullptr}, {-1e9f, nullptr}, {kDenormal, nullptr},
+                  {-0.0f, nullptr}};
+    constexpr size_t kSample = 1234;
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.text ? v.text : "kept");
+        FmtCnkFile file = FmtCnkReadFile(clean);
+        std::string& world = HostileChunk(file, 1000).payload;
+        world.replace(HostileGroundSamples(world) + 4 * kSample, 4, HostileFloatBytes(v.value));
+        std::string saved;
+        std::vector<float> read;
+        {
+            auto map = OpenHostileMap(trigger, HostileMapBytes(file));
+            const std::vector<std::string> reports = Reports(boxes);
+            boxes.Clear();
+            read = HostileGround();
+            ASSERT_EQ(read.size(), ground.size());
+            if (v.text) {
+                ASSERT_EQ(reports.size(), 1u);
+                EXPECT_NE(reports[0].find("impossible height replaced (HeightField: 1 samples, sample " +
+                                          std::to_string(kSample) + ": " + v.text + ", now 0)"),
+                          std::string::npos)
+                    << reports[0];
+                EXPECT_EQ(read[kSample], 0.0f);
+            } else {
+                EXPECT_EQ(reports, std::vector<std::string>{});
+                EXPECT_EQ(std::memcmp(&read[kSample], &v.value, 4), 0);
+            }
+            const size_t level0 =
+                CGdIdAdministration::GetInstance().GetWorld()->GetHeightField().GetLevelOffset(1);
+            for (size_t i = 0; i < level0; ++i)
+                if (i != kSample) ASSERT_EQ(read[i], ground[i]) << i;
+            saved = SaveHostileMap(*map);
+        }
+        auto again = OpenHostileMap(trigger, saved);
+        EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+        const std::vector<float> reread = HostileGround();
+        EXPECT_EQ(std::memcmp(reread.data(), read.data(), 4 * read.size()), 0);
+        boxes.Clear();
+    }
+}
+
+// A map has exactly one world, the record of its world chunk. A world record in another chunk is refused with
+// a reader's error (it would make the path manager and the spatial index anew under the entities read before
+// it); a world chunk that holds another entity is a map without a world (above).
+TEST_F(MapImpossibleValuesTest, AWorldRecordOutsideTheWorldChunkIsRefused) {
+    const FmtCnkFile sample = FmtCnkReadFile(ReadFs(sample::kMap));
+    FmtCnkFile copy = sample;
+    const std::string world = HostileChunk(copy, 1000).payload;
+    CLogTriggerEditor trigger(10.0f);
+    for (const uint16_t chunk : {1001, 1006, 1007, 1008, 1022}) {
+        SCOPED_TRACE(chunk);
+        FmtCnkFile file = sample;
+        bool found = false;
+        for (FmtCnkReadChunk& c : file.chunks) {
+            if (c.id != chunk) continue;
+            c.payload = world + c.payload;
+            found = true;
+        }
+        if (!found)
+            file.chunks.push_back(
+                FmtCnkReadChunk{chunk, 0, 0, uint16_t(chunk == 1022 ? 1 : 2), 0, 0, {}, world});
+        try {
+            OpenHostileMap(trigger, HostileMapBytes(file));
+            ADD_FAILURE() << "a map with two worlds was opened";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("a world record in chunk " + std::to_string(chunk)),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(CGdIdAdministration::HasInstance());
+        EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+        boxes.Clear();
     }
 }

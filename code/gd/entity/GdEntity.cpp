@@ -74,6 +74,8 @@ void CGdEntity::ReadMapRecord(CBaseStreamInput& in, CGdListenerLoadSaveLoad* lin
                                  std::to_string(version) + ")\n");
     }
     m_Ref.ID = CGdIdAdministration::GetInstance().GetNewID();
+    // An older record counts in 32 bits; what the current one cannot list would not be read back.
+    if (aspects > kMaxMapAspects) throw std::runtime_error(MapAspectCountError(aspects));
     for (uint32_t i = 0; i < aspects; ++i) IGdAspectFactory::Get().CreateFromStream(*this, in, 1, links);
 }
 
@@ -338,14 +340,8 @@ bool CGdEntity::IsImmuneTo(uint32_t mode, const std::vector<SEffect>& effects) c
 void CGdEntity::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
     out << m_Ref.Category << m_Ref.SubCategory << kRecordVersion;
     if (mode == 1) {
-        // A load reads the carried aspects before the owner makes its own: aspects added to an entity after
-        // it was made would otherwise come back in another place.
-        std::vector<const CGdAspect*> carried;
-        for (const CGdAspect* aspect : m_Aspects) {
-            if (CGdAspectFactory::IsMapType(aspect->GetType())) carried.push_back(aspect);
-        }
-        const std::vector<int32_t> own =
-            m_KeepMapOwnAspectTypesRead ? m_MapOwnAspectTypesRead : GetMapOwnAspectTypes();
+        const std::vector<const CGdAspect*> carried = GetMapCarriedAspects();
+        const std::vector<int32_t> own = GetMapOwnAspectTypesToSave();
         out << Count16(carried.size() + own.size(), "aspects");
         for (const CGdAspect* aspect : carried) aspect->Save(out, 1, links);
         for (int32_t type : own) out << uint16_t(type);
@@ -366,6 +362,30 @@ void CGdEntity::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* 
     const uint16_t aspects = Count16(m_Aspects.size(), "aspects");
     out << aspects;
     for (uint16_t i = 0; i < aspects; ++i) m_Aspects[i]->Save(out, mode, links);
+}
+
+// A load reads the carried aspects before the owner makes its own: aspects added to an entity after it was
+// made would otherwise come back in another place.
+std::vector<const CGdAspect*> CGdEntity::GetMapCarriedAspects() const {
+    std::vector<const CGdAspect*> carried;
+    for (const CGdAspect* aspect : m_Aspects) {
+        if (CGdAspectFactory::IsMapType(aspect->GetType())) carried.push_back(aspect);
+    }
+    return carried;
+}
+
+std::vector<int32_t> CGdEntity::GetMapOwnAspectTypesToSave() const {
+    return m_KeepMapOwnAspectTypesRead ? m_MapOwnAspectTypesRead : GetMapOwnAspectTypes();
+}
+
+size_t CGdEntity::GetMapAspectCount() const {
+    return GetMapCarriedAspects().size() + GetMapOwnAspectTypesToSave().size();
+}
+
+std::string CGdEntity::MapAspectCountError(size_t count) const {
+    return "CGdEntity::CGdEntity: mapfile: " + std::to_string(count) +
+           " aspects do not fit the record! (ID: " + std::to_string(m_Ref.ID) +
+           " / Category: " + std::to_string(m_Ref.Category) + ")\n";
 }
 
 std::vector<int32_t> CGdEntity::GetMapOwnAspectTypes() const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,11 @@ public:
     // A map record (mode 1) lists the aspects a map carries first and then the types of the owner's own, in
     // the order a load makes them again, so that an entity saved, read and saved again writes the same record.
     virtual void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const;
+    // A map record counts its aspects in 16 bits: the number it would list now (carried aspects and the
+    // owner's own types), and the reader's error for a count that does not fit, naming the entity.
+    static constexpr size_t kMaxMapAspects = 65535;
+    size_t GetMapAspectCount() const;
+    std::string MapAspectCountError(size_t count) const;
     // False for entities that live within one hit and have no record: the id administration's save passes
     // over them.
     virtual bool IsSaved() const { return true; }
@@ -186,6 +192,8 @@ private:
     void ReadMapRecord(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links);
     void ReadSaveGameRecord(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     void ReleaseParts();
+    std::vector<const CGdAspect*> GetMapCarriedAspects() const;
+    std::vector<int32_t> GetMapOwnAspectTypesToSave() const;
     bool PassesAttackChecks(bool checkInvisibility) const;
 
     CGdEntityRef m_Ref;

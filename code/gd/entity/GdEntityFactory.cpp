@@ -94,6 +94,14 @@ CGdEntity* CGdEntityFactory::CreateFromStream(CBaseStreamInput& in, int mode, CG
     }
     const SEntry entry = it->second;
     CGdEntity* entity = entry.create(subCategory, in, mode, links);
+    // The owner's own aspects are made after the record's count was read: the map record it would save must
+    // still list them all, or the map written would not open again.
+    if (const size_t aspects = mode == 1 ? entity->GetMapAspectCount() : 0;
+        aspects > CGdEntity::kMaxMapAspects) {
+        const std::string error = entity->MapAspectCountError(aspects);
+        delete entity;
+        throw std::runtime_error(error);
+    }
     // A record with the id of an entity already there would take its place in the registry and leave that one
     // owned by nobody: the file is refused instead.
     CGdIdAdministration& administration = CGdIdAdministration::GetInstance();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -22,6 +23,12 @@ class CGdListenerLoadSaveLoad;
 class CGdListenerLoadSaveSave;
 class CGdLoadProgress;
 struct CMatVector3;
+
+// A file whose world chunk holds another entity than the world: a file without a world.
+class CGdNoWorldError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The registry of every entity of the game world: hands out ids, finds entities by id, category and tag,
 // tells its listeners of entities that come and go and of state changes, holds the world's team manager,
@@ -130,7 +137,9 @@ public:
     // Reads what Save wrote, and the older chunk versions; missing chunks are skipped. Entities register
     // themselves. Exceptions of the readers (wrong versions, short data) pass through. A file whose clan or
     // AI-group chunk (1015, 1016) holds records while the entity factory has no class for them is refused
-    // with std::runtime_error before anything is read.
+    // with std::runtime_error before anything is read. A map has exactly one world, the record of the world
+    // chunk (1000): a world chunk whose record is another entity throws CGdNoWorldError before the record is
+    // read; a world record in another chunk, std::runtime_error.
     void Load(CCnkFileInput& reader, int mode, CGdListenerLoadSaveLoad* links, CGdLoadProgress* progress);
     // Deletes the spells flagged for deletion (after every step).
     void DeleteFlaggedEntities() override;

@@ -68,7 +68,18 @@ void Progress(CGdLoadProgress* progress) {
     if (progress) progress->OnProgress();
 }
 
-// Reads the records of one open entity chunk.
+// The category word that begins the next entity record, left to be read again.
+uint32_t PeekCategory(CBaseMemoryStreamInput& in) {
+    const uint32_t position = in.Tell();
+    uint32_t category = 0;
+    in >> category;
+    in.Seek(position);
+    return category;
+}
+
+// Reads the records of one open entity chunk. A map has one world, and the world's reader makes the spatial
+// index and the path manager anew under whatever was read before it: a world only comes first, from its
+// chunk.
 void ReadEntityChunk(CBaseMemoryStreamInput& in, uint16_t chunk, int mode, CGdListenerLoadSaveLoad* links,
                      bool oldFormat) {
     if (chunk == kSpellChunk) {
@@ -77,10 +88,21 @@ void ReadEntityChunk(CBaseMemoryStreamInput& in, uint16_t chunk, int mode, CGdLi
     }
     if (chunk == kWorldChunk) {
         // One entity; a map saved without a world has an empty chunk.
-        if (!in.IsEof()) IGdEntityFactory::Get().CreateFromStream(in, mode, links, oldFormat);
+        if (in.IsEof()) return;
+        if (const uint32_t category = PeekCategory(in); category != CGdEntity::CATEGORY_WORLD) {
+            throw CGdNoWorldError("CGdIdAdministration::Load: the world chunk holds no world (Category: " +
+                                  std::to_string(category) + ")\n");
+        }
+        IGdEntityFactory::Get().CreateFromStream(in, mode, links, oldFormat);
         return;
     }
-    while (!in.IsEof()) IGdEntityFactory::Get().CreateFromStream(in, mode, links, oldFormat);
+    while (!in.IsEof()) {
+        if (PeekCategory(in) == CGdEntity::CATEGORY_WORLD) {
+            throw std::runtime_error("CGdIdAdministration::Load: a world record in chunk " +
+                                     std::to_string(chunk) + "; a map has one world, in chunk 1000\n");
+        }
+        IGdEntityFactory::Get().CreateFromStream(in, mode, links, oldFormat);
+    }
 }
 }  // namespace
 

@@ -65,24 +65,26 @@ void CGdFigure::ReadMapRecord(CBaseStreamInput& in) {
             break;
     }
     const CResMain& db = CResMain::GetInstance();
-    bool missing = false;
+    // Set when the figure could not be made from the unit the record names.
+    bool unmade = false;
     if (unit.GetKind() == RES_UNIT_NPC) {
-        missing = !db.UnitNPCExists(unit.GetNumber());
+        unmade = !db.UnitNPCExists(unit.GetNumber());
         InitFromUnitRecord(db.UnitGetNPC(unit.GetNumber()));
         m_Task = TASK_WARRIOR;
     } else if (unit.GetKind() == RES_UNIT_RTS) {
-        missing = !db.UnitRTSExists(unit.GetNumber());
+        unmade = !db.UnitRTSExists(unit.GetNumber());
         InitFromUnitRecord(db.UnitGetRTS(unit.GetNumber()));
         m_Task = IsSpecialUnitTypeOf(unit) ? TASK_WORKER : TASK_WARRIOR;
     } else {
         AssertFailedMsg(".\\GdFigure.cpp", __LINE__, "CGdFigure::CGdFigure",
                         "CGdFigure::CGdFigure: cant create this type of unit out of a map! (ID: %u / Category: %u)",
                         unit.GetNumber(), unit.GetKind());
+        unmade = true;
     }
-    // Without its record the figure was made from the database's stand-in: it keeps the unit and the
-    // aspect list read, so that a save gives back what the map held.
-    if (missing) m_UnitID = unit;
-    KeepMapOwnAspectTypesAsRead(missing);
+    // Made from the database's stand-in, or of a unit kind a map cannot make and left without unit data: the
+    // figure keeps the unit and the aspect list read, so that a save gives back what the map held.
+    if (unmade) m_UnitID = unit;
+    KeepMapOwnAspectTypesAsRead(unmade);
 }
 
 void CGdFigure::ReadSaveGameRecord(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links) {

@@ -1,5 +1,6 @@
 #include "GdEntityPositioned.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -116,6 +117,13 @@ void CGdEntityPositioned::ReadAngles(CBaseStreamInput& in) {
     in >> m_Angle.x >> m_Angle.y >> m_Angle.z;
 }
 
+std::string CGdEntityPositioned::ReadValueText(float value) {
+    char text[32];
+    const std::to_chars_result end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general);
+    return std::string(text, end.ptr);
+}
+
 // A file from elsewhere may hold any bit pattern: what no map can mean (NaN, infinity, far beyond any map)
 // would reach integer cell and footprint conversions of the whole game data, so it is replaced once here.
 void CGdEntityPositioned::KeepReadPlacementDefined() {
@@ -123,8 +131,8 @@ void CGdEntityPositioned::KeepReadPlacementDefined() {
     auto keep = [&impossible](const char* field, char axis, float& value, float fallback) {
         if (std::fabs(value) <= kPositionLimit) return;
         char text[96];
-        std::snprintf(text, sizeof text, "%s%s %c: %g, now %g", impossible.empty() ? "" : " / ", field, axis,
-                      double(value), double(fallback));
+        std::snprintf(text, sizeof text, "%s%s %c: %s, now %g", impossible.empty() ? "" : " / ", field, axis,
+                      ReadValueText(value).c_str(), double(fallback));
         impossible += text;
         value = fallback;
     };

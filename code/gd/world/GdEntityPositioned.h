@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "GdDamageList.h"
 #include "GdEntity.h"
@@ -35,6 +36,9 @@ public:
     static constexpr uint8_t kSaveVersion = 7;
     // No map reaches this far from the origin; within it, cell and footprint coordinates fit 32 bits.
     static constexpr float kPositionLimit = 1.0e9f;
+    // A value read from a file as a replacement report shows it: the shortest text that reads back as the
+    // same float, so one just beyond the limit does not look like the limit itself.
+    static std::string ReadValueText(float value);
 
     // A new entity (new id) at `position` with heading `heading`; the default box (−1, 0, −1)–(1, 10, 1).
     // Inserted into the spatial index.

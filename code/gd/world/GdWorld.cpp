@@ -9,6 +9,7 @@
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
+#include "GdEntityPositioned.h"
 #include "GdEntityQuadTree.h"
 #include "GdGrass.h"
 #include "GdListenerLoadSaveLoad.h"
@@ -40,6 +41,29 @@ void RequireWorldSize(uint32_t width, uint32_t height, uint16_t worldX, uint16_t
                                  " x " + std::to_string(height) + " does not match the world's " +
                                  std::to_string(worldX) + " x " + std::to_string(worldY));
     }
+}
+
+// A file from elsewhere may hold any bit pattern in its heights: one that is not finite or lies beyond where
+// any entity may stand would reach the terrain's normals and the integer conversions after them, so it
+// becomes 0. The upper levels, read as stored, are rebuilt from level 0 when one was replaced. Appends what
+// was replaced.
+void KeepHeightsDefined(CGeoHeightField& field, const char* name, std::string& replaced) {
+    float* samples = field.GetSamples();
+    uint32_t count = 0, first = 0;
+    float firstValue = 0.0f;
+    for (uint32_t i = 0; i < field.GetSampleCount(); ++i) {
+        if (std::fabs(samples[i]) <= CGdEntityPositioned::kPositionLimit) continue;
+        if (count++ == 0) {
+            first = i;
+            firstValue = samples[i];
+        }
+        samples[i] = 0.0f;
+    }
+    if (count == 0) return;
+    field.UpdateLevels();
+    replaced += std::string(replaced.empty() ? "" : " / ") + name + ": " + std::to_string(count) +
+                " samples, sample " + std::to_string(first) + ": " +
+                CGdEntityPositioned::ReadValueText(firstValue) + ", now 0";
 }
 
 float Meters(uint16_t cells) {
@@ -137,6 +161,13 @@ void CGdWorld::ReadGridsAndFields(CBaseStreamInput& in, bool withWaterRegistry) 
     m_AviaticHeightField = std::make_unique<CGeoHeightField>(in);
     RequireWorldSize(m_AviaticHeightField->GetColumns(), m_AviaticHeightField->GetRows(), x, y,
                      "AviaticHeightField");
+    std::string replaced;
+    KeepHeightsDefined(*m_HeightField, "HeightField", replaced);
+    KeepHeightsDefined(*m_AviaticHeightField, "AviaticHeightField", replaced);
+    if (!replaced.empty()) {
+        AssertFailedMsg(".\\GdWorld.cpp", __LINE__, "CGdWorld::CGdWorld",
+                        "CGdWorld::CGdWorld: impossible height replaced (%s)", replaced.c_str());
+    }
     m_Grass = std::make_unique<CGdGrass>(in);
     if (withWaterRegistry) {
         m_WaterRegistry = std::make_unique<CGdWaterRegistry>(in, x, y);

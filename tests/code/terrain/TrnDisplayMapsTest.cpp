@@ -142,6 +142,22 @@ TEST_F(TrnDisplayMapsTest, NormalMapOfFlatRampAndPitTerrain) {
     EXPECT_EQ(Texel(*display.GetNormalMap(), 200, 200) >> 24, 255u);
 }
 
+// Heights no map holds (NaN, infinite) give the cell they corner no normal (its bytes 0) without a
+// float-to-integer conversion of NaN, which the sanitizers of the fuzz build stop at; the cells beyond keep
+// the flat normal.
+TEST_F(TrnDisplayMapsTest, NormalMapOfImpossibleHeightsHasDefinedBytes) {
+    const float heights[] = {std::nanf(""), INFINITY, -INFINITY};
+    for (std::uint32_t i = 0; i < 3; ++i) world.heights.SetSample(40 + 40 * i, 100, heights[i]);
+    world.heights.UpdateLevels();
+    display.UpdateNormalMap(&data, {0, 0, 256, 256});
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::uint32_t x = 40 + 40 * i;
+        EXPECT_EQ(Texel(*display.GetNormalMap(), x, 100) & 0xFF00FFu, 0u);
+        EXPECT_EQ(Texel(*display.GetNormalMap(), x + 20, 100) & 0xFFFFFFu, 0x80FF80u);
+    }
+}
+
 class TrnDisplayTwoLevelTest : public TrnDisplayMapsTest {
 protected:
     TrnDisplayTwoLevelTest() : TrnDisplayMapsTest(1) {}
