@@ -33,6 +33,8 @@ void ScriptLuaCharge(lua_State* state, std::uint64_t instructions);
 // Counts `instructions` of work done outside Lua where no error may be raised; a spent budget stops the
 // script at its next instruction.
 void ScriptLuaCountWork(lua_State* state, std::uint64_t instructions);
+// Whether the call's budget is spent (the next charge or instruction stops the script).
+bool ScriptLuaBudgetSpent(lua_State* state);
 // Whether the host may keep `bytes` more for the scripts; "ScriptLog.txt" notes the first refusal of a call.
 bool ScriptLuaHasRoom(lua_State* state, std::size_t bytes);
 // Raises Lua's own memory error (status 4, "not enough memory"); returns only to satisfy the C API's form.

@@ -279,6 +279,11 @@ void ScriptLuaCountWork(lua_State* state, std::uint64_t instructions) {
     ScriptLuaCountOutside(ScriptLuaBudgetOf(state), instructions);
 }
 
+bool ScriptLuaBudgetSpent(lua_State* state) {
+    const SScriptLuaBudget& budget = ScriptLuaBudgetOf(state);
+    return budget.exhausted || budget.counted > budget.limits.instructions;
+}
+
 bool ScriptLuaHasRoom(lua_State* state, std::size_t bytes) {
     return ScriptLuaBudgetHasRoom(ScriptLuaBudgetOf(state), bytes);
 }
