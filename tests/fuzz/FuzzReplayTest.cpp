@@ -88,8 +88,8 @@ TEST(FuzzReplay, ImageHeadersWithoutTheirPixelsFailFastAndSmall) {
 }
 
 // Map scripts that once ended the process (a global table whose look-up raised under a condition's call), ran
-// for minutes (string.rep of an empty text, texts copied to the host, files read whole) or grew it by
-// gigabytes outside Lua's cap: each now ends fast and small.
+// for minutes (string.rep of an empty text, texts copied to the host, files read whole, a long table shifted
+// or sorted) or grew it by gigabytes outside Lua's cap: each now ends fast and small.
 TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
     const SFuzzTarget* target = FindFuzzTarget("map_script");
     ASSERT_NE(target, nullptr);
@@ -104,7 +104,9 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
                              "uaf-machine-replaced-during-its-step", "uaf-state-of-replaced-machine",
                              "segv-constructor-called-on-a-table", "typeconfusion-constructor-called-on-a-class",
                              "hang-variable-mask-search", "hang-logged-transitions-search-all-machines",
-                             "hang-plain-find", "leak-luabind-length-of-transition"}) {
+                             "hang-plain-find", "leak-luabind-length-of-transition",
+                             // Table library work inside one call.
+                             "hang-table-insert-shifts", "hang-table-sort-long-strings"}) {
         SCOPED_TRACE(file);
         const std::string bytes = ReadFile(kCorpus / "map_script" / file);
         ASSERT_FALSE(bytes.empty());

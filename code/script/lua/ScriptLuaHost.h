@@ -53,6 +53,9 @@ void ScriptLuaKeep(lua_State* state, CScriptLuaKept& kept, std::size_t bytes);
 std::string ScriptLuaTakeText(lua_State* state, int index);
 // Whether a text of `length` bytes may cross to the host; else pushes the refusal's message.
 bool ScriptLuaTextFits(lua_State* state, std::size_t length, const char* who);
+// Replaces the table library's functions (and the global unpack) by forms that pay for the elements they
+// move, compare, join, push or visit (ScriptLuaTableWork.cpp).
+void ScriptLuaChargeTableWork(lua_State* state);
 void ScriptLuaInstallBudget(lua_State* state);
 void ScriptLuaOpenSandbox(lua_State* state);
 void ScriptLuaOpenScriptLibraries(lua_State* state);

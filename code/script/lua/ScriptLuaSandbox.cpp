@@ -377,6 +377,7 @@ void ScriptLuaOpenSandbox(lua_State* state) {
     lua_pushcclosure(state, &ScriptLuaFind, 1);
     lua_setfield(state, -2, "find");
     lua_pop(state, 1);
+    ScriptLuaChargeTableWork(state);
 }
 
 void ScriptLuaOpenScriptLibraries(lua_State* state) {
