@@ -128,8 +128,8 @@ int FileOpenRegular(const std::string& path, std::string& realPath) {
         return -1;
     }
     // Reopened through the descriptor, so the file read is the file checked, whatever the name leads to now.
-    const int handle =
-        ::open(("/proc/self/fd/" + std::to_string(place)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const std::string reopened = "/proc/self/fd/" + std::to_string(place);
+    const int handle = ::open(reopened.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     CloseKeepingError(place);
     if (handle < 0) return -1;
     struct stat opened {};

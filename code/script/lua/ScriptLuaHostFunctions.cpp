@@ -155,7 +155,8 @@ EScriptLuaLoad ScriptLuaLoadNamed(lua_State* state, const char* name, std::size_
     std::size_t size = 0;
     // Lua unwinds with longjmp: the file is closed, and nothing with a destructor alive, wherever the script
     // may stop.
-    if (length == 0 || std::strlen(name) != length) std::snprintf(failure, sizeof failure, "%s", kScriptLuaOutside);
+    if (length == 0 || std::strlen(name) != length)
+        std::snprintf(failure, sizeof failure, "%s", kScriptLuaOutside);
     try {
         if (!*failure && ScriptLuaOpenScriptFile(ScriptLuaHostOf(state), name, file, failure, sizeof failure))
             size = ScriptLuaSizeOf(file, name);

@@ -27,17 +27,19 @@ int ScriptLuaTableInsert(lua_State* state) {
     const lua_Integer end = lua_Integer(luaL_len(state, 1)) + 1;  // the first empty element
     lua_Integer position = end;
     switch (lua_gettop(state)) {
-    case 2: break;
-    case 3:
-        position = luaL_checkint(state, 2);
-        luaL_argcheck(state, 1 <= position && position <= end, 2, "position out of bounds");
-        ScriptLuaCharge(state, ScriptLuaSpan(position + 1, end));
-        for (lua_Integer i = end; i > position; --i) {
-            lua_rawgeti(state, 1, int(i - 1));
-            lua_rawseti(state, 1, int(i));
-        }
-        break;
-    default: return luaL_error(state, "wrong number of arguments to " LUA_QL("insert"));
+        case 2:
+            break;
+        case 3:
+            position = luaL_checkint(state, 2);
+            luaL_argcheck(state, 1 <= position && position <= end, 2, "position out of bounds");
+            ScriptLuaCharge(state, ScriptLuaSpan(position + 1, end));
+            for (lua_Integer i = end; i > position; --i) {
+                lua_rawgeti(state, 1, int(i - 1));
+                lua_rawseti(state, 1, int(i));
+            }
+            break;
+        default:
+            return luaL_error(state, "wrong number of arguments to " LUA_QL("insert"));
     }
     lua_rawseti(state, 1, int(position));
     return 0;
@@ -80,7 +82,8 @@ int ScriptLuaTableMaxn(lua_State* state) {
 void ScriptLuaRangeOf(lua_State* state, int at, lua_Integer& first, lua_Integer& last) {
     luaL_checktype(state, 1, LUA_TTABLE);
     first = luaL_optint(state, at, 1);
-    last = lua_isnoneornil(state, at + 1) ? lua_Integer(luaL_len(state, 1)) : lua_Integer(luaL_checkint(state, at + 1));
+    last = lua_isnoneornil(state, at + 1) ? lua_Integer(luaL_len(state, 1))
+                                          : lua_Integer(luaL_checkint(state, at + 1));
 }
 
 // table.concat(t [, sep [, i [, j]]]): each element joined is paid for as it is read.
@@ -117,8 +120,8 @@ int ScriptLuaTableUnpack(lua_State* state) {
     return int(count);
 }
 
-// One comparison of table.sort, a[a] < a[b] of the values at the stack indices: paid for first (two texts pay
-// for the bytes `<` may read), then made by the comparator at 2 or by `<`.
+// One comparison of table.sort: whether the value at stack index a sorts before the one at b. Paid for first
+// (two texts pay for the bytes `<` may read), then made by the comparator at 2 or by `<`.
 bool ScriptLuaSortLess(lua_State* state, int a, int b) {
     std::size_t left = 0, right = 0;
     if (lua_type(state, a) == LUA_TSTRING && lua_type(state, b) == LUA_TSTRING) {

@@ -33,8 +33,9 @@ protected:
     // What `expression` gives, each value as tostring makes it, or the message it fails with: the same text
     // from the host's state and from a plain Lua state.
     static std::string Answer(lua_State* state, const std::string& expression) {
-        const std::string code = "local r = table.pack(pcall(function() return " + expression +
-                                 " end)) for i = 1, r.n do r[i] = tostring(r[i]) end return table.concat(r, ',')";
+        const std::string code =
+            "local r = table.pack(pcall(function() return " + expression +
+            " end)) for i = 1, r.n do r[i] = tostring(r[i]) end return table.concat(r, ',')";
         if (luaL_loadstring(state, code.c_str()) != LUA_OK || lua_pcall(state, 0, 1, 0) != LUA_OK) {
             const std::string failure = lua_tostring(state, -1);
             lua_pop(state, 1);
@@ -55,11 +56,12 @@ constexpr const char* kBudget = "script stopped: more than 1000000 instructions 
 // Each call once did its work unseen by the budget: a loop of them ran for minutes inside a budget of a
 // million instructions. Each loop now stops at the budget, within seconds.
 TEST_F(ScriptLuaLibraryWorkTest, TableLibraryLoopsStopAtTheBudget) {
-    lua.RunString("T = {} for k = 1, 150000 do T[k] = k end\n"
-                  "A = 'a' for q = 1, 20 do A = A .. A end B = A:sub(1, -2) .. 'b'\n"
-                  "S = {} for k = 1, 100000 do S[k] = (k % 2 == 0) and A or B end\n"
-                  "N = {} for k = 1, 150000 do N[k] = (k * 7919) % 150001 end\n"
-                  "E = {} for k = 1, 150000 do E[k] = '' end");
+    lua.RunString(
+        "T = {} for k = 1, 150000 do T[k] = k end\n"
+        "A = 'a' for q = 1, 20 do A = A .. A end B = A:sub(1, -2) .. 'b'\n"
+        "S = {} for k = 1, 100000 do S[k] = (k % 2 == 0) and A or B end\n"
+        "N = {} for k = 1, 150000 do N[k] = (k * 7919) % 150001 end\n"
+        "E = {} for k = 1, 150000 do E[k] = '' end");
     SScriptLuaLimits limits;
     limits.instructions = 1'000'000;
     lua.SetLimits(limits);
@@ -76,7 +78,8 @@ TEST_F(ScriptLuaLibraryWorkTest, TableLibraryLoopsStopAtTheBudget) {
     for (const char* loop : loops) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_NE(Failure(loop).find(kBudget), std::string::npos) << loop;
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0) << loop;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0)
+            << loop;
     }
 }
 
@@ -84,10 +87,11 @@ TEST_F(ScriptLuaLibraryWorkTest, TableLibraryLoopsStopAtTheBudget) {
 TEST_F(ScriptLuaLibraryWorkTest, TableLibraryAnswersAsLuasOwn) {
     lua_State* plain = luaL_newstate();
     luaL_openlibs(plain);
-    const std::string setUp = "function T() return {10, 20, 30, 40} end\n"
-                              "function show(t) return table.concat(t, ' ') end\n"
-                              "L = setmetatable({}, {__len = function() return 3 end})\n"
-                              "W = {5, 3, 'x', 1}";
+    const std::string setUp =
+        "function T() return {10, 20, 30, 40} end\n"
+        "function show(t) return table.concat(t, ' ') end\n"
+        "L = setmetatable({}, {__len = function() return 3 end})\n"
+        "W = {5, 3, 'x', 1}";
     lua.RunString(setUp);
     ASSERT_EQ(luaL_dostring(plain, setUp.c_str()), LUA_OK);
     const char* expressions[] = {
@@ -110,10 +114,13 @@ TEST_F(ScriptLuaLibraryWorkTest, TableLibraryAnswersAsLuasOwn) {
         "(function() table.insert(L, 1, 'a') return L[1], L[4] end)()",
         "(function() return table.remove(L, 1), L[3] end)()",
         "(function() local t = {3, 1, 2, 5, 4} table.sort(t) return show(t) end)()",
-        "(function() local t = {'b', 'c', 'a'} table.sort(t, function(a, b) return a > b end) return show(t) end)()",
-        "(function() local t = {3, 1, 2, 1, 3, 2} table.sort(t, function(a, b) return true end) return show(t) end)()",
+        "(function() local t = {'b', 'c', 'a'} table.sort(t, function(a, b) return a > b end) return show(t) "
+        "end)()",
+        "(function() local t = {3, 1, 2, 1, 3, 2} table.sort(t, function(a, b) return true end) return "
+        "show(t) end)()",
         "(function() local t = {3, 1, 2} table.sort(t, math.max) return show(t) end)()",
-        "(function() local t = {} for i = 1, 200 do t[i] = (i * 37) % 101 end table.sort(t) return show(t) end)()",
+        "(function() local t = {} for i = 1, 200 do t[i] = (i * 37) % 101 end table.sort(t) return show(t) "
+        "end)()",
         "table.sort(W)",
         "table.sort(T(), 3)",
         "table.sort('x')",

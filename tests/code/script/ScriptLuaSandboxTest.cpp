@@ -351,8 +351,9 @@ TEST_F(ScriptLuaSandboxTest, ScriptFilesThatAreNoRegularFilesAreRefusedAtOnce) {
         }
     });
     const auto start = std::chrono::steady_clock::now();
-    for (const std::string name : {"pipe.lua", "to-pipe.lua", "folder.lua", "zero.lua", "random.lua", "input.lua",
-                                   "stdin.lua", "/dev/stdin", "/dev/zero", "/dev/urandom", "/proc/self/fd/0"}) {
+    for (const std::string name : {"pipe.lua", "to-pipe.lua", "folder.lua", "zero.lua", "random.lua",
+                                   "input.lua", "stdin.lua", "/dev/stdin", "/dev/zero", "/dev/urandom",
+                                   "/proc/self/fd/0"}) {
         EXPECT_EQ(Eval("(select(2, loadfile('" + name + "')))"),
                   "cannot read " + name + ": scripts read only files inside the data or the map's folder")
             << name;
