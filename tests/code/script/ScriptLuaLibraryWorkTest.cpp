@@ -1,5 +1,6 @@
 // Work the Lua libraries do inside one C call, which runs no instruction the budget counts: the table
-// library pays for the elements it moves, compares, joins, pushes and visits, and answers as Lua's own.
+// library pays for the elements it moves, compares, joins, pushes and visits, string.byte for the values it
+// pushes, and both answer as Lua's own.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -55,7 +56,7 @@ constexpr const char* kBudget = "script stopped: more than 1000000 instructions 
 
 // Each call once did its work unseen by the budget: a loop of them ran for minutes inside a budget of a
 // million instructions. Each loop now stops at the budget, within seconds.
-TEST_F(ScriptLuaLibraryWorkTest, TableLibraryLoopsStopAtTheBudget) {
+TEST_F(ScriptLuaLibraryWorkTest, LibraryLoopsStopAtTheBudget) {
     lua.RunString(
         "T = {} for k = 1, 150000 do T[k] = k end\n"
         "A = 'a' for q = 1, 20 do A = A .. A end B = A:sub(1, -2) .. 'b'\n"
@@ -74,6 +75,8 @@ TEST_F(ScriptLuaLibraryWorkTest, TableLibraryLoopsStopAtTheBudget) {
         "while true do table.unpack(T, 1, 100000) end",
         "while true do unpack(T, 1, 100000) end",
         "while true do table.maxn(T) end",
+        "while true do string.byte(A, 1, 100000) end",
+        "while true do A:byte(-100000, -1) end",
     };
     for (const char* loop : loops) {
         const auto start = std::chrono::steady_clock::now();
@@ -83,8 +86,8 @@ TEST_F(ScriptLuaLibraryWorkTest, TableLibraryLoopsStopAtTheBudget) {
     }
 }
 
-// The charged forms keep the library's results, orders and messages, arguments refused included.
-TEST_F(ScriptLuaLibraryWorkTest, TableLibraryAnswersAsLuasOwn) {
+// The charged forms keep the libraries' results, orders and messages, arguments refused included.
+TEST_F(ScriptLuaLibraryWorkTest, ChargedLibraryFunctionsAnswerAsLuasOwn) {
     lua_State* plain = luaL_newstate();
     luaL_openlibs(plain);
     const std::string setUp =
@@ -140,6 +143,21 @@ TEST_F(ScriptLuaLibraryWorkTest, TableLibraryAnswersAsLuasOwn) {
         "table.maxn({1, 2, [7.5] = 1, x = 3, [-2] = 0})",
         "table.maxn({})",
         "table.maxn(1)",
+        "string.byte('hello', 2, 4)",
+        "('hello'):byte(-2)",
+        "('hello'):byte(-2, -1)",
+        "string.byte('hello')",
+        "string.byte('hello', 0)",
+        "string.byte('hello', 10)",
+        "string.byte('hello', -100, 100)",
+        "string.byte('h\\0\\255', 1, 3)",
+        "string.byte('')",
+        "string.byte(42, 1, 2)",
+        "string.byte(nil)",
+        "string.byte('abc', 'x')",
+        "('abc'):byte({})",
+        "select('#', string.byte(('a'):rep(1000), 1, -1))",
+        "string.byte(('a'):rep(2^20), 1, -1)",
     };
     for (const char* expression : expressions)
         EXPECT_EQ(Answer(lua.GetLuaState(), expression), Answer(plain, expression)) << expression;
