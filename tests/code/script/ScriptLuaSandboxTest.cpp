@@ -326,6 +326,21 @@ TEST_F(ScriptLuaSandboxTest, ScriptFilesAreReadOnlyInsideTheDataWhateverTheNameO
               std::string::npos);
 }
 
+namespace {
+
+// A second thread that stops and is joined when the test leaves, also by a failure's exception.
+struct SScriptTestThread {
+    std::atomic<bool> done{false};
+    std::thread thread;
+    ~SScriptTestThread() { Stop(); }
+    void Stop() {
+        done = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
+}  // namespace
+
 // Only regular files are read: a FIFO in the data, a link to one or to a device, and the devices' own names
 // are refused at once. They once loaded as empty chunks, and a FIFO held loadfile until somebody wrote to it.
 TEST_F(ScriptLuaSandboxTest, ScriptFilesThatAreNoRegularFilesAreRefusedAtOnce) {
@@ -338,10 +353,11 @@ TEST_F(ScriptLuaSandboxTest, ScriptFilesThatAreNoRegularFilesAreRefusedAtOnce) {
         {"stdin.lua", "/dev/stdin"}};
     for (const auto& [link, target] : links) fs::create_symlink(target, dir.Path() / link);
     // Should a read wait on the FIFO, a writer comes after three seconds and ends it with an empty file.
-    std::atomic<bool> done{false}, waited{false};
-    std::thread writer([&] {
+    std::atomic<bool> waited{false};
+    SScriptTestThread writer;
+    writer.thread = std::thread([&] {
         const auto from = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        for (; !done; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+        for (; !writer.done; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
             if (std::chrono::steady_clock::now() < from) continue;
             // Opens only while somebody waits to read.
             const int end = ::open((dir.Path() / "pipe.lua").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -360,8 +376,7 @@ TEST_F(ScriptLuaSandboxTest, ScriptFilesThatAreNoRegularFilesAreRefusedAtOnce) {
         EXPECT_EQ(Eval("(select(2, pcall(dofile, '" + name + "')))"), name);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    done = true;
-    writer.join();
+    writer.Stop();
     EXPECT_FALSE(waited);
     EXPECT_LT(seconds, 3.0);
 }
@@ -374,9 +389,9 @@ TEST_F(ScriptLuaSandboxTest, ALinkSwappedWhileAScriptReadsItNeverLeadsOutside) {
     outside.WriteFile("secret.lua", "return 'secret'");
     dir.WriteFile("lib.lua", "return 'inside'");
     fs::create_symlink(dir.Path() / "lib.lua", dir.Path() / "swap.lua");
-    std::atomic<bool> done{false};
-    std::thread swapper([&] {
-        for (bool toOutside = true; !done; toOutside = !toOutside) {
+    SScriptTestThread swapper;
+    swapper.thread = std::thread([&] {
+        for (bool toOutside = true; !swapper.done; toOutside = !toOutside) {
             std::error_code error;
             fs::remove(dir.Path() / "next.lua", error);
             fs::create_symlink(toOutside ? outside.Path() / "secret.lua" : dir.Path() / "lib.lua",
@@ -389,8 +404,7 @@ TEST_F(ScriptLuaSandboxTest, ALinkSwappedWhileAScriptReadsItNeverLeadsOutside) {
                     "  local text = chunk and chunk() or failure\n"
                     "  read[text] = (read[text] or 0) + 1\n"
                     "end");
-    done = true;
-    swapper.join();
+    swapper.Stop();
     EXPECT_EQ(Eval("read.secret"), "nil");
     EXPECT_EQ(Eval("read.inside ~= nil"), "true");
     EXPECT_EQ(Eval("read.inside + (read['cannot read swap.lua: scripts read only files inside the data or the "
