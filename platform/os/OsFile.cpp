@@ -109,6 +109,56 @@ int FileOpen(const std::string& path, const FileOpenOptions& options) {
     return handle;
 }
 
+int FileOpenRegular(const std::string& path, std::string& realPath) {
+    const std::string resolved = ResolvePath(path);
+    if (resolved.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int place = ::open(resolved.c_str(), O_PATH | O_CLOEXEC);
+    if (place < 0) return -1;
+    struct stat st {};
+    if (::fstat(place, &st) != 0) {
+        CloseKeepingError(place);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(place);
+        errno = EINVAL;
+        return -1;
+    }
+    // Reopened through the descriptor, so the file read is the file checked, whatever the name leads to now.
+    const std::string reopened = "/proc/self/fd/" + std::to_string(place);
+    const int handle = ::open(reopened.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    CloseKeepingError(place);
+    if (handle < 0) return -1;
+    struct stat opened {};
+    if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev ||
+        opened.st_ino != st.st_ino) {
+        ::close(handle);
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+    std::vector<char> link(4096);
+    ssize_t length = 0;
+    while ((length = ::readlink(self.c_str(), link.data(), link.size())) == ssize_t(link.size()) &&
+           link.size() < (std::size_t(1) << 20))
+        link.resize(link.size() * 2);
+    if (length < 0 || length == ssize_t(link.size())) {
+        CloseKeepingError(handle);
+        if (length >= 0) errno = ENAMETOOLONG;
+        return -1;
+    }
+    if (::flock(handle, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(handle);
+        errno = EACCES;
+        return -1;
+    }
+    realPath.assign(link.data(), std::size_t(length));
+    return handle;
+}
+
 bool FileClose(int handle) {
     return ::close(handle) == 0;
 }

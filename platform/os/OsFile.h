@@ -34,6 +34,11 @@ enum class SeekOrigin { Begin, Current, End };
 // Opens a regular file (directories are refused). Write and Append create a missing file (writable);
 // Append makes every write land at the end.
 int FileOpen(const std::string& path, const FileOpenOptions& options);
+// Opens for reading a regular file only, whatever the path leads to: the name is opened without opening the
+// file first (no FIFO waits for a writer, no device's driver runs), and anything but a regular file fails
+// with EINVAL. `realPath` receives the path of the file the handle reads, with every link resolved, as the
+// open file gives it: a link changed after the open cannot make it name another file. Shares as FileOpen.
+int FileOpenRegular(const std::string& path, std::string& realPath);
 bool FileClose(int handle);
 // An independent handle on the same open file with the same access and its own file position, starting at
 // 0 (unlike dup, whose handles share one position). -1 on failure.

@@ -88,8 +88,8 @@ TEST(FuzzReplay, ImageHeadersWithoutTheirPixelsFailFastAndSmall) {
 }
 
 // Map scripts that once ended the process (a global table whose look-up raised under a condition's call), ran
-// for minutes (string.rep of an empty text, texts copied to the host, files read whole) or grew it by
-// gigabytes outside Lua's cap: each now ends fast and small.
+// for minutes (string.rep of an empty text, texts copied to the host, files read whole, a long table shifted
+// or sorted) or grew it by gigabytes outside Lua's cap: each now ends fast and small.
 TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
     const SFuzzTarget* target = FindFuzzTarget("map_script");
     ASSERT_NE(target, nullptr);
@@ -110,7 +110,9 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
                              "ub-host-method-from-finaliser-at-close",
                              "ub-host-made-and-called-in-finaliser-at-close",
                              "segv-constructor-in-finaliser-at-close", "leak-host-made-in-finaliser-at-close",
-                             "leak-luabind-operator-on-script-class"}) {
+                             "leak-luabind-operator-on-script-class",
+                             // Table library work inside one call.
+                             "hang-table-insert-shifts", "hang-table-sort-long-strings"}) {
         SCOPED_TRACE(file);
         const std::string bytes = ReadFile(kCorpus / "map_script" / file);
         ASSERT_FALSE(bytes.empty());

@@ -33,6 +33,8 @@ void ScriptLuaCharge(lua_State* state, std::uint64_t instructions);
 // Counts `instructions` of work done outside Lua where no error may be raised; a spent budget stops the
 // script at its next instruction.
 void ScriptLuaCountWork(lua_State* state, std::uint64_t instructions);
+// Whether the call's budget is spent (the next charge or instruction stops the script).
+bool ScriptLuaBudgetSpent(lua_State* state);
 // Whether the host may keep `bytes` more for the scripts; "ScriptLog.txt" notes the first refusal of a call.
 bool ScriptLuaHasRoom(lua_State* state, std::size_t bytes);
 // Raises Lua's own memory error (status 4, "not enough memory"); returns only to satisfy the C API's form.
@@ -51,6 +53,9 @@ void ScriptLuaKeep(lua_State* state, CScriptLuaKept& kept, std::size_t bytes);
 std::string ScriptLuaTakeText(lua_State* state, int index);
 // Whether a text of `length` bytes may cross to the host; else pushes the refusal's message.
 bool ScriptLuaTextFits(lua_State* state, std::size_t length, const char* who);
+// Replaces the table library's functions (and the global unpack) by forms that pay for the elements they
+// move, compare, join, push or visit (ScriptLuaTableWork.cpp).
+void ScriptLuaChargeTableWork(lua_State* state);
 void ScriptLuaInstallBudget(lua_State* state);
 // luabind's `class`, wrapped: a class made at run time (and each class derived from it) gets the raising
 // operators of the bound classes (ScriptLuaRefuseOperators). `class` and `collectgarbage` refuse while the

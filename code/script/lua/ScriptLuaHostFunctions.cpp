@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include <lua.hpp>
 
+#include "BaseStreamException.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "IFsPakFiles.h"
@@ -27,13 +29,25 @@ CScriptLuaState& ScriptLuaHostOf(lua_State* state) {
 enum class EScriptLuaLoad { Loaded, CompileFailed, Unreadable };
 
 // Scripts read script files of the data only, whatever the form of the name (relative, rooted, with a drive
-// or ".." segments): the file the name opens, with every link resolved, must lie inside a data root (the
-// working folder, the fallback folder) or a script folder of the host (the opened map's), or be a file only
-// the pak archives hold. Links inside the data once led to any file of the machine.
-enum class EScriptLuaPlace { Disk, Pak, Missing, Outside };
+// or ".." segments): the file the name opens must be a regular file that, with every link resolved, lies
+// inside a data root (the working folder, the fallback folder) or a script folder of the host (the opened
+// map's), or a file only the pak archives hold. The file is opened once, without waiting on a FIFO or
+// starting a device, and the file checked is the file read: a link changed in between cannot lead elsewhere.
+constexpr const char* kScriptLuaOutside = "scripts read only files inside the data or the map's folder";
 
 // What one look-up of a script file's name costs in instructions (its system calls).
 constexpr std::uint64_t kScriptLuaFileLookupInstructions = 1000;
+
+// A script file open for reading: a disk file's handle, or an entry of the pak archives.
+struct SScriptLuaFile {
+    int handle = -1;
+    bool packed = false;
+};
+
+void ScriptLuaClose(SScriptLuaFile& file) {
+    if (file.handle >= 0) os::FileClose(file.handle);
+    file.handle = -1;
+}
 
 bool ScriptLuaLiesInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
     auto at = file.begin();
@@ -52,45 +66,82 @@ std::filesystem::path ScriptLuaRealFolder(const std::string& folder) {
     return error ? std::filesystem::path() : real;
 }
 
-// Where `name` is read from, judged by the disk file CFsFileInput opens first (its links resolved).
-EScriptLuaPlace ScriptLuaPlaceOf(const CScriptLuaState& host, const std::string& name) {
+bool ScriptLuaInsideData(const CScriptLuaState& host, const std::filesystem::path& real) {
     CFsFileSystem& files = CFsFileSystem::GetInstance();
-    for (const std::string& diskPath : files.GetDiskPaths(name)) {
-        std::error_code error;
-        const std::filesystem::path real = std::filesystem::canonical(os::ResolvePath(diskPath), error);
-        if (error || !std::filesystem::is_regular_file(real, error)) continue;
-        std::vector<std::filesystem::path> roots{ScriptLuaRealFolder(os::CurrentDirectory())};
-        if (files.HasFallbackDirectory()) roots.push_back(ScriptLuaRealFolder(files.GetFallbackDirectory()));
-        for (const std::string& folder : host.GetScriptFolders()) {
-            // A map folder names a folder of its own, never the whole machine.
-            std::filesystem::path root = ScriptLuaRealFolder(folder);
-            if (root != root.root_path()) roots.push_back(std::move(root));
-        }
-        for (const std::filesystem::path& root : roots) {
-            if (!root.empty() && ScriptLuaLiesInside(real, root)) return EScriptLuaPlace::Disk;
-        }
-        return EScriptLuaPlace::Outside;
+    std::vector<std::filesystem::path> roots{ScriptLuaRealFolder(os::CurrentDirectory())};
+    if (files.HasFallbackDirectory()) roots.push_back(ScriptLuaRealFolder(files.GetFallbackDirectory()));
+    for (const std::string& folder : host.GetScriptFolders()) {
+        // A map folder names a folder of its own, never the whole machine.
+        std::filesystem::path root = ScriptLuaRealFolder(folder);
+        if (root != root.root_path()) roots.push_back(std::move(root));
     }
-    return FsGetPakFiles().HasFile(name) ? EScriptLuaPlace::Pak : EScriptLuaPlace::Missing;
-}
-
-// False, with `failure` set, when `name` may not be read. The file is then read by its name (the file access
-// list keeps the names scripts use): it opens the file checked here.
-bool ScriptLuaMayRead(lua_State* state, const char* name, std::size_t length, char* failure,
-                      std::size_t size) {
-    const char* const outside = "scripts read only files inside the data or the map's folder";
-    if (length == 0 || std::strlen(name) != length) {
-        std::snprintf(failure, size, "%s", outside);
-        return false;
-    }
-    try {
-        if (ScriptLuaPlaceOf(ScriptLuaHostOf(state), std::string(name, length)) != EScriptLuaPlace::Outside)
-            return true;
-        std::snprintf(failure, size, "%s", outside);
-    } catch (const std::exception& e) {
-        std::snprintf(failure, size, "%s", e.what());
+    for (const std::filesystem::path& root : roots) {
+        if (!root.empty() && ScriptLuaLiesInside(real, root)) return true;
     }
     return false;
+}
+
+// Opens what `name` names in the file input's order (its disk paths, then the pak archives). False, with
+// `failure` set, when nothing opens or what opens may not be read.
+bool ScriptLuaOpenScriptFile(const CScriptLuaState& host, const std::string& name, SScriptLuaFile& file,
+                             char* failure, std::size_t size) {
+    CFsFileSystem& files = CFsFileSystem::GetInstance();
+    // The file access list keeps the names scripts use.
+    if (files.IsRecordingFileAccess()) files.RecordFileAccess(name);
+    std::string tried;
+    bool refused = false;
+    for (const std::string& diskPath : files.GetDiskPaths(name)) {
+        std::string real;
+        file.handle = os::FileOpenRegular(diskPath, real);
+        if (file.handle < 0) {
+            refused = os::LastError() == EINVAL;  // no regular file: a FIFO, a device, a folder
+            if (refused) break;
+            tried = diskPath;
+            continue;
+        }
+        try {
+            if (ScriptLuaInsideData(host, real)) return true;
+        } catch (...) {
+            ScriptLuaClose(file);
+            throw;
+        }
+        ScriptLuaClose(file);
+        refused = true;
+        break;
+    }
+    if (!refused && FsGetPakFiles().HasFile(name)) {
+        file.packed = true;
+        return true;
+    }
+    if (refused || tried.empty()) {
+        std::snprintf(failure, size, "%s", kScriptLuaOutside);
+    } else {
+        std::snprintf(failure, size, "%s",
+                      CFsException(7, tried, "Could not open file for read (" + tried + ")").what());
+    }
+    return false;
+}
+
+// The first `size` bytes of an open script file; throws CFsException when they cannot be read.
+std::vector<char> ScriptLuaReadOpen(const SScriptLuaFile& file, const std::string& name, std::size_t size) {
+    if (file.packed) {
+        CFsFileInputPak in(name);
+        std::vector<char> bytes(size);
+        if (!bytes.empty()) in.Read(bytes.data(), std::uint32_t(bytes.size()));
+        return bytes;
+    }
+    std::vector<char> bytes(size);
+    if (os::FileRead(file.handle, bytes.data(), size) != std::int64_t(size))
+        throw CFsException(1, name, "Could not read the whole file (" + name + ")");
+    return bytes;
+}
+
+// The size of an open script file; throws CFsException when it cannot be read.
+std::size_t ScriptLuaSizeOf(const SScriptLuaFile& file, const std::string& name) {
+    if (file.packed) return CFsFileInputPak(name).GetSize();
+    const std::int64_t length = os::FileLength(file.handle);
+    if (length < 0) throw CFsException(1, name, "Could not read the whole file (" + name + ")");
+    return std::size_t(length);
 }
 
 // Pushes the compiled chunk, the compiler's message, or "cannot read <name>: <reason>". A file larger than
@@ -100,28 +151,37 @@ EScriptLuaLoad ScriptLuaLoadNamed(lua_State* state, const char* name, std::size_
     ScriptLuaCharge(state, kScriptLuaFileLookupInstructions);
     const std::size_t cap = ScriptLuaBudgetOf(state).limits.bytes;
     char failure[512] = "";
+    SScriptLuaFile file;
     std::size_t size = 0;
-    if (ScriptLuaMayRead(state, name, length, failure, sizeof failure)) {
-        try {
-            size = CFsFileInput(name).GetSize();
-        } catch (const std::exception& e) {
-            std::snprintf(failure, sizeof failure, "%s", e.what());
-        }
-        if (!*failure && size > cap)
-            std::snprintf(failure, sizeof failure, "the file is larger than the %zu bytes a script may hold", cap);
+    // Lua unwinds with longjmp: the file is closed, and nothing with a destructor alive, wherever the script
+    // may stop.
+    if (length == 0 || std::strlen(name) != length)
+        std::snprintf(failure, sizeof failure, "%s", kScriptLuaOutside);
+    try {
+        if (!*failure && ScriptLuaOpenScriptFile(ScriptLuaHostOf(state), name, file, failure, sizeof failure))
+            size = ScriptLuaSizeOf(file, name);
+    } catch (const std::exception& e) {
+        std::snprintf(failure, sizeof failure, "%s", e.what());
     }
+    if (!*failure && size > cap)
+        std::snprintf(failure, sizeof failure, "the file is larger than the %zu bytes a script may hold", cap);
     if (!*failure) {
-        // Lua unwinds with longjmp: nothing with a destructor is alive while the charge may stop the script.
-        ScriptLuaCharge(state, size / 8);
+        ScriptLuaCountWork(state, size / 8);
+        if (ScriptLuaBudgetSpent(state)) {
+            ScriptLuaClose(file);
+            ScriptLuaCharge(state, 0);
+        }
         int status = LUA_OK;
         try {
-            const std::vector<char> bytes = ScriptLuaReadWhole(name, cap);
+            const std::vector<char> bytes = ScriptLuaReadOpen(file, name, size);
+            ScriptLuaClose(file);
             status = luaL_loadbufferx(state, bytes.data(), bytes.size(), name, "t");
         } catch (const std::exception& e) {
             std::snprintf(failure, sizeof failure, "%s", e.what());
         }
         if (!*failure) return status == LUA_OK ? EScriptLuaLoad::Loaded : EScriptLuaLoad::CompileFailed;
     }
+    ScriptLuaClose(file);
     lua_pushfstring(state, "cannot read %s: %s", name, failure);
     return EScriptLuaLoad::Unreadable;
 }

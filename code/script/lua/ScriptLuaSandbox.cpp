@@ -1,4 +1,5 @@
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,31 @@ int ScriptLuaRep(lua_State* state) {
     const lua_Number count = lua_tonumber(state, 2);
     if (count > 0) ScriptLuaCharge(state, count >= 1e18 ? std::uint64_t(1e18) : std::uint64_t(count));
     return ScriptLuaCallOriginal(state);
+}
+
+// string.byte pushes one value per byte of its range (up to a million) inside one C call: the values pushed
+// are paid for once they fit, as table.unpack pays for them.
+int ScriptLuaByte(lua_State* state) {
+    std::size_t length = 0;
+    const char* text = luaL_checklstring(state, 1, &length);
+    // A position as the library reads it: negative from the end, before the text's start 0.
+    const auto position = [length](lua_Integer at) -> std::size_t {
+        if (at >= 0) return std::size_t(at);
+        if (std::size_t(0) - std::size_t(at) > length) return 0;
+        return length - (std::size_t(0) - std::size_t(at)) + 1;
+    };
+    std::size_t first = position(luaL_optinteger(state, 2, 1));
+    std::size_t last = position(luaL_optinteger(state, 3, lua_Integer(first)));
+    if (first < 1) first = 1;
+    if (last > length) last = length;
+    if (first > last) return 0;
+    const std::size_t count = last - first + 1;
+    if (count > std::size_t(INT_MAX)) return luaL_error(state, "string slice too long");
+    luaL_checkstack(state, int(count), "string slice too long");
+    ScriptLuaCharge(state, count);
+    for (std::size_t i = 0; i < count; ++i)
+        lua_pushinteger(state, static_cast<unsigned char>(text[first + i - 1]));
+    return int(count);
 }
 
 // Whether string.find searches plainly for a pattern of `length` bytes: none of the pattern characters.
@@ -279,6 +305,11 @@ void ScriptLuaCountWork(lua_State* state, std::uint64_t instructions) {
     ScriptLuaCountOutside(ScriptLuaBudgetOf(state), instructions);
 }
 
+bool ScriptLuaBudgetSpent(lua_State* state) {
+    const SScriptLuaBudget& budget = ScriptLuaBudgetOf(state);
+    return budget.exhausted || budget.counted > budget.limits.instructions;
+}
+
 bool ScriptLuaHasRoom(lua_State* state, std::size_t bytes) {
     return ScriptLuaBudgetHasRoom(ScriptLuaBudgetOf(state), bytes);
 }
@@ -371,7 +402,10 @@ void ScriptLuaOpenSandbox(lua_State* state) {
     lua_getfield(state, -1, "find");
     lua_pushcclosure(state, &ScriptLuaFind, 1);
     lua_setfield(state, -2, "find");
+    lua_pushcfunction(state, &ScriptLuaByte);
+    lua_setfield(state, -2, "byte");
     lua_pop(state, 1);
+    ScriptLuaChargeTableWork(state);
 }
 
 void ScriptLuaOpenScriptLibraries(lua_State* state) {

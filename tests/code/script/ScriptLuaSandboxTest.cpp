@@ -2,11 +2,18 @@
 // per call and a memory cap, after which the host goes on.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include <lua.hpp>
 
@@ -317,6 +324,92 @@ TEST_F(ScriptLuaSandboxTest, ScriptFilesAreReadOnlyInsideTheDataWhateverTheNameO
     EXPECT_NE(Eval("select(2, loadfile('C:/inside/lib.lua'))")
                   .find("cannot read C:/inside/lib.lua: Stream exception"),
               std::string::npos);
+}
+
+namespace {
+
+// A second thread that stops and is joined when the test leaves, also by a failure's exception.
+struct SScriptTestThread {
+    std::atomic<bool> done{false};
+    std::thread thread;
+    ~SScriptTestThread() { Stop(); }
+    void Stop() {
+        done = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
+}  // namespace
+
+// Only regular files are read: a FIFO in the data, a link to one or to a device, and the devices' own names
+// are refused at once. They once loaded as empty chunks, and a FIFO held loadfile until somebody wrote to it.
+TEST_F(ScriptLuaSandboxTest, ScriptFilesThatAreNoRegularFilesAreRefusedAtOnce) {
+    namespace fs = std::filesystem;
+    ASSERT_EQ(::mkfifo((dir.Path() / "pipe.lua").c_str(), 0600), 0);
+    fs::create_symlink(dir.Path() / "pipe.lua", dir.Path() / "to-pipe.lua");
+    fs::create_directory(dir.Path() / "folder.lua");
+    const std::pair<const char*, const char*> links[] = {
+        {"zero.lua", "/dev/zero"}, {"random.lua", "/dev/urandom"}, {"input.lua", "/proc/self/fd/0"},
+        {"stdin.lua", "/dev/stdin"}};
+    for (const auto& [link, target] : links) fs::create_symlink(target, dir.Path() / link);
+    // Should a read wait on the FIFO, a writer comes after three seconds and ends it with an empty file.
+    std::atomic<bool> waited{false};
+    SScriptTestThread writer;
+    writer.thread = std::thread([&] {
+        const auto from = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        for (; !writer.done; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+            if (std::chrono::steady_clock::now() < from) continue;
+            // Opens only while somebody waits to read.
+            const int end = ::open((dir.Path() / "pipe.lua").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (end < 0) continue;
+            waited = true;
+            ::close(end);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string name : {"pipe.lua", "to-pipe.lua", "folder.lua", "zero.lua", "random.lua",
+                                   "input.lua", "stdin.lua", "/dev/stdin", "/dev/zero", "/dev/urandom",
+                                   "/proc/self/fd/0"}) {
+        EXPECT_EQ(Eval("(select(2, loadfile('" + name + "')))"),
+                  "cannot read " + name + ": scripts read only files inside the data or the map's folder")
+            << name;
+        EXPECT_EQ(Eval("(select(2, pcall(dofile, '" + name + "')))"), name);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    writer.Stop();
+    EXPECT_FALSE(waited);
+    EXPECT_LT(seconds, 3.0);
+}
+
+// The file checked is the file read: a link inside the data that a second thread swaps between a file inside
+// and one outside never yields the outside file's text (the name was once opened three times).
+TEST_F(ScriptLuaSandboxTest, ALinkSwappedWhileAScriptReadsItNeverLeadsOutside) {
+    namespace fs = std::filesystem;
+    TestTempDir outside;
+    outside.WriteFile("secret.lua", "return 'secret'");
+    dir.WriteFile("lib.lua", "return 'inside'");
+    fs::create_symlink(dir.Path() / "lib.lua", dir.Path() / "swap.lua");
+    SScriptTestThread swapper;
+    swapper.thread = std::thread([&] {
+        for (bool toOutside = true; !swapper.done; toOutside = !toOutside) {
+            std::error_code error;
+            fs::remove(dir.Path() / "next.lua", error);
+            fs::create_symlink(toOutside ? outside.Path() / "secret.lua" : dir.Path() / "lib.lua",
+                               dir.Path() / "next.lua", error);
+            fs::rename(dir.Path() / "next.lua", dir.Path() / "swap.lua", error);
+        }
+    });
+    Lua().RunString("read = {} for i = 1, 10000 do\n"
+                    "  local chunk, failure = loadfile('swap.lua')\n"
+                    "  local text = chunk and chunk() or failure\n"
+                    "  read[text] = (read[text] or 0) + 1\n"
+                    "end");
+    swapper.Stop();
+    EXPECT_EQ(Eval("read.secret"), "nil");
+    EXPECT_EQ(Eval("read.inside ~= nil"), "true");
+    EXPECT_EQ(Eval("read.inside + (read['cannot read swap.lua: scripts read only files inside the data or the "
+                   "map\\'s folder'] or 0)"),
+              "10000");
 }
 
 // Each failing condition once appended its whole message to ScriptLog.txt: a four-line script wrote 200 MB in

@@ -153,6 +153,9 @@ TEST_F(ScriptLuaStateTest, FilesRunFromDiskAndPakWithoutTraceback) {
 
     lua.RunFile("base\\script\\packed.lua");
     EXPECT_EQ(Global("", "packed"), "42");
+    // Scripts read a file only the pak archives hold as well.
+    EXPECT_EQ(Global("packed = nil dofile('base\\\\script\\\\packed.lua')", "packed"), "42");
+    EXPECT_EQ(Global("packed = nil loadfile('base/script/packed.lua')()", "packed"), "42");
 
     try {
         lua.RunFile("base/script/fails.lua");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -157,4 +158,39 @@ TEST_F(OsFileTest, TempNamesAndFullPaths) {
     EXPECT_EQ(os::FullPath("/a/./b/"), "/a/b");
     EXPECT_EQ(os::FullPath(""), "");
     EXPECT_EQ(os::CurrentDirectory(), cwd);
+}
+
+// Only a regular file opens, at once, with the path it has on the disk: a FIFO without a writer, a device, a
+// folder and links to them fail with EINVAL; nothing else is opened first.
+TEST_F(OsFileTest, OpenRegularOpensRegularFilesOnlyAndNamesThem) {
+    dir.WriteFile("Data/Lib.lua", "return 1");
+    fs::create_symlink(dir / "Data/Lib.lua", dir / "alias.lua");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir / "pipe", dir / "to-pipe");
+    fs::create_symlink("/dev/zero", dir / "zero");
+    const std::string real = fs::canonical(dir / "Data/Lib.lua").string();
+    for (const char* name : {"data\\lib.lua", "ALIAS.lua"}) {
+        std::string path;
+        Handle f{os::FileOpenRegular(name, path)};
+        ASSERT_GE(f.h, 0) << name;
+        EXPECT_EQ(path, real) << name;
+        char text[9] = {};
+        EXPECT_EQ(os::FileRead(f.h, text, 8), 8);
+        EXPECT_EQ(std::string(text), "return 1");
+    }
+    // A shared open, as FileOpen's: no exclusive writer meanwhile.
+    {
+        std::string path;
+        Handle reader{os::FileOpenRegular("data/lib.lua", path)};
+        EXPECT_EQ(os::FileOpen("data/lib.lua", Options(os::FileOpenMode::Write, true, true)), -1);
+    }
+    for (const char* name : {"pipe", "to-pipe", "zero", "/dev/zero", "/dev/stdin", "Data"}) {
+        std::string path = "untouched";
+        EXPECT_EQ(os::FileOpenRegular(name, path), -1) << name;
+        EXPECT_EQ(os::LastError(), EINVAL) << name;
+        EXPECT_EQ(path, "untouched");
+    }
+    std::string path;
+    EXPECT_EQ(os::FileOpenRegular("missing.lua", path), -1);
+    EXPECT_EQ(os::LastError(), ENOENT);
 }

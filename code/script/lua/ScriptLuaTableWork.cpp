@@ -1,0 +1,239 @@
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include <lua.hpp>
+
+#include "ScriptLuaHost.h"
+
+// The table library works inside one C call: inserting at the front of a long table, sorting it, joining or
+// unpacking it runs no instruction the budget counts. Each function here pays before it works, one
+// instruction per element it moves, compares, joins, pushes or visits, and a comparison of two texts pays for
+// the bytes it may read. Their results and messages are the library's. Lua unwinds with longjmp: nothing
+// here has a destructor.
+
+namespace {
+
+constexpr std::uint64_t kScriptLuaBytesPerCompare = 8;
+
+// The elements of [first, last], 0 when empty.
+std::uint64_t ScriptLuaSpan(lua_Integer first, lua_Integer last) {
+    return last < first ? 0 : std::uint64_t(last) - std::uint64_t(first) + 1;
+}
+
+// table.insert(t, [pos,] v): the elements from pos on move up one.
+int ScriptLuaTableInsert(lua_State* state) {
+    luaL_checktype(state, 1, LUA_TTABLE);
+    const lua_Integer end = lua_Integer(luaL_len(state, 1)) + 1;  // the first empty element
+    lua_Integer position = end;
+    switch (lua_gettop(state)) {
+        case 2:
+            break;
+        case 3:
+            position = luaL_checkint(state, 2);
+            luaL_argcheck(state, 1 <= position && position <= end, 2, "position out of bounds");
+            ScriptLuaCharge(state, ScriptLuaSpan(position + 1, end));
+            for (lua_Integer i = end; i > position; --i) {
+                lua_rawgeti(state, 1, int(i - 1));
+                lua_rawseti(state, 1, int(i));
+            }
+            break;
+        default:
+            return luaL_error(state, "wrong number of arguments to " LUA_QL("insert"));
+    }
+    lua_rawseti(state, 1, int(position));
+    return 0;
+}
+
+// table.remove(t [, pos]): the elements after pos move down one.
+int ScriptLuaTableRemove(lua_State* state) {
+    luaL_checktype(state, 1, LUA_TTABLE);
+    const lua_Integer size = luaL_len(state, 1);
+    lua_Integer position = luaL_optint(state, 2, int(size));
+    if (position != size)
+        luaL_argcheck(state, 1 <= position && position <= size + 1, 1, "position out of bounds");
+    ScriptLuaCharge(state, ScriptLuaSpan(position + 1, size));
+    lua_rawgeti(state, 1, int(position));
+    for (; position < size; ++position) {
+        lua_rawgeti(state, 1, int(position + 1));
+        lua_rawseti(state, 1, int(position));
+    }
+    lua_pushnil(state);
+    lua_rawseti(state, 1, int(position));
+    return 1;
+}
+
+// table.maxn(t): every key is visited.
+int ScriptLuaTableMaxn(lua_State* state) {
+    luaL_checktype(state, 1, LUA_TTABLE);
+    lua_Number largest = 0;
+    lua_pushnil(state);
+    while (lua_next(state, 1)) {
+        ScriptLuaCharge(state, 1);
+        lua_pop(state, 1);
+        if (lua_type(state, -1) == LUA_TNUMBER) largest = std::max(largest, lua_tonumber(state, -1));
+    }
+    lua_pushnumber(state, largest);
+    return 1;
+}
+
+// The range [first, last] of the table at 1 from the arguments at `at` and `at` + 1 (the length when the last
+// is absent), read as the library reads it.
+void ScriptLuaRangeOf(lua_State* state, int at, lua_Integer& first, lua_Integer& last) {
+    luaL_checktype(state, 1, LUA_TTABLE);
+    first = luaL_optint(state, at, 1);
+    last = lua_isnoneornil(state, at + 1) ? lua_Integer(luaL_len(state, 1))
+                                          : lua_Integer(luaL_checkint(state, at + 1));
+}
+
+// table.concat(t [, sep [, i [, j]]]): each element joined is paid for as it is read.
+int ScriptLuaTableConcat(lua_State* state) {
+    std::size_t separatorLength = 0;
+    const char* separator = luaL_optlstring(state, 2, "", &separatorLength);
+    lua_Integer i = 0, last = 0;
+    ScriptLuaRangeOf(state, 3, i, last);
+    luaL_Buffer buffer;
+    luaL_buffinit(state, &buffer);
+    for (; i <= last; ++i) {
+        ScriptLuaCharge(state, 1);
+        lua_rawgeti(state, 1, int(i));
+        if (!lua_isstring(state, -1))
+            return luaL_error(state, "invalid value (%s) at index %d in table for " LUA_QL("concat"),
+                              luaL_typename(state, -1), int(i));
+        luaL_addvalue(&buffer);
+        if (i < last) luaL_addlstring(&buffer, separator, separatorLength);
+    }
+    luaL_pushresult(&buffer);
+    return 1;
+}
+
+// table.unpack(t [, i [, j]]) and the global unpack: the elements pushed are paid for once they fit.
+int ScriptLuaTableUnpack(lua_State* state) {
+    lua_Integer i = 0, last = 0;
+    ScriptLuaRangeOf(state, 2, i, last);
+    if (i > last) return 0;
+    const lua_Integer count = last - i + 1;
+    if (count >= lua_Integer(INT_MAX) || !lua_checkstack(state, int(count)))
+        return luaL_error(state, "too many results to unpack");
+    ScriptLuaCharge(state, std::uint64_t(count));
+    for (; i <= last; ++i) lua_rawgeti(state, 1, int(i));
+    return int(count);
+}
+
+// One comparison of table.sort: whether the value at stack index a sorts before the one at b. Paid for first
+// (two texts pay for the bytes `<` may read), then made by the comparator at 2 or by `<`.
+bool ScriptLuaSortLess(lua_State* state, int a, int b) {
+    std::size_t left = 0, right = 0;
+    if (lua_type(state, a) == LUA_TSTRING && lua_type(state, b) == LUA_TSTRING) {
+        lua_tolstring(state, a, &left);
+        lua_tolstring(state, b, &right);
+    }
+    ScriptLuaCharge(state, 1 + std::min(left, right) / kScriptLuaBytesPerCompare);
+    if (lua_isnil(state, 2)) return lua_compare(state, a, b, LUA_OPLT);
+    lua_pushvalue(state, 2);
+    lua_pushvalue(state, a - 1);  // -1: the function pushed above
+    lua_pushvalue(state, b - 2);  // -2: the function and a
+    lua_call(state, 2, 1);
+    const bool less = lua_toboolean(state, -1);
+    lua_pop(state, 1);
+    return less;
+}
+
+void ScriptLuaSortSet2(lua_State* state, int i, int j) {
+    lua_rawseti(state, 1, i);
+    lua_rawseti(state, 1, j);
+}
+
+// The library's quicksort, step for step, so orders of equal elements and the refusal of an invalid order
+// function stay as they were.
+void ScriptLuaSortRange(lua_State* state, int l, int u) {
+    while (l < u) {  // the larger part loops, the smaller one recurses
+        // a[l], a[(l + u) / 2] and a[u] in order
+        lua_rawgeti(state, 1, l);
+        lua_rawgeti(state, 1, u);
+        if (ScriptLuaSortLess(state, -1, -2))
+            ScriptLuaSortSet2(state, l, u);
+        else
+            lua_pop(state, 2);
+        if (u - l == 1) break;
+        int i = (l + u) / 2;
+        lua_rawgeti(state, 1, i);
+        lua_rawgeti(state, 1, l);
+        if (ScriptLuaSortLess(state, -2, -1)) {
+            ScriptLuaSortSet2(state, i, l);
+        } else {
+            lua_pop(state, 1);
+            lua_rawgeti(state, 1, u);
+            if (ScriptLuaSortLess(state, -1, -2))
+                ScriptLuaSortSet2(state, i, u);
+            else
+                lua_pop(state, 2);
+        }
+        if (u - l == 2) break;
+        lua_rawgeti(state, 1, i);  // the pivot
+        lua_pushvalue(state, -1);
+        lua_rawgeti(state, 1, u - 1);
+        ScriptLuaSortSet2(state, i, u - 1);
+        // a[l] <= P == a[u - 1] <= a[u]: only l + 1 .. u - 2 remain
+        i = l;
+        int j = u - 1;
+        for (;;) {
+            while (lua_rawgeti(state, 1, ++i), ScriptLuaSortLess(state, -1, -2)) {
+                if (i >= u) luaL_error(state, "invalid order function for sorting");
+                lua_pop(state, 1);
+            }
+            while (lua_rawgeti(state, 1, --j), ScriptLuaSortLess(state, -3, -1)) {
+                if (j <= l) luaL_error(state, "invalid order function for sorting");
+                lua_pop(state, 1);
+            }
+            if (j < i) {
+                lua_pop(state, 3);
+                break;
+            }
+            ScriptLuaSortSet2(state, i, j);
+        }
+        lua_rawgeti(state, 1, u - 1);
+        lua_rawgeti(state, 1, i);
+        ScriptLuaSortSet2(state, u - 1, i);
+        // a[l .. i - 1] <= a[i] == P <= a[i + 1 .. u]
+        if (i - l < u - i) {
+            j = l;
+            i = i - 1;
+            l = i + 2;
+        } else {
+            j = i + 1;
+            i = u;
+            u = j - 2;
+        }
+        ScriptLuaSortRange(state, j, i);
+    }
+}
+
+// table.sort(t [, comp]): every comparison pays, whichever makes it. A comparator written in Lua pays for its
+// instructions as well.
+int ScriptLuaTableSort(lua_State* state) {
+    luaL_checktype(state, 1, LUA_TTABLE);
+    const int count = luaL_len(state, 1);
+    luaL_checkstack(state, 40, "");  // the recursion's depth stays below 40
+    if (!lua_isnoneornil(state, 2)) luaL_checktype(state, 2, LUA_TFUNCTION);
+    lua_settop(state, 2);
+    ScriptLuaSortRange(state, 1, count);
+    return 0;
+}
+
+}  // namespace
+
+void ScriptLuaChargeTableWork(lua_State* state) {
+    lua_getglobal(state, LUA_TABLIBNAME);
+    const luaL_Reg charged[] = {{"insert", &ScriptLuaTableInsert}, {"remove", &ScriptLuaTableRemove},
+                                {"maxn", &ScriptLuaTableMaxn},     {"concat", &ScriptLuaTableConcat},
+                                {"unpack", &ScriptLuaTableUnpack}, {"sort", &ScriptLuaTableSort}};
+    for (const luaL_Reg& function : charged) {
+        lua_pushcfunction(state, function.func);
+        lua_setfield(state, -2, function.name);
+    }
+    // The global unpack of 5.1 is table.unpack.
+    lua_getfield(state, -1, "unpack");
+    lua_setglobal(state, "unpack");
+    lua_pop(state, 1);
+}
