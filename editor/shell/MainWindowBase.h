@@ -269,6 +269,10 @@ protected:
     QToolBar* m_pToolBarMouseTools = nullptr;
     QToolBar* m_pToolBarResetEntity = nullptr;
 
+    // A letter command (a shortcut without Control or Alt) fires wherever the keyboard is in the window but in a
+    // text field: item views and buttons would otherwise keep the letter for their keyboard search.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void CreateActions();
     void CreateToolBars();
