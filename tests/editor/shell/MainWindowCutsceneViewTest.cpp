@@ -135,3 +135,32 @@ TEST_F(MainWindowCutsceneViewTest, TheCutBarsCoverThePictureAndTheMapComesBackWh
 }
 
 }  // namespace
+
+// A dock floated while the view is held keeps floating where it is when the tool ends; the docks that stayed get
+// their sizes back.
+TEST_F(MainWindowCutsceneViewTest, ADockFloatedDuringTheToolStaysFloating) {
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    window->move(free.topLeft());
+    window->resize(free.size());
+    ShowActive();
+    window->GetDock(CMainWindow::kDockEntities)->show();
+    window->GetDock(CMainWindow::kDockCutsceneTool)->show();
+    Wait(400);
+    CDockWindowBase* entities = window->GetDock(CMainWindow::kDockEntities);
+    CDockWindowBase* cutscene = window->GetDock(CMainWindow::kDockCutsceneTool);
+    ASSERT_FALSE(entities->isFloating());
+    const QSize cutsceneSize = cutscene->size();
+
+    Action("m_pMouseToolsCutsceneEdit")->trigger();
+    Wait(300);
+    ASSERT_EQ(View().size(), QSize(1024, 768));
+    entities->setFloating(true);
+    Wait(300);
+    const QRect floating = entities->geometry();
+
+    Action("m_pMouseToolsSelect")->trigger();
+    Wait(300);
+    EXPECT_TRUE(entities->isFloating());
+    EXPECT_EQ(entities->geometry(), floating);
+    EXPECT_EQ(cutscene->size(), cutsceneSize);
+}
