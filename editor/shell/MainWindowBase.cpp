@@ -1,13 +1,18 @@
 #include "MainWindowBase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include "EngineQTWidget.h"
 
 namespace {
 
@@ -52,6 +57,30 @@ CMainWindowBase::CMainWindowBase(QWidget* parent, const char* name, Qt::WindowFl
     languageChange();
     resize(QSize(kWidth, kHeight).expandedTo(minimumSizeHint()));
     ConnectActions();
+    if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
+}
+
+bool CMainWindowBase::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const auto* widget = static_cast<const QWidget*>(watched);
+    if ((key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier ||
+        QApplication::activePopupWidget() || CEngineQTWidget::IsTextEntry(widget))
+        return QMainWindow::eventFilter(watched, event);
+    // In this window or in one of its floating docks.
+    const QWidget* window = widget->window();
+    while (window && window != this && qobject_cast<const QDockWidget*>(window))
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (window != this) return QMainWindow::eventFilter(watched, event);
+    const QKeySequence keys(key->keyCombination());
+    for (const QAction* action : actions())
+        if (action->isEnabled() && action->shortcut() == keys) {
+            // Not overridden: the shortcut fires, the widget does not see the key.
+            event->ignore();
+            return true;
+        }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 CMainWindowBase::~CMainWindowBase() = default;

@@ -269,6 +269,11 @@ protected:
     QToolBar* m_pToolBarMouseTools = nullptr;
     QToolBar* m_pToolBarResetEntity = nullptr;
 
+    // A letter command (a shortcut without Control or Alt) fires wherever the keyboard is in the window or its
+    // floating docks but in a text field: no other widget may keep the key for itself (an item view's keyboard
+    // search, say) by overriding the shortcut.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void CreateActions();
     void CreateToolBars();

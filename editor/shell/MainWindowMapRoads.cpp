@@ -96,6 +96,18 @@ std::string MapFolder() {
     return CEdProductHub::GetInstance().GetProductFolder() + "/map/";
 }
 
+// A folder, or a path with nothing after its last "/" but the suffix, would be saved as "<folder>/.map": a file
+// nobody named.
+bool NamesMapFile(const QString& path) {
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return !name.isEmpty() && name != QStringLiteral(".map") && !QFileInfo(path).isDir();
+}
+
+void RefuseMapName(QWidget* parent, const QString& path) {
+    CEdPrompt::Warning(parent, QStringLiteral("Save Map Error!"),
+                       path + QStringLiteral("\nnames no map file, please enter a file name to save the map."));
+}
+
 // Critical-error reports raised while a map loads are answered with Ignore (the readers then fall back),
 // kept and shown together afterwards, so that damaged data does not end the editor with the user's work.
 class CLoadReportCollector {
@@ -326,12 +338,16 @@ void CMainWindow::OnSaveMapAs() {
 
 bool CMainWindow::SaveMapWithDialog() {
     QString answer;
-    {
-        CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter Filename"), EdText(MapFolder()),
-                                            QStringLiteral("*.map"), QStringLiteral("Save Map as..."));
+    for (;;) {
+        {
+            CFileDialogGuard guard;
+            answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter Filename"), EdText(MapFolder()),
+                                                QStringLiteral("*.map"), QStringLiteral("Save Map as..."));
+        }
+        if (answer.isEmpty()) return false;
+        if (NamesMapFile(answer)) break;
+        RefuseMapName(this, answer);
     }
-    if (answer.isEmpty()) return false;
     m_MapPath = EdBytes(answer);
     const bool saved = SaveMap(m_MapPath);
     // Also after a stopped save: the box has told why, and the recent road handles a missing file.
@@ -342,6 +358,10 @@ bool CMainWindow::SaveMapWithDialog() {
 bool CMainWindow::SaveMap(std::string& path) {
     CLogTypeBase* logType = RoadsView().GetLogType();
     if (!logType) return false;
+    if (!NamesMapFile(EdText(path))) {
+        RefuseMapName(this, EdText(path));
+        return false;
+    }
     if (!UpdateWater()) return false;
     if (RoadsView().IsAviaticMapOutdated()) OnRecalcAviatic();
     if (path.find(".map") == std::string::npos) path += ".map";

@@ -1,10 +1,15 @@
 #include "EdMouseToolSplineEdit.h"
 
+#include <QDockWidget>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QWidget>
 #include <cstdlib>
 
+#include "DspBaseMain.h"
+#include "DspDevice.h"
+#include "DspView.h"
 #include "EdCameraManager.h"
 #include "EdGameWidget.h"
 #include "EdSequenceEdit.h"
@@ -30,7 +35,6 @@ CEdMouseToolSplineEdit::CEdMouseToolSplineEdit() = default;
 
 CEdMouseToolSplineEdit::~CEdMouseToolSplineEdit() {
     RemoveAllTakes();
-    for (QPointer<QWidget>& bar : m_Bars) delete bar.data();
 }
 
 CEdMouseToolSplineEdit::SCurvePair CEdMouseToolSplineEdit::GetCurrentPair() const {
@@ -116,7 +120,6 @@ void CEdMouseToolSplineEdit::RebuildCurrentPair() {
 
 void CEdMouseToolSplineEdit::SetCutBar(bool on) {
     m_CutBar = on;
-    if (!on) ShowBars(false);
 }
 
 void CEdMouseToolSplineEdit::SetSplinesHidden(bool hidden) {
@@ -217,56 +220,72 @@ std::pair<QRect, QRect> CEdMouseToolSplineEdit::CutBars(const QSize& view) {
     return {QRect(0, 0, w, h * 100 / 768), QRect(0, h - 150 * (h / 768), w, h)};
 }
 
-void CEdMouseToolSplineEdit::ShowBars(bool show) {
+void CEdMouseToolSplineEdit::Draw() {
+    // Into the frame, not as widgets over the view: only native windows can cover the GL window, and one native
+    // child makes the view and its siblings native, which leaves the GL window under a grey view for good.
     CEdGameWidget* view = CEdGameWidget::GetInstance();
-    if (!show || !view) {
-        for (QPointer<QWidget>& bar : m_Bars)
-            if (bar) bar->hide();
-        return;
-    }
-    // The GL view is a native window: only native siblings can cover it, so the bars are small black
-    // native widgets stacked above it rather than paint on it.
-    const auto [top, bottom] = CutBars(view->size());
-    const QRect rects[2] = {top, bottom};
-    for (int i = 0; i < 2; ++i) {
-        if (!m_Bars[i] || m_Bars[i]->parentWidget() != view) {
-            QWidget* bar = new QWidget(view);
-            bar->setAttribute(Qt::WA_NativeWindow);
-            bar->setAttribute(Qt::WA_TransparentForMouseEvents);
-            bar->setAutoFillBackground(true);
-            QPalette palette = bar->palette();
-            palette.setColor(QPalette::Window, Qt::black);
-            bar->setPalette(palette);
-            m_Bars[i] = bar;
-        }
-        // The bottom bar reaches past the view's lower edge, as drawn.
-        m_Bars[i]->setGeometry(rects[i].intersected(view->rect()));
-        m_Bars[i]->show();
-        m_Bars[i]->raise();
-    }
+    const CDspView* frame = view ? view->GetView() : nullptr;
+    const CDspBaseMain* display = DspGetDisplay();
+    gpu::IDspDevice* device = display ? display->GetDevice() : nullptr;
+    if (!m_CutBar || !frame || !device) return;
+    const auto [top, bottom] =
+        CutBars(QSize(static_cast<int>(frame->GetTargetWidth()), static_cast<int>(frame->GetTargetHeight())));
+    std::vector<gpu::Rect> rects;
+    for (const QRect& bar : {top, bottom})
+        rects.push_back(gpu::Rect{bar.left(), bar.top(), bar.left() + bar.width(), bar.top() + bar.height()});
+    device->Clear(rects, gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
 }
 
 void CEdMouseToolSplineEdit::HoldViewSize(bool hold) {
     CEdGameWidget* view = CEdGameWidget::GetInstance();
     if (!view || hold == m_HoldingSize) return;
     QLayout* layout = view->parentWidget() ? view->parentWidget()->layout() : nullptr;
+    auto* window = qobject_cast<QMainWindow*>(view->window());
     if (hold) {
         m_SavedMin = view->minimumSize();
         m_SavedMax = view->maximumSize();
+        // The held view squeezes the docks beside it; they get their sizes back with the view's.
+        m_SavedDocks.clear();
+        if (window)
+            for (QDockWidget* dock : window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (dock->isVisible() && !dock->isFloating())
+                    m_SavedDocks.push_back({dock, window->dockWidgetArea(dock), dock->size()});
         view->setFixedSize(kViewWidth, kViewHeight);
         if (layout) layout->setAlignment(view, Qt::AlignCenter);
     } else {
         view->setMinimumSize(m_SavedMin);
         view->setMaximumSize(m_SavedMax);
         if (layout) layout->setAlignment(view, Qt::Alignment());
+        RestoreDockSizes(window);
     }
     m_HoldingSize = hold;
+}
+
+void CEdMouseToolSplineEdit::RestoreDockSizes(QMainWindow* window) {
+    if (!window) return;
+    window->layout()->activate();
+    // Docks the user closed, floated or moved to another area meanwhile keep what they have now.
+    for (const Qt::Orientation along : {Qt::Horizontal, Qt::Vertical}) {
+        QList<QDockWidget*> docks;
+        QList<int> sizes;
+        for (const SSavedDock& saved : m_SavedDocks) {
+            QDockWidget* dock = saved.dock;
+            const bool side = saved.area == Qt::LeftDockWidgetArea || saved.area == Qt::RightDockWidgetArea;
+            if (!dock || !dock->isVisible() || dock->isFloating() || window->dockWidgetArea(dock) != saved.area ||
+                (side ? Qt::Horizontal : Qt::Vertical) != along)
+                continue;
+            docks << dock;
+            sizes << (side ? saved.size.width() : saved.size.height());
+        }
+        if (!docks.isEmpty()) window->resizeDocks(docks, sizes, along);
+    }
+    window->layout()->activate();
+    m_SavedDocks.clear();
 }
 
 void CEdMouseToolSplineEdit::Update() {
     CEdGameWidget* view = CEdGameWidget::GetInstance();
     if (!view) return;
-    ShowBars(m_CutBar);
     if (view->IsKeyPressed(Qt::Key_Space) == 1) {
         if (!m_SpaceLatch) {
             if (m_SequenceEdit) m_SequenceEdit->RecordKeyFromCamera();
@@ -282,5 +301,4 @@ void CEdMouseToolSplineEdit::Update() {
 void CEdMouseToolSplineEdit::OnToolChanged(EMouseTool tool) {
     CVisNode::SetNearFadeEnabled(tool != eSplineEdit);
     HoldViewSize(tool == eSplineEdit);
-    if (tool != eSplineEdit) ShowBars(false);
 }

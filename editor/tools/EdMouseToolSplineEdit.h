@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDockWidget>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -13,13 +14,14 @@
 class CVisCameraTrack;
 class CVisEditorCameraSpline;
 class CVisNode;
-class QWidget;
+class QMainWindow;
 
 // Edits the cutscene takes' camera tracks in the central view (tool 14): each take's source and target track
 // show as a curve; a left click on a key sphere selects the key and puts the three-axis handle on it, a right
 // drag on one of the handle's spheres moves the key along that axis, Space records the view camera into the
 // current take through the sequence editor. While active the view is held at 1024 × 768, black cut bars
-// cover its top and bottom while the cut-bar flag is set, and nodes are drawn without the near-camera fade.
+// cover the top and bottom of its picture while the cut-bar flag is set, and nodes are drawn without the
+// near-camera fade.
 // Owns the curves (one pair per take, in take order); takes and tracks are not owned. Reaches the view
 // through CEdGameWidget::GetInstance. GUI thread only; nothing here throws.
 class CEdMouseToolSplineEdit : public CEdMouseTool, public IEdSplineTakeView {
@@ -35,7 +37,9 @@ public:
 
     // Rebuilds the current pair from the tracks the view's track camera holds (the value is ignored).
     void SetValue(const SToolValue& value) override;
-    // Cut bars, the Space key and the view size.
+    // The cut bars, drawn into the frame over the picture.
+    void Draw() override;
+    // The Space key and the view size.
     void Update() override;
     void MouseMove(QMouseEvent* event) override;
     void MousePress(QMouseEvent* event) override;
@@ -73,9 +77,6 @@ public:
     bool IsCutBarOn() const { return m_CutBar; }
     // The top and bottom bar for a view of that size.
     static std::pair<QRect, QRect> CutBars(const QSize& view);
-    // The bars as shown now (null while hidden).
-    QWidget* GetTopBar() const { return m_Bars[0]; }
-    QWidget* GetBottomBar() const { return m_Bars[1]; }
 
 private:
     // One of the tool's curves, else null (the node is not dereferenced).
@@ -84,8 +85,8 @@ private:
     CVisCameraTrack* TrackOf(const CVisEditorCameraSpline* curve) const;
     void RebuildCurrentPair();
     void ClearCurrent();
-    void ShowBars(bool show);
     void HoldViewSize(bool hold);
+    void RestoreDockSizes(QMainWindow* window);
 
     static QPoint s_LastMouse;
     static bool s_LastMouseSet;
@@ -101,9 +102,14 @@ private:
     bool m_SpaceLatch = false;
     bool m_CutBar = true;
     CEdSequenceEdit* m_SequenceEdit = nullptr;
-    // Children of the view while shown (the view deletes them with itself).
-    QPointer<QWidget> m_Bars[2];
     // The view's size limits before the tool held it.
     bool m_HoldingSize = false;
     QSize m_SavedMin, m_SavedMax;
+    // The docks beside the view before it was held.
+    struct SSavedDock {
+        QPointer<QDockWidget> dock;
+        Qt::DockWidgetArea area;
+        QSize size;
+    };
+    std::vector<SSavedDock> m_SavedDocks;
 };

@@ -249,13 +249,14 @@ void CEdGameWidget::OnTick() {
 
 void CEdGameWidget::DrawOverlay() {
     if (!m_CurrentTool) return;
-    m_CurrentTool->Draw();
-    setCursor(m_CurrentTool->GetCursor());
     for (const auto& [key, overlay] : m_Overlays)
         if (overlay.visible) {
             DrawOverlays();
             break;
         }
+    // The tool last: what it draws over the picture (the cutscene tool's bars) covers the cell overlays too.
+    m_CurrentTool->Draw();
+    setCursor(m_CurrentTool->GetCursor());
 }
 
 std::vector<std::pair<int32_t, int32_t>> CEdGameWidget::CoveredOverlayCells(const CMatVector3 (&corners)[8],

@@ -1,11 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <initializer_list>
 #include <set>
 
 #include "EdFormTestKit.h"
@@ -192,6 +204,80 @@ TEST_F(MainWindowBaseTest, ShortcutsReachCommandsOutsideMenusAndAltXCloses) {
     }
     QTest::keyClick(&window, Qt::Key_X, Qt::AltModifier);
     EXPECT_FALSE(window.isVisible());
+}
+
+// Item views, buttons and plain combo boxes take typed letters for their keyboard search; the window's letter
+// commands still fire there. A text field keeps the letter typed into it.
+TEST_F(MainWindowBaseTest, LetterShortcutsFireWhereverTheKeyboardIsButInATextField) {
+    CRecordingWindow window;
+    auto* central = new QWidget(&window);
+    auto* layout = new QVBoxLayout(central);
+    window.setCentralWidget(central);
+    auto* tree = new QTreeWidget;
+    for (const char* row : {"Emberling", "Elder", "Xeno"}) new QTreeWidgetItem(tree, {EdText(row)});
+    auto* list = new QListWidget;
+    list->addItems(EdTexts({"Eastern", "Edge"}));
+    auto* plainCombo = new QComboBox;
+    plainCombo->addItems(EdTexts({"alpha", "Echo"}));
+    auto* editableCombo = new QComboBox;
+    editableCombo->setEditable(true);
+    auto* line = new QLineEdit;
+    auto* spin = new QSpinBox;
+    spin->setRange(0, 100000);
+    auto* plain = new QPlainTextEdit;
+    auto* rich = new QTextEdit;
+    for (QWidget* w : std::initializer_list<QWidget*>{tree, list, new QPushButton(EdText("Push")),
+                                                       new QCheckBox(EdText("Check")), plainCombo, line, spin,
+                                                       editableCombo, plain, rich})
+        layout->addWidget(w);
+    // A list in a dock, docked and floating.
+    auto* dock = new QDockWidget(EdText("Entities"), &window);
+    auto* docked = new QTreeWidget;
+    new QTreeWidgetItem(docked, {EdText("Eagle")});
+    dock->setWidget(docked);
+    window.addDockWidget(Qt::RightDockWidgetArea, dock);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kEdWindowActiveMs));
+
+    int expected = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{tree, list, layout->itemAt(2)->widget(),
+                                                       layout->itemAt(3)->widget(), plainCombo, docked}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->setFocus();
+        ASSERT_TRUE(w->hasFocus());
+        QTest::keyClick(w, Qt::Key_E, Qt::ShiftModifier);
+        EXPECT_EQ(window.entityMask, ++expected);
+        QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(window.copyPos, expected);
+    }
+    // A letter that is no command still reaches the view's keyboard search.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_X);
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), EdText("Xeno"));
+
+    for (QWidget* w : std::initializer_list<QWidget*>{line, spin, editableCombo, plain, rich}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->setFocus();
+        ASSERT_TRUE(w->hasFocus());
+        QTest::keyClick(w, 'E', Qt::ShiftModifier);
+        EXPECT_EQ(window.entityMask, expected);
+    }
+    EXPECT_EQ(line->text(), EdText("E"));
+    EXPECT_EQ(editableCombo->currentText(), EdText("E"));
+    EXPECT_EQ(plain->toPlainText(), EdText("E"));
+    EXPECT_EQ(rich->toPlainText(), EdText("E"));
+    // A spin box takes no letter, but keeps the key from the window all the same.
+    EXPECT_EQ(spin->value(), 0);
+
+    dock->setFloating(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dock));
+    dock->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dock, kEdWindowActiveMs));
+    docked->setFocus();
+    QTest::keyClick(docked, Qt::Key_E, Qt::ShiftModifier);
+    EXPECT_EQ(window.entityMask, ++expected) << "in a floating dock";
 }
 
 TEST_F(MainWindowBaseTest, LayoutOfMovedToolBarsIsRestoredWithoutWarnings) {

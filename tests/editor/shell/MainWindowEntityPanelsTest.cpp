@@ -91,3 +91,28 @@ TEST_F(MainWindowEntityPanelsTest, TheAnimationAndEffectDocksHoldThePreviewPanel
     EXPECT_FALSE(animation->findChild<QComboBox*>(QStringLiteral("m_pLstAnims"))->isEnabled());
     EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
 }
+
+// A click on a row gives the Entities list the keyboard; the window's letter commands fire there all the same.
+TEST_F(MainWindowEntityPanelsTest, LetterCommandsFireWhileTheEntitiesListHasTheKeyboard) {
+    ShowActive();
+    Action("m_pToolsEntityList")->trigger();
+    auto* rows = window->GetEntityList()->findChild<QTreeWidget*>(QStringLiteral("m_pLstEntities"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rows));
+    QTreeWidgetItem* row = window->GetEntityList()->GetGroupRow(CEdEntityListWidget::eScriptGroups);
+    const QRect at = rows->visualItemRect(row);
+    ASSERT_FALSE(at.isEmpty());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, at.center());
+    ASSERT_TRUE(rows->hasFocus());
+
+    CDockWindowBase* placement = window->GetDock(CMainWindow::kDockEntityPlacement);
+    ASSERT_TRUE(placement->isHidden());
+    QTest::keyClick(rows, Qt::Key_E, Qt::ShiftModifier);
+    EXPECT_FALSE(placement->isHidden());
+    CDockWindowBase* grass = window->GetDock(CMainWindow::kDockGrassSettings);
+    ASSERT_TRUE(grass->isHidden());
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_G, Qt::ShiftModifier);
+    EXPECT_FALSE(grass->isHidden());
+    EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
+}

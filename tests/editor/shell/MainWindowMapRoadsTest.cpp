@@ -279,6 +279,49 @@ TEST_F(MainWindowMapRoadsTest, SaveOfANewMapAsksForANameAppendsMapAndKeepsTheOld
     EXPECT_EQ(prompt.Unanswered(), 0);
 }
 
+// An answer naming a folder, or nothing but the suffix after its last "/", would be written as "<folder>/.map":
+// it is refused with a box and the question comes again; a cancel then leaves the map unsaved.
+TEST_F(MainWindowMapRoadsTest, SaveAsRefusesAFolderOrANamelessAnswerAndAsksAgain) {
+    fs::create_directory(maps / "sub");
+    for (const QString& refused : {Q(maps.Path()), Q(maps.Path()) + QStringLiteral("/"), Q(maps / "sub"),
+                                   Q(maps / "sub") + QStringLiteral("/"), Q(maps / ".map"),
+                                   Q(maps / "sub" / ".map")}) {
+        SCOPED_TRACE(refused.toStdString());
+        prompt.Clear();
+        prompt.PushFile(refused);
+        prompt.PushDefault();
+        prompt.PushFile(Q(maps / "named"));
+        window->OnSaveMapAs();
+        ASSERT_EQ(prompt.Records().size(), 3u);
+        EXPECT_EQ(prompt.Records()[0].kind, Kind::File);
+        EXPECT_EQ(prompt.Records()[1].kind, Kind::Box);
+        EXPECT_EQ(prompt.Records()[1].caption, QStringLiteral("Save Map Error!"));
+        EXPECT_EQ(prompt.Records()[1].text,
+                  refused + QStringLiteral("\nnames no map file, please enter a file name to save the map."));
+        EXPECT_EQ(prompt.Records()[2].kind, Kind::File);
+        EXPECT_EQ(prompt.Records()[2].objectName, QStringLiteral("Save Map as..."));
+        EXPECT_EQ(window->GetMapPath(), (maps / "named.map").string());
+        EXPECT_EQ(window->GetRecentFiles().front(), Q(maps / "named.map"));
+        EXPECT_EQ(MapRoadsFolderNames(maps.Path()), (std::set<std::string>{"named.map", "sub"}));
+        EXPECT_TRUE(MapRoadsFolderNames(maps / "sub").empty());
+        fs::remove(maps / "named.map");
+        fs::remove(maps / "named.bak");
+    }
+
+    // Refused, then cancelled: nothing written, the map keeps its path and the recent list stays.
+    const QStringList recent = window->GetRecentFiles();
+    prompt.Clear();
+    prompt.PushFile(Q(maps / "sub") + QStringLiteral("/"));
+    prompt.PushDefault();
+    window->OnSaveMapAs();
+    EXPECT_EQ(prompt.Records().size(), 3u);
+    EXPECT_EQ(prompt.Unanswered(), 1);
+    EXPECT_EQ(window->GetMapPath(), (maps / "named.map").string());
+    EXPECT_EQ(window->GetRecentFiles(), recent);
+    EXPECT_EQ(MapRoadsFolderNames(maps.Path()), std::set<std::string>{"sub"});
+    EXPECT_TRUE(MapRoadsFolderNames(maps / "sub").empty());
+}
+
 TEST_F(MainWindowMapRoadsTest, APathHoldingMapSomewhereGetsNoSuffixAndItsBackupCutsAtTheLastMap) {
     SaveAs("level.mapx");
     ASSERT_TRUE(fs::exists(maps / "level.mapx"));

@@ -2,6 +2,7 @@
 // Space recording, take removal, the held view size, the cut bars and the near-camera fade.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -74,6 +75,30 @@ protected:
         CMatVector3 d = at - from;
         curve->IntersectRay(CGeoRay(from, d), 0.0f);
         widget->SetPickedNodes({{1.0f, curve}});
+    }
+    // The view's part of the screen.
+    QImage Picture() const {
+        const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+        return widget->GetViewWindow()
+            ->screen()
+            ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    int NativeWidgets() const {
+        int count = widget->internalWinId() != 0 ? 1 : 0;
+        for (const QWidget* w : widget->findChildren<QWidget*>()) count += w->internalWinId() != 0 ? 1 : 0;
+        return count;
+    }
+    static bool RowIsBlack(const QImage& image, int y) {
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFFu) != 0) return false;
+        return true;
+    }
+    static int BlackRows(const QImage& image) {
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y) rows += RowIsBlack(image, y) ? 1 : 0;
+        return rows;
     }
     void PickKey(Curve* curve, int index) {
         const CMatVector3 at = *curve->GetKeySpherePosition(index);
@@ -275,6 +300,7 @@ TEST_F(EdMouseToolSplineEditTest, WhileActiveTheViewIsACinemaPreview) {
     widget->show();
     ASSERT_TRUE(EdWaitForExposure(*widget->GetViewWindow()));
     ASSERT_TRUE(CVisNode::IsNearFadeEnabled());
+    const int natives = NativeWidgets();
 
     widget->SetMouseTool(CEdMouseTool::eSplineEdit);
     EXPECT_FALSE(CVisNode::IsNearFadeEnabled());
@@ -282,23 +308,23 @@ TEST_F(EdMouseToolSplineEditTest, WhileActiveTheViewIsACinemaPreview) {
     widget->resize(800, 600);
     EdWaitEvents(50);
     EXPECT_EQ(widget->size(), QSize(1024, 768));
-    ASSERT_NE(tool->GetTopBar(), nullptr);
-    EXPECT_TRUE(tool->GetTopBar()->isVisible());
-    EXPECT_EQ(tool->GetTopBar()->geometry(), QRect(0, 0, 1024, 100));
-    EXPECT_EQ(tool->GetBottomBar()->geometry(), QRect(0, 618, 1024, 150));
-    if (const char* shot = std::getenv("KV2_SCREENSHOT")) {
-        EdWaitEvents(300);
-        widget->GetViewWindow()->screen()->grabWindow(0).save(QString::fromLocal8Bit(shot));
-    }
+    EdWaitEvents(300);
+    QImage picture = Picture();
+    if (const char* shot = std::getenv("KV2_SCREENSHOT")) picture.save(QString::fromLocal8Bit(shot));
+    EXPECT_EQ(BlackRows(picture), 250) << "the top 100 rows and the bottom 150";
+    for (int y : {0, 99, 618, 767}) EXPECT_TRUE(RowIsBlack(picture, y)) << y;
+    for (int y : {100, 617}) EXPECT_FALSE(RowIsBlack(picture, y)) << y;
+    // Drawn into the frame: no widget becomes a native window for them.
+    EXPECT_EQ(NativeWidgets(), natives);
     tool->SetCutBar(false);
-    EXPECT_FALSE(tool->GetTopBar()->isVisible());
+    EdWaitEvents(200);
+    EXPECT_EQ(BlackRows(Picture()), 0);
     tool->SetCutBar(true);
-    widget->OnEvent();
-    EXPECT_TRUE(tool->GetBottomBar()->isVisible());
+    EdWaitEvents(200);
+    EXPECT_EQ(BlackRows(Picture()), 250);
 
     widget->SetMouseTool(CEdMouseTool::eSelect);
     EXPECT_TRUE(CVisNode::IsNearFadeEnabled());
-    EXPECT_FALSE(tool->GetTopBar()->isVisible());
     widget->resize(800, 600);
     EdWaitEvents(50);
     EXPECT_EQ(widget->size(), QSize(800, 600));

@@ -1,0 +1,166 @@
+// The Cutscene Edit tool in the shown editor on the sample map (xvfb-run -a): its cut bars cover the top and
+// bottom of the view's picture, no widget of the window becomes a native window for them, and once the tool
+// ends the view shows the map as before. The pictures are taken from the screen, as the user sees them; they
+// land in KV2_SCREENSHOT_DIR when it is set.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+
+#include "Config.h"
+#include "DockWindow.h"
+#include "EdCameraManager.h"
+#include "EdGameWidget.h"
+#include "EdMouseToolSplineEdit.h"
+#include "EdViewWindow.h"
+#include "MainWindow.h"
+#include "MainWindowTestKit.h"
+#include "SampleData.h"
+#include "VisCameraController.h"
+#include "VisMain.h"
+
+namespace {
+
+class MainWindowCutsceneViewTest : public MainWindowFixture {
+protected:
+    MainWindowCutsceneViewTest() { Open(); }
+    static CEdGameWidget& View() { return *CEdGameWidget::GetInstance(); }
+
+    // The view's part of the screen.
+    static QImage ViewPicture() {
+        const QPoint origin = View().mapToGlobal(QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x(), origin.y(), View().width(), View().height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    static void Keep(const QImage& image, const char* name) {
+        if (const char* folder = std::getenv("KV2_SCREENSHOT_DIR"))
+            image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name));
+    }
+    // Widgets of the window that have a window of the window system of their own.
+    int NativeWidgets() const {
+        int count = 0;
+        for (const QWidget* w : window->findChildren<QWidget*>()) count += w->internalWinId() != 0 ? 1 : 0;
+        return count;
+    }
+    // The share of the rows' pixels that are black.
+    static double BlackShare(const QImage& image, int firstRow, int endRow) {
+        int black = 0, all = 0;
+        for (int y = firstRow; y < endRow; ++y)
+            for (int x = 0; x < image.width(); ++x, ++all) black += (image.pixel(x, y) & 0xFFFFFFu) == 0 ? 1 : 0;
+        return all ? double(black) / all : 0.0;
+    }
+    // The mean difference per channel, and the share of pixels off by more than a few steps.
+    static std::pair<double, double> Difference(const QImage& a, const QImage& b) {
+        double sum = 0.0;
+        int far = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                const int d[3] = {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q))};
+                sum += d[0] + d[1] + d[2];
+                far += std::max({d[0], d[1], d[2]}) > 12 ? 1 : 0;
+            }
+        const double pixels = double(a.width()) * a.height();
+        return {sum / (3.0 * pixels), far / pixels};
+    }
+};
+
+TEST_F(MainWindowCutsceneViewTest, TheCutBarsCoverThePictureAndTheMapComesBackWhenTheToolEnds) {
+    // The whole screen, as maximised: the held view cannot make the window grow.
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    window->move(free.topLeft());
+    window->resize(free.size());
+    ShowActive();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    ASSERT_TRUE(window->LoadMap(QString::fromLatin1(sample::kMap)));
+    // The tool opens the Cutscene Tool dock, which stays: open from the start, the view keeps its size.
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ShiftModifier);
+    ASSERT_FALSE(window->GetDock(CMainWindow::kDockCutsceneTool)->isHidden());
+    // The automatic exposure follows the view over as many frames as the machine draws: off, so the pictures
+    // depend on the map alone. The camera's glide is run to its end.
+    CConfigValue off;
+    View().GetVisMain()->OnConfigChanged("VisMain", "OptionEnableAutoExposure", off);
+    View().GoTo(CMatVector3(128.0f, 0.0f, 128.0f), 50.0f);
+    CVisCameraController& camera = *View().GetCameraManager()->GetCurrentController();
+    for (int i = 0; i < 200; ++i) {
+        CBaseTimer::GetInstance().Update();
+        camera.Update();
+    }
+    View().TakeKeyboard();
+    Wait(800);
+    const QImage before = ViewPicture();
+    Keep(before, "cutscene-before.png");
+    const int natives = NativeWidgets();
+    const QSize dock = window->GetDock(CMainWindow::kDockCutsceneTool)->size();
+    ASSERT_GT(before.height(), 200);
+    ASSERT_LT(BlackShare(before, 0, before.height()), 0.05) << "the map is drawn";
+
+    QTest::keyClick(window.get(), Qt::Key_C);
+    ASSERT_EQ(View().GetCurrentMouseTool()->GetType(), CEdMouseTool::eSplineEdit);
+    Wait(800);
+    ASSERT_EQ(View().size(), QSize(1024, 768));
+    const QImage with = ViewPicture();
+    Keep(with, "cutscene-with-tool.png");
+    EXPECT_EQ(BlackShare(with, 0, 100), 1.0) << "the top bar";
+    EXPECT_EQ(BlackShare(with, 618, 768), 1.0) << "the bottom bar";
+    EXPECT_LT(BlackShare(with, 100, 618), 0.05) << "the map between the bars";
+    // Between the bars the map, not the window's grey.
+    const QImage middle = with.copy(0, 100, 1024, 518);
+    const QImage beforeMiddle = before.copy(0, 0, std::min(before.width(), 1024), std::min(before.height(), 518))
+                                    .scaled(1024, 518);
+    EXPECT_LT(Difference(middle, beforeMiddle).first, 40.0);
+    EXPECT_LE(NativeWidgets(), natives);
+
+    QTest::keyClick(window.get(), Qt::Key_Q);
+    ASSERT_EQ(View().GetCurrentMouseTool()->GetType(), CEdMouseTool::eSelect);
+    Wait(800);
+    const QImage after = ViewPicture();
+    Keep(after, "cutscene-after.png");
+    // The docks the held view squeezed get their sizes back.
+    EXPECT_EQ(window->GetDock(CMainWindow::kDockCutsceneTool)->size(), dock);
+    ASSERT_EQ(after.size(), before.size());
+    const auto [mean, far] = Difference(after, before);
+    EXPECT_LT(mean, 1.0);
+    EXPECT_LT(far, 0.01);
+    EXPECT_LE(NativeWidgets(), natives);
+    EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
+}
+
+}  // namespace
+
+// A dock floated while the view is held keeps floating where it is when the tool ends; the docks that stayed get
+// their sizes back.
+TEST_F(MainWindowCutsceneViewTest, ADockFloatedDuringTheToolStaysFloating) {
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    window->move(free.topLeft());
+    window->resize(free.size());
+    ShowActive();
+    window->GetDock(CMainWindow::kDockEntities)->show();
+    window->GetDock(CMainWindow::kDockCutsceneTool)->show();
+    Wait(400);
+    CDockWindowBase* entities = window->GetDock(CMainWindow::kDockEntities);
+    CDockWindowBase* cutscene = window->GetDock(CMainWindow::kDockCutsceneTool);
+    ASSERT_FALSE(entities->isFloating());
+    const QSize cutsceneSize = cutscene->size();
+
+    Action("m_pMouseToolsCutsceneEdit")->trigger();
+    Wait(300);
+    ASSERT_EQ(View().size(), QSize(1024, 768));
+    entities->setFloating(true);
+    Wait(300);
+    const QRect floating = entities->geometry();
+
+    Action("m_pMouseToolsSelect")->trigger();
+    Wait(300);
+    EXPECT_TRUE(entities->isFloating());
+    EXPECT_EQ(entities->geometry(), floating);
+    EXPECT_EQ(cutscene->size(), cutsceneSize);
+}
