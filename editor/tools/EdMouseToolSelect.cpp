@@ -12,6 +12,7 @@
 #include "GdBuilding.h"
 #include "GdBuildingFootprint.h"
 #include "GdIdAdministration.h"
+#include "GdWorld.h"
 #include "SignalHandler.h"
 #include "VisMain.h"
 #include "VisNode.h"
@@ -112,6 +113,10 @@ bool CEdMouseToolSelect::BeginMove() {
     else
         view->GetMouseWorldPosition(x, z);
     m_GrabOffset = CMatVector3(x - centre->x, -centre->y, z - centre->z);
+    // A selection kept off the map (a place read from a map that no map holds) comes to the mouse, so that it
+    // can be moved onto the map at all.
+    const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    if (world && !world->IsInsideWorld(CMatVector2(centre->x, centre->z))) m_GrabOffset = CMatVector3(0.0f, 0.0f, 0.0f);
     selection.BeginModify();
     return true;
 }

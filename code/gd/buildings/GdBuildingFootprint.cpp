@@ -207,6 +207,16 @@ std::vector<CGdBuildingFootprint::SSample> CGdBuildingFootprint::GroundSamples(b
         const int32_t hn = HalfUp(span.count);
         for (int32_t j = 0; j < hn; ++j) samples.push_back({hx0 + j, hz});
     }
+    // The field wraps its indices: a footprint wholly off the map would level ground on the far side of it.
+    const CGdWorld* world = CGdIdAdministration::HasInstance() ? CGdIdAdministration::GetInstance().GetWorld() : nullptr;
+    if (world) {
+        const CGeoHeightField& field = world->GetHeightField();
+        const auto onField = [&field](const SSample& sample) {
+            return sample.x >= 0 && sample.z >= 0 && uint32_t(sample.x) < field.GetColumns() &&
+                   uint32_t(sample.z) < field.GetRows();
+        };
+        if (std::none_of(samples.begin(), samples.end(), onField)) samples.clear();
+    }
     return samples;
 }
 

@@ -107,7 +107,7 @@ private:
         int32_t x, z;
     };
     // The height samples under the bare (or margin-1) footprint, in span order (a sample reached from two spans
-    // comes twice).
+    // comes twice); none for a footprint wholly off the map.
     std::vector<SSample> GroundSamples(bool bare);
     // Their 32-bit float sum in order over their count; 0 for none.
     static float AverageHeight(const CGeoHeightField& field, const std::vector<SSample>& samples);

@@ -442,3 +442,39 @@ TEST_F(FootprintTest, LevellingForAModelLeavesWhatALoadGives) {
     EXPECT_EQ(AllHeights(), placed);
     for (CGdBuilding* building : buildings) delete building;
 }
+
+// The height field wraps its indices, so a footprint wholly off the map (beyond either edge, far off, or where
+// a place read that no map holds was kept) would level ground on the far side of the map: it levels nothing
+// and clears no grass, on a load and for the tools alike. A footprint reaching onto the map from beyond its
+// edge is levelled as before.
+TEST_F(FootprintTest, AFootprintWhollyOffTheMapLevelsNoGroundAndClearsNoGrass) {
+    const float beyond = float(kWorldCells) * 1.4f + 10.0f;
+    const std::pair<float, float> places[] = {
+        {CGdEntityPositioned::kOffMap, 35.0f}, {35.0f, CGdEntityPositioned::kOffMap}, {beyond, 35.0f},
+        {35.0f, beyond},                       {1.0e9f, 1.0e9f},                       {-1.0e9f, 35.0f}};
+    for (const auto& [x, z] : places) {
+        SCOPED_TRACE(testing::Message() << x << " " << z);
+        ShapeAllHeights([](int column, int row) { return 10.0f + float((column * 5 + row * 3) % 7) * 0.29f; });
+        GrowGrassEverywhere();
+        const std::vector<float> shaped = AllHeights();
+        for (const bool flatten : {false, true}) {
+            CGdBuilding* building = ReadBuilding(kTower, x, z, flatten);
+            ASSERT_NE(building, nullptr);
+            EXPECT_FALSE(CGdBuildingFootprint::SettleBuildingGround());
+            CGdBuildingFootprint::ApplyBuildingFootprint(*building);
+            CGdBuildingFootprint::LevelGroundForModel(building->GetModelList(), building->GetWorldPosition(), 0.0f,
+                                                      flatten);
+            delete building;
+        }
+        EXPECT_EQ(AllHeights(), shaped);
+        for (int row = 0; row < kWorldCells; ++row)
+            for (int column = 0; column < kWorldCells; ++column) ASSERT_TRUE(Grass(column, row)) << column << " " << row;
+    }
+    // Reaching over the edge by a cell: levelled, the samples beyond wrapping as the field does.
+    ShapeAllHeights([](int column, int row) { return 10.0f + float((column * 5 + row * 3) % 7) * 0.29f; });
+    CGdBuilding* edge = ReadBuilding(kTower, -1.4f, 35.0f, false);
+    ASSERT_NE(edge, nullptr);
+    EXPECT_TRUE(CGdBuildingFootprint::SettleBuildingGround());
+    EXPECT_EQ(HeightAt(0, 25), HeightAt(kWorldCells - 1, 25));
+    delete edge;
+}
