@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "EdEntitySelection.h"
+#include "EdID.h"
+#include "EdUndoRedoEntity.h"
 #include "EdGameWidget.h"
 #include "EdPlacement.h"
 #include "EdRubberBand.h"
@@ -158,14 +160,25 @@ void CEdMouseToolSelect::SelectInRect(const QRect& rect) {
 }
 
 void CEdMouseToolSelect::StampBuildings() {
+    CEdEntitySelection& selection = CEdEntitySelection::GetInstance();
     std::vector<CGdID> refs;
-    CEdEntitySelection::GetInstance().GetEntities(refs);
+    selection.GetEntities(refs);
     const CGdIdAdministration& ids = CGdIdAdministration::GetInstance();
+    // Where each moved building stood: the open undo entry's snapshot of it.
+    const CEdUndoRedoEntity* pending = selection.GetPendingUndo();
+    auto left = [pending](const CGdBuilding& building) -> std::optional<CGdBuildingFootprint::SPlace> {
+        const uint32_t editorId = pending ? CEdID::GetInstance().FindEntity(building.GetRef()) : 0;
+        if (editorId == 0) return std::nullopt;
+        for (const CEdUndoRedoEntity::SEntityInfo& info : pending->GetRecords())
+            if (info.EditorID == editorId && info.Kind == CEdUndoRedoEntity::eModified)
+                return CGdBuildingFootprint::SPlace{info.Position, info.Angle};
+        return std::nullopt;
+    };
     for (const CGdID& ref : refs) {
         const auto* building = dynamic_cast<const CGdBuilding*>(ids.GetEntityByRef(ref));
         if (!building) continue;
         CGdBuildingFootprint::LevelGroundForModel(building->GetModelList(), building->GetWorldPosition(),
-                                                  building->GetAngle().y, building->IsRTS());
+                                                  building->GetAngle().y, building->IsRTS(), left(*building));
     }
 }
 

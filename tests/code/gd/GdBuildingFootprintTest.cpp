@@ -425,22 +425,34 @@ TEST_F(FootprintTest, DenselyOverlappingBuildingsReachAFixedPointOnTheFirstLoad)
     }
 }
 
-// Levelling for a model (the editor's building tools) ends with what a load of the world does: a building
-// whose ground changed after its load, even far from the site, is levelled now rather than by the next load.
-TEST_F(FootprintTest, LevellingForAModelLeavesWhatALoadGives) {
-    std::vector<CGdBuilding*> buildings;
-    for (const float at : {35.0f, 70.0f}) {
-        buildings.push_back(ReadBuilding(kTower, at, at, false));
-        ASSERT_NE(buildings.back(), nullptr);
+// Levelling for a model (the editor's building tools) ends with what a load does to the buildings whose
+// grounds meet the site, directly (the tower at 35) or through another (the one at 32.2, whose samples 22..24
+// meet the first's 24..26 but not the site's 26..28); a far building's ground, shaped after the load, stays as
+// it is until the next load.
+TEST_F(FootprintTest, LevellingForAModelLevelsTheBuildingsItsSiteMeetsAndLeavesTheOthers) {
+    std::vector<CGdBuilding*> group;
+    for (const float at : {35.0f, 32.2f}) {
+        group.push_back(ReadBuilding(kTower, at, 35.0f, false));
+        ASSERT_NE(group.back(), nullptr);
     }
+    CGdBuilding* far = ReadBuilding(kTower, 70.0f, 70.0f, false);
+    ASSERT_NE(far, nullptr);
     ShapeAllHeights([](int x, int z) { return 10.0f + float((x * 5 + z * 3) % 7) * 0.29f; });
+    const std::vector<float> shaped = AllHeights();
     CGdBuildingFootprint::LevelGroundForModel(Db().BuildingGetRTS(kTower).GetModelList(),
                                               CMatVector3(37.8f, 0.0f, 35.0f), 0.0f, false);
-    ExpectLoadedGround(buildings);
     const std::vector<float> placed = AllHeights();
-    EXPECT_FALSE(LoadAgain(buildings));
+    // The chained tower's own samples were uneven: it was levelled too.
+    EXPECT_NE(HeightAt(22, 25), shaped[size_t(25 * kWorldCells + 22)]);
+    ExpectLoadedGround(group);
+    for (int z = 45; z <= 53; ++z)
+        for (int x = 45; x <= 53; ++x)
+            EXPECT_EQ(HeightAt(x, z), shaped[size_t(z * kWorldCells + x)]) << x << " " << z;
+    // Without the far one a load changes nothing more; with it, the next load levels its ground.
+    delete far;
+    EXPECT_FALSE(LoadAgain(group));
     EXPECT_EQ(AllHeights(), placed);
-    for (CGdBuilding* building : buildings) delete building;
+    for (CGdBuilding* building : group) delete building;
 }
 
 // The height field wraps its indices, so a footprint wholly off the map (beyond either edge, far off, or where
