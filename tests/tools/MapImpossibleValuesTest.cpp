@@ -103,6 +103,15 @@ const CGdEntityPositioned* FindHostileCase(const SHostileEntityCase& c) {
     return dynamic_cast<const CGdEntityPositioned*>(it.Next());
 }
 
+// Where the entity's record holds its position, found by the value read (the visual position and the angles
+// follow it): the index of the chunk with that id (the chunk count when there is none) and the offset in it.
+std::pair<size_t, size_t> FindPositionRecord(const FmtCnkFile& sample, uint16_t chunkId, const CMatVector3& read) {
+    const std::string position = HostileFloatBytes(read.x) + HostileFloatBytes(read.y) + HostileFloatBytes(read.z);
+    for (size_t chunk = 0; chunk < sample.chunks.size(); ++chunk)
+        if (sample.chunks[chunk].id == chunkId) return {chunk, sample.chunks[chunk].payload.find(position)};
+    return {sample.chunks.size(), std::string::npos};
+}
+
 class MapImpossibleValuesTest : public SampleRootTest {
 protected:
     void SetUp() override {
@@ -176,13 +185,8 @@ TEST_F(MapImpossibleValuesTest, AnImpossiblePositionOrAngleIsReportedAndReplaced
         }
         ASSERT_EQ(Reports(boxes), std::vector<std::string>{});
         const FmtCnkFile sample = FmtCnkReadFile(clean);
-        // The record's position, found by its value; the visual position and the angles follow it.
-        const std::string position =
-            HostileFloatBytes(read.x) + HostileFloatBytes(read.y) + HostileFloatBytes(read.z);
-        size_t chunk = 0;
-        while (chunk < sample.chunks.size() && sample.chunks[chunk].id != entity.chunk) ++chunk;
+        const auto [chunk, at] = FindPositionRecord(sample, entity.chunk, read);
         ASSERT_LT(chunk, sample.chunks.size());
-        const size_t at = sample.chunks[chunk].payload.find(position);
         ASSERT_NE(at, std::string::npos);
         struct SField {
             const char* name;
@@ -250,12 +254,8 @@ TEST_F(MapImpossibleValuesTest, AnEntityWhosePlaceWasReplacedChangesNoGroundWate
         }
         ASSERT_EQ(Reports(boxes), std::vector<std::string>{});
         const FmtCnkFile sample = FmtCnkReadFile(clean);
-        const std::string position =
-            HostileFloatBytes(read.x) + HostileFloatBytes(read.y) + HostileFloatBytes(read.z);
-        size_t chunk = 0;
-        while (chunk < sample.chunks.size() && sample.chunks[chunk].id != entity.chunk) ++chunk;
+        const auto [chunk, at] = FindPositionRecord(sample, entity.chunk, read);
         ASSERT_LT(chunk, sample.chunks.size());
-        const size_t at = sample.chunks[chunk].payload.find(position);
         ASSERT_NE(at, std::string::npos);
         const std::pair<size_t, float> cases[] = {{0, kJustBeyond}, {8, std::numeric_limits<float>::quiet_NaN()}};
         for (const auto& [axis, value] : cases) {
