@@ -29,7 +29,6 @@
 #include "GdObjectResource.h"
 #include "GdPortalPoint.h"
 #include "GdWater.h"
-#include "MatVector2.h"
 #include "MtlWaterParameters.h"
 #include "ResMain.h"
 #include "ResObject.h"
@@ -338,8 +337,7 @@ bool CEdEntityPropertyWidget::RecreateWater(CGdWater& water, const CGdWater::SWa
     m_ShownEntity = nullptr;
     delete &water;
 
-    const bool placeable =
-        CGdWater::IsPlacable(CMatVector2(position.x, position.z), description.Level, shape);
+    const bool placeable = WaterFitsAgain(position, description.Level, shape);
     CGdWater* created = nullptr;
     if (placeable)
         created = CreateWater(position, description, uint8_t(shape));

@@ -400,7 +400,7 @@ bool CMainWindow::UpdateWater() {
         const uint16_t lastWaterId = CGdWaterRegistry::GetLastWaterId();
         // Its own area must not stand in the way of the test.
         delete water;
-        const bool placable = CGdWater::IsPlacable({position.x, position.z}, description.Level, version);
+        const bool placable = WaterFitsAgain(position, description.Level, version);
         // The water comes back either way: a failed test stops the save, not the user's map. It takes its own
         // id again and the id counter stays, so that saving does not change the map it writes.
         if (waterId != 0) CGdWaterRegistry::SetLastWaterId(uint16_t(waterId - 1));

@@ -6,12 +6,15 @@
 #include <optional>
 
 #include "EdEntitySelection.h"
+#include "EdID.h"
+#include "EdUndoRedoEntity.h"
 #include "EdGameWidget.h"
 #include "EdPlacement.h"
 #include "EdRubberBand.h"
 #include "GdBuilding.h"
 #include "GdBuildingFootprint.h"
 #include "GdIdAdministration.h"
+#include "GdWorld.h"
 #include "SignalHandler.h"
 #include "VisMain.h"
 #include "VisNode.h"
@@ -112,6 +115,10 @@ bool CEdMouseToolSelect::BeginMove() {
     else
         view->GetMouseWorldPosition(x, z);
     m_GrabOffset = CMatVector3(x - centre->x, -centre->y, z - centre->z);
+    // A selection kept off the map (a place read from a map that no map holds) comes to the mouse, so that it
+    // can be moved onto the map at all.
+    const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    if (world && !world->IsInsideWorld(CMatVector2(centre->x, centre->z))) m_GrabOffset = CMatVector3(0.0f, 0.0f, 0.0f);
     selection.BeginModify();
     return true;
 }
@@ -153,14 +160,25 @@ void CEdMouseToolSelect::SelectInRect(const QRect& rect) {
 }
 
 void CEdMouseToolSelect::StampBuildings() {
+    CEdEntitySelection& selection = CEdEntitySelection::GetInstance();
     std::vector<CGdID> refs;
-    CEdEntitySelection::GetInstance().GetEntities(refs);
+    selection.GetEntities(refs);
     const CGdIdAdministration& ids = CGdIdAdministration::GetInstance();
+    // Where each moved building stood: the open undo entry's snapshot of it.
+    const CEdUndoRedoEntity* pending = selection.GetPendingUndo();
+    auto left = [pending](const CGdBuilding& building) -> std::optional<CGdBuildingFootprint::SPlace> {
+        const uint32_t editorId = pending ? CEdID::GetInstance().FindEntity(building.GetRef()) : 0;
+        if (editorId == 0) return std::nullopt;
+        for (const CEdUndoRedoEntity::SEntityInfo& info : pending->GetRecords())
+            if (info.EditorID == editorId && info.Kind == CEdUndoRedoEntity::eModified)
+                return CGdBuildingFootprint::SPlace{info.Position, info.Angle};
+        return std::nullopt;
+    };
     for (const CGdID& ref : refs) {
         const auto* building = dynamic_cast<const CGdBuilding*>(ids.GetEntityByRef(ref));
         if (!building) continue;
         CGdBuildingFootprint::LevelGroundForModel(building->GetModelList(), building->GetWorldPosition(),
-                                                  building->GetAngle().y, building->IsRTS());
+                                                  building->GetAngle().y, building->IsRTS(), left(*building));
     }
 }
 

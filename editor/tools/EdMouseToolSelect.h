@@ -55,7 +55,8 @@ public:
     void SelectInRect(const QRect& rect);
     // Figures with filter bit 4, buildings 2, objects 8, resources 16; nothing else.
     bool IsCategoryAccepted(uint32_t category) const;
-    // Levels the ground under every selected building for its model (not undoable).
+    // Levels the ground under every selected building for its model, and of the buildings around its site and
+    // the place the open undo entry saw it leave (not undoable).
     static void StampBuildings();
 
     const SToolValue& GetToolValue() const { return m_Value; }

@@ -22,7 +22,6 @@
 #include "GdPlayerKit.h"
 #include "GdPortalPoint.h"
 #include "GdScriptGroup.h"
-#include "MatVector2.h"
 #include "ResMain.h"
 #include "ResResource.h"
 #include "ResUnitNPC.h"
@@ -257,7 +256,7 @@ void CEdUndoRedoEntity::WriteObjectAspects(CGdEntity& object, const SEntityInfo&
 
 CGdWater* CEdUndoRedoEntity::UndoRemoveWater(const SEntityInfo& info) {
     CGdWater* water = nullptr;
-    if (CGdWater::IsPlacable(CMatVector2(info.Position.x, info.Position.z), info.WaterData.Level, info.WaterValue))
+    if (WaterFitsAgain(info.Position, info.WaterData.Level, info.WaterValue))
         water = CreateWater(info.Position, info.WaterData, uint8_t(info.WaterValue));
     if (!water) {
         AssertFailedMsg(".\\EdUndoRedoEntity.cpp", 566, "CEdUndoRedoEntity::UndoRemoveWater",

@@ -3,7 +3,6 @@
 #include "EdCreateWater.h"
 #include "EdID.h"
 #include "GdIdAdministration.h"
-#include "MatVector2.h"
 
 void CEdUndoRedoRaiseWorld::Apply() {
     CEdUndoRedoModifyTerrain::Apply();
@@ -11,7 +10,7 @@ void CEdUndoRedoRaiseWorld::Apply() {
     CEdID& ids = CEdID::GetInstance();
     for (size_t i = 0; i < m_Waters.size(); ++i) {
         const SRemovedWater& water = m_Waters[i];
-        if (!CGdWater::IsPlacable(CMatVector2(water.position.x, water.position.z), water.data.Level, water.type))
+        if (!WaterFitsAgain(water.position, water.data.Level, water.type))
             continue;
         CGdWater* created = CreateWater(water.position, water.data, uint8_t(water.type));
         if (!created) continue;

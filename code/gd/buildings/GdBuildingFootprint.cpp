@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -207,6 +208,16 @@ std::vector<CGdBuildingFootprint::SSample> CGdBuildingFootprint::GroundSamples(b
         const int32_t hn = HalfUp(span.count);
         for (int32_t j = 0; j < hn; ++j) samples.push_back({hx0 + j, hz});
     }
+    // The field wraps its indices: a footprint wholly off the map would level ground on the far side of it.
+    const CGdWorld* world = CGdIdAdministration::HasInstance() ? CGdIdAdministration::GetInstance().GetWorld() : nullptr;
+    if (world) {
+        const CGeoHeightField& field = world->GetHeightField();
+        const auto onField = [&field](const SSample& sample) {
+            return sample.x >= 0 && sample.z >= 0 && uint32_t(sample.x) < field.GetColumns() &&
+                   uint32_t(sample.z) < field.GetRows();
+        };
+        if (std::none_of(samples.begin(), samples.end(), onField)) samples.clear();
+    }
     return samples;
 }
 
@@ -274,6 +285,10 @@ void CGdBuildingFootprint::ClearGrassUnderBuilding(const CGdBuilding& building) 
 }
 
 bool CGdBuildingFootprint::SettleBuildingGround() {
+    return SettleBuildingGround(nullptr);
+}
+
+bool CGdBuildingFootprint::SettleBuildingGround(const std::vector<SSample>* site) {
     CGdIdAdministration& ids = CGdIdAdministration::GetInstance();
     CGdWorld* world = ids.GetWorld();
     if (!world || world->GetHeightField().IsEmpty()) return false;
@@ -297,6 +312,7 @@ bool CGdBuildingFootprint::SettleBuildingGround() {
         buildings.push_back(building);
         areas.push_back(footprint.GroundSamples((building->GetFlags() & CGdBuilding::FLAG_FLATTEN) != 0));
     }
+    if (site) KeepGroundsMeeting(*site, key, buildings, areas);
     // The last building whose ground holds each sample: no later levelling moves what a building holds last.
     std::unordered_map<uint64_t, size_t> last;
     for (size_t i = 0; i < areas.size(); ++i)
@@ -332,8 +348,50 @@ bool CGdBuildingFootprint::SettleBuildingGround() {
     return true;
 }
 
+void CGdBuildingFootprint::KeepGroundsMeeting(const std::vector<SSample>& site,
+                                              const std::function<uint64_t(const SSample&)>& key,
+                                              std::vector<CGdBuilding*>& buildings,
+                                              std::vector<std::vector<SSample>>& areas) {
+    std::unordered_map<uint64_t, std::vector<size_t>> holders;
+    for (size_t i = 0; i < areas.size(); ++i)
+        for (const SSample& sample : areas[i]) {
+            std::vector<size_t>& list = holders[key(sample)];
+            if (list.empty() || list.back() != i) list.push_back(i);
+        }
+    std::vector<bool> kept(areas.size(), false);
+    std::unordered_set<uint64_t> reached;
+    std::vector<size_t> pending;
+    auto reach = [&](const SSample& sample) {
+        if (!reached.insert(key(sample)).second) return;
+        const auto found = holders.find(key(sample));
+        if (found == holders.end()) return;
+        for (size_t i : found->second)
+            if (!kept[i]) {
+                kept[i] = true;
+                pending.push_back(i);
+            }
+    };
+    for (const SSample& sample : site) reach(sample);
+    while (!pending.empty()) {
+        const size_t i = pending.back();
+        pending.pop_back();
+        for (const SSample& sample : areas[i]) reach(sample);
+    }
+    size_t next = 0;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        if (!kept[i]) continue;
+        if (next != i) {
+            buildings[next] = buildings[i];
+            areas[next] = std::move(areas[i]);
+        }
+        ++next;
+    }
+    buildings.resize(next);
+    areas.resize(next);
+}
+
 void CGdBuildingFootprint::LevelGroundForModel(const CResModelList& models, const CMatVector3& position, float angle,
-                                               bool bare) {
+                                               bool bare, const std::optional<SPlace>& left) {
     CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
     if (!world) return;
     CGdBuildingFootprint footprint(false);
@@ -343,6 +401,14 @@ void CGdBuildingFootprint::LevelGroundForModel(const CResModelList& models, cons
     // The grown footprint holds the bare one: a load clears no more, whichever way the flatten flag is set.
     world->ClearGrassUnderFootprint(footprint.GetFootprintMargin1(), float(footprint.m_OffsetX),
                                     float(footprint.m_OffsetZ));
-    // What a load of the world then does, so the first save already holds what every load gives.
-    SettleBuildingGround();
+    // What a load then does to the buildings whose grounds meet the site, or the place the building left
+    // (their last levelling may have been its own), directly or through one another; ground under the
+    // others stays as the user shaped it.
+    std::vector<SSample> site = footprint.GroundSamples(false);
+    if (left) {
+        footprint.SetTransform(left->position, left->angle);
+        const std::vector<SSample> before = footprint.GroundSamples(false);
+        site.insert(site.end(), before.begin(), before.end());
+    }
+    SettleBuildingGround(&site);
 }

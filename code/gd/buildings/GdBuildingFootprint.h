@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "GeoRasterizer.h"
 #include "MatMatrix43.h"
+#include "MatVector3.h"
 
 class CGdBuilding;
 class CGdEntityPositioned;
@@ -15,7 +18,6 @@ class CGeoHeightField;
 class CGeoMesh;
 class CResModelList;
 struct CGeoAABox;
-struct CMatVector3;
 
 // The fine cells (0.7 × 0.7 world units, half a world cell) a building's collision mesh covers at a
 // position and angle, rasterised top-down with the building placed at (35, 0, 35) and shifted to its place
@@ -78,11 +80,18 @@ public:
     // rounding; once every building's own samples are level, a second call changes nothing. The buildings
     // standing on moved ground are put on it again. True when it levelled.
     static bool SettleBuildingGround();
+    // Where a building stood and which way it faced.
+    struct SPlace {
+        CMatVector3 position;
+        float angle = 0.0f;
+    };
     // The editor's building tools, for a model (its building may already be an entity): levels the ground
     // under it (unless it is level already) and clears the grass under the margin-1 footprint, then levels
-    // the world's buildings as a load does (SettleBuildingGround), so that a load finds nothing left to
-    // change.
-    static void LevelGroundForModel(const CResModelList& models, const CMatVector3& position, float angle, bool bare);
+    // as a load does (SettleBuildingGround) the buildings whose grounds share samples with the margin-1
+    // footprint, or with the one at `left` (where a moved building stood), directly or through one another:
+    // a load finds nothing left to change there. Ground under the other buildings stays as it is.
+    static void LevelGroundForModel(const CResModelList& models, const CMatVector3& position, float angle, bool bare,
+                                    const std::optional<SPlace>& left = std::nullopt);
 
     // --- placement, construction and removal ---
     // Whether the footprint's place is free for the owner: path grid, world cells, entities.
@@ -107,8 +116,14 @@ private:
         int32_t x, z;
     };
     // The height samples under the bare (or margin-1) footprint, in span order (a sample reached from two spans
-    // comes twice).
+    // comes twice); none for a footprint wholly off the map.
     std::vector<SSample> GroundSamples(bool bare);
+    // SettleBuildingGround over the buildings whose grounds share samples with `site` (all with null).
+    static bool SettleBuildingGround(const std::vector<SSample>* site);
+    // Keeps, in order, the buildings whose grounds (`areas`) meet the site's samples, directly or through one
+    // another; samples compare by `key`.
+    static void KeepGroundsMeeting(const std::vector<SSample>& site, const std::function<uint64_t(const SSample&)>& key,
+                                   std::vector<CGdBuilding*>& buildings, std::vector<std::vector<SSample>>& areas);
     // Their 32-bit float sum in order over their count; 0 for none.
     static float AverageHeight(const CGeoHeightField& field, const std::vector<SSample>& samples);
     static void SetGround(CGdWorld& world, const std::vector<SSample>& samples, float height);

@@ -120,6 +120,13 @@ void CGdWater::Crc(CBaseStreamOutput& checksum) const {
 
 // --- the area ---
 
+bool CGdWater::IsOffMap(const CMatVector2& point) {
+    const CGdWorld* world = World();
+    if (!world) return true;
+    const SWaterCell cell = StartCell(CMatVector3(point.x, 0.0f, point.y));
+    return !world->GetWorldFlags().Contains(cell.x, cell.z);
+}
+
 void CGdWater::CreateArea(bool rejoin) {
     CGdWorld* world = World();
     if (!world) return;

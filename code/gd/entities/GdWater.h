@@ -59,6 +59,9 @@ public:
     // 1.0 of a flooded point). Reasons for a refusal go to the log (module "GD", WARN). False without a
     // world.
     static bool IsPlacable(const CMatVector2& point, float level, uint32_t formatVersion);
+    // Whether the flood of a water at the ground point (x, z) starts off the map, so that it covers no cell
+    // (IsPlacable refuses such a point). True without a world.
+    static bool IsOffMap(const CMatVector2& point);
     // The cell index of a whole (floored or truncated) cell coordinate; one no map reaches, or NaN, gives -1,
     // a cell off every map, so such a water floods and clears nothing.
     static int64_t CellOf(double whole);

@@ -136,9 +136,9 @@ void CGdEntityPositioned::KeepReadPlacementDefined() {
         impossible += text;
         value = fallback;
     };
-    keep("WorldPosition", 'x', m_WorldPosition.x, 0.0f);
+    keep("WorldPosition", 'x', m_WorldPosition.x, kOffMap);
     keep("WorldPosition", 'y', m_WorldPosition.y, 0.0f);
-    keep("WorldPosition", 'z', m_WorldPosition.z, 0.0f);
+    keep("WorldPosition", 'z', m_WorldPosition.z, kOffMap);
     keep("VisPosition", 'x', m_VisPosition.x, m_WorldPosition.x);
     keep("VisPosition", 'y', m_VisPosition.y, m_WorldPosition.y);
     keep("VisPosition", 'z', m_VisPosition.z, m_WorldPosition.z);

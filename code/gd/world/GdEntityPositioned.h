@@ -39,6 +39,10 @@ public:
     // A value read from a file as a replacement report shows it: the shortest text that reads back as the
     // same float, so one just beyond the limit does not look like the limit itself.
     static std::string ReadValueText(float value);
+    // Where a read ground coordinate (x or z) no map can hold is replaced: left of or below every map, so
+    // the entity makes no area and no footprint (no ground levelled, no water flooded, no grass cleared)
+    // until it is moved; saved there, it reads back as it was.
+    static constexpr float kOffMap = -1000.0f;
 
     // A new entity (new id) at `position` with heading `heading`; the default box (−1, 0, −1)–(1, 10, 1).
     // Inserted into the spatial index.
@@ -46,8 +50,8 @@ public:
     // Read after the factory took category and sub-category: the entity record, then this level's record,
     // then the insertion into the spatial index. A position or angle read that is not finite or lies beyond
     // kPositionLimit is reported as a critical error naming the entity and the value, and the entity is kept
-    // at a defined place: such a position component becomes 0, such a visual one the position's, such an
-    // angle 0. Throws std::runtime_error
+    // at a defined place: such a ground coordinate becomes kOffMap, such a height 0, such a visual one the
+    // position's, such an angle 0. Throws std::runtime_error
     // "CGdEntity::CGdEntityPositioned: mapfile: wrong version!" or "...: savegame: wrong version!" on an
     // unknown version, and the errors of the entity base and the stream; what was built is released.
     CGdEntityPositioned(uint32_t category, uint32_t subCategory, CBaseStreamInput& in, int mode,

@@ -425,20 +425,68 @@ TEST_F(FootprintTest, DenselyOverlappingBuildingsReachAFixedPointOnTheFirstLoad)
     }
 }
 
-// Levelling for a model (the editor's building tools) ends with what a load of the world does: a building
-// whose ground changed after its load, even far from the site, is levelled now rather than by the next load.
-TEST_F(FootprintTest, LevellingForAModelLeavesWhatALoadGives) {
-    std::vector<CGdBuilding*> buildings;
-    for (const float at : {35.0f, 70.0f}) {
-        buildings.push_back(ReadBuilding(kTower, at, at, false));
-        ASSERT_NE(buildings.back(), nullptr);
+// Levelling for a model (the editor's building tools) ends with what a load does to the buildings whose
+// grounds meet the site, directly (the tower at 35) or through another (the one at 32.2, whose samples 22..24
+// meet the first's 24..26 but not the site's 26..28); a far building's ground, shaped after the load, stays as
+// it is until the next load.
+TEST_F(FootprintTest, LevellingForAModelLevelsTheBuildingsItsSiteMeetsAndLeavesTheOthers) {
+    std::vector<CGdBuilding*> group;
+    for (const float at : {35.0f, 32.2f}) {
+        group.push_back(ReadBuilding(kTower, at, 35.0f, false));
+        ASSERT_NE(group.back(), nullptr);
     }
+    CGdBuilding* far = ReadBuilding(kTower, 70.0f, 70.0f, false);
+    ASSERT_NE(far, nullptr);
     ShapeAllHeights([](int x, int z) { return 10.0f + float((x * 5 + z * 3) % 7) * 0.29f; });
+    const std::vector<float> shaped = AllHeights();
     CGdBuildingFootprint::LevelGroundForModel(Db().BuildingGetRTS(kTower).GetModelList(),
                                               CMatVector3(37.8f, 0.0f, 35.0f), 0.0f, false);
-    ExpectLoadedGround(buildings);
     const std::vector<float> placed = AllHeights();
-    EXPECT_FALSE(LoadAgain(buildings));
+    // The chained tower's own samples were uneven: it was levelled too.
+    EXPECT_NE(HeightAt(22, 25), shaped[size_t(25 * kWorldCells + 22)]);
+    ExpectLoadedGround(group);
+    for (int z = 45; z <= 53; ++z)
+        for (int x = 45; x <= 53; ++x)
+            EXPECT_EQ(HeightAt(x, z), shaped[size_t(z * kWorldCells + x)]) << x << " " << z;
+    // Without the far one a load changes nothing more; with it, the next load levels its ground.
+    delete far;
+    EXPECT_FALSE(LoadAgain(group));
     EXPECT_EQ(AllHeights(), placed);
-    for (CGdBuilding* building : buildings) delete building;
+    for (CGdBuilding* building : group) delete building;
+}
+
+// The height field wraps its indices, so a footprint wholly off the map (beyond either edge, far off, or where
+// a place read that no map holds was kept) would level ground on the far side of the map: it levels nothing
+// and clears no grass, on a load and for the tools alike. A footprint reaching onto the map from beyond its
+// edge is levelled as before.
+TEST_F(FootprintTest, AFootprintWhollyOffTheMapLevelsNoGroundAndClearsNoGrass) {
+    const float beyond = float(kWorldCells) * 1.4f + 10.0f;
+    const std::pair<float, float> places[] = {
+        {CGdEntityPositioned::kOffMap, 35.0f}, {35.0f, CGdEntityPositioned::kOffMap}, {beyond, 35.0f},
+        {35.0f, beyond},                       {1.0e9f, 1.0e9f},                       {-1.0e9f, 35.0f}};
+    for (const auto& [x, z] : places) {
+        SCOPED_TRACE(testing::Message() << x << " " << z);
+        ShapeAllHeights([](int column, int row) { return 10.0f + float((column * 5 + row * 3) % 7) * 0.29f; });
+        GrowGrassEverywhere();
+        const std::vector<float> shaped = AllHeights();
+        for (const bool flatten : {false, true}) {
+            CGdBuilding* building = ReadBuilding(kTower, x, z, flatten);
+            ASSERT_NE(building, nullptr);
+            EXPECT_FALSE(CGdBuildingFootprint::SettleBuildingGround());
+            CGdBuildingFootprint::ApplyBuildingFootprint(*building);
+            CGdBuildingFootprint::LevelGroundForModel(building->GetModelList(), building->GetWorldPosition(), 0.0f,
+                                                      flatten);
+            delete building;
+        }
+        EXPECT_EQ(AllHeights(), shaped);
+        for (int row = 0; row < kWorldCells; ++row)
+            for (int column = 0; column < kWorldCells; ++column) ASSERT_TRUE(Grass(column, row)) << column << " " << row;
+    }
+    // Reaching over the edge by a cell: levelled, the samples beyond wrapping as the field does.
+    ShapeAllHeights([](int column, int row) { return 10.0f + float((column * 5 + row * 3) % 7) * 0.29f; });
+    CGdBuilding* edge = ReadBuilding(kTower, -1.4f, 35.0f, false);
+    ASSERT_NE(edge, nullptr);
+    EXPECT_TRUE(CGdBuildingFootprint::SettleBuildingGround());
+    EXPECT_EQ(HeightAt(0, 25), HeightAt(kWorldCells - 1, 25));
+    delete edge;
 }

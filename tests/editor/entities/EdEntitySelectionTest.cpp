@@ -633,6 +633,49 @@ TEST_F(EdSelectionEditTest, AMovedBuildingLeavesTheGroundALoadGivesBesideAnother
     }
 }
 
+// A move levels the ground of the buildings whose grounds meet the new site or the old one, no other: ground
+// raised by hand under a far building stays as it is. A building kept off the map (where a place read that no
+// map holds put it) levels nothing there, and once moved onto the map its site is levelled as any other.
+TEST_F(EdSelectionEditTest, AMoveLevelsOnlyTheGroundAroundItsSitesAndABuildingOffTheMapNone) {
+    CGdWorld& world = *Admin().GetWorld();
+    const CGeoHeightField& field = world.GetHeightField();
+    CGdBuilding* far = Building(kTower, 80.0f, 80.0f);
+    CGdBuilding* kept = Building(kTower, CGdEntityPositioned::kOffMap, 20.0f);
+    CGdBuildingFootprint::SettleBuildingGround();
+    CGdWorldGrid grid;
+    world.GetGridAccess(grid);
+    for (uint32_t row = 0; row < field.GetRows(); ++row)
+        for (uint32_t column = 0; column < field.GetColumns(); ++column)
+            grid.SetHeight(CMatVector2(float(column), float(row)), 3.0f + float((column * 5 + row * 3) % 7) * 0.29f);
+    world.Commit(grid);
+    auto heights = [&field] {
+        std::vector<float> all;
+        for (uint32_t row = 0; row < field.GetRows(); ++row)
+            for (uint32_t column = 0; column < field.GetColumns(); ++column) all.push_back(field.GetSample(column, row));
+        return all;
+    };
+    const std::vector<float> shaped = heights();
+
+    Select({kept});
+    selection->BeginModify();
+    CEdMouseToolSelect::StampBuildings();
+    EXPECT_EQ(heights(), shaped);
+    ASSERT_EQ(selection->MoveSelectedTo(35.0f, 30.0f, CMatVector3(), false), 1);
+    EXPECT_EQ(kept->GetWorldPosition().x, 35.0f);
+    CEdMouseToolSelect::StampBuildings();
+    selection->EndModify();
+    EXPECT_EQ(field.GetSample(24, 21), field.GetSample(25, 21));
+    EXPECT_EQ(field.GetSample(25, 22), field.GetSample(25, 21));
+    EXPECT_NE(heights(), shaped);
+    // Around the far tower (samples 56..58) nothing moved.
+    for (uint32_t row = 50; row < field.GetRows(); ++row)
+        for (uint32_t column = 50; column < field.GetColumns(); ++column)
+            EXPECT_EQ(field.GetSample(column, row), shaped[row * field.GetColumns() + column]) << column << " " << row;
+    EXPECT_TRUE(CGdBuildingFootprint::SettleBuildingGround());  // the next load levels the far one
+    EXPECT_NE(field.GetSample(57, 57), shaped[57 * field.GetColumns() + 57]);
+    (void)far;
+}
+
 TEST_F(EdSelectionEditTest, TheUndoEntryCapturesEachEntityOncePerKindHoweverLargeTheSelection) {
     std::vector<CGdObject*> crates;
     for (int i = 0; i < 40; ++i) crates.push_back(CreateObject(kCrate, CMatVector3(5.0f + float(i), 0.0f, 30.0f), 0.0f));

@@ -45,6 +45,7 @@
 #include "EdUndoRedoModifyTerrain.h"
 #include "FmtChunkFile.h"
 #include "FsFileSystem.h"
+#include "GdByteGrid.h"
 #include "GdEntity.h"
 #include "GdEntityIterator.h"
 #include "GdFigure.h"
@@ -713,6 +714,36 @@ TEST_F(MainWindowMapRoadsTest, AWaterThatNoLongerFitsStopsTheSaveAndStaysInTheMa
     EXPECT_FALSE(fs::exists(maps / "wet.map"));
     // Save as keeps the chosen path in the recent list also when the save stopped.
     EXPECT_EQ(window->GetRecentFiles().front(), Q(maps / "wet"));
+}
+
+// A water kept off the map (where a map from elsewhere placed it beyond every map) floods nothing and is no
+// leaking flood: the save keeps it where it is, and the map it writes opens with it there again. Moved onto
+// the map, it is tested as any other.
+TEST_F(MainWindowMapRoadsTest, AWaterKeptOffTheMapIsSavedWhereItIs) {
+    CGdWater::SWaterData data;
+    data.Level = 50.0f;
+    for (const CMatVector3& at : {CMatVector3(CGdEntityPositioned::kOffMap, 0.0f, 100.0f),
+                                  CMatVector3(100.0f, 0.0f, CGdEntityPositioned::kOffMap)})
+        CreateWater(at, data, 5);
+    SaveAs("kept");
+    EXPECT_EQ(prompt.Records().size(), 1u);  // the file dialog alone
+    ASSERT_TRUE(fs::exists(maps / "kept.map"));
+    ASSERT_TRUE(window->LoadMap(Q(maps / "kept.map")));
+    ASSERT_EQ(WaterCount(), 2);
+    CGdEntityIterator waters(CGdEntity::CATEGORY_WATER);
+    while (const auto* water = dynamic_cast<const CGdWater*>(waters.Next()))
+        EXPECT_TRUE(water->GetWorldPosition().x == CGdEntityPositioned::kOffMap ||
+                    water->GetWorldPosition().z == CGdEntityPositioned::kOffMap);
+    const CGdByteGrid& flags = World().GetWorldFlags();
+    for (uint32_t row = 0; row < flags.GetHeight(); ++row)
+        for (uint32_t column = 0; column < flags.GetWidth(); ++column)
+            ASSERT_EQ(flags.Get(column, row) & CGdWorld::FLAG_WATER, 0) << column << " " << row;
+    // On the map, above every ground: the flood leaks, and the save stops as for any such water.
+    CreateWater({100.0f, 0.0f, 100.0f}, data, 5);
+    const size_t asked = prompt.Records().size();
+    window->OnSaveMap();
+    ASSERT_EQ(prompt.Records().size(), asked + 1);
+    EXPECT_EQ(prompt.Last().text, QStringLiteral("Failed to update Water! see logfile for details!"));
 }
 
 TEST_F(MainWindowMapRoadsTest, AWaterThatFitsIsPlacedAgainAndSaved) {

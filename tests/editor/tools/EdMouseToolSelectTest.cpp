@@ -285,6 +285,26 @@ TEST_F(EdMouseToolSelectTest, TheRightButtonMovesTheSelectionUnderTheMouse) {
     EXPECT_EQ(placed[13]->GetWorldPosition().x, 23.0f);
 }
 
+// A selection off the map (where a map from elsewhere put it) is grabbed at its centre, so the move brings it to
+// the mouse on the map; grabbed by the offset it would stay off the map, where the move leaves entities alone.
+TEST_F(EdMouseToolSelectTest, ASelectionOffTheMapComesToTheMouse) {
+    placed[1]->SetPosition(CMatVector3(CGdEntityPositioned::kOffMap, 0.0f, 20.0f));
+    selection->SetSelection({placed[1]->GetRef()});
+    SPickResult pick;
+    pick.hitX = 26.5f;
+    pick.hitZ = 28.0f;
+    widget->SetPick(pick);
+    Mouse(QEvent::MouseButtonPress, Qt::RightButton, 5, 5);
+    EXPECT_EQ(tool->GetGrabOffset(), CMatVector3(0.0f, 0.0f, 0.0f));
+    pick.hitX = 36.5f;
+    pick.hitZ = 18.0f;
+    widget->SetPick(pick);
+    Mouse(QEvent::MouseMove, Qt::RightButton, 9, 9);
+    EXPECT_EQ(placed[1]->GetWorldPosition().x, 36.5f);
+    EXPECT_EQ(placed[1]->GetWorldPosition().z, 18.0f);
+    Mouse(QEvent::MouseButtonRelease, Qt::RightButton, 9, 9);
+}
+
 TEST_F(EdMouseToolSelectTest, TheMiddleButtonTurnsTheSelectionByMouseMovement) {
     selection->SetSelection({placed[3]->GetRef()});
     // Continuous: 0.1 per event, a sideways move backwards; Shift at the last update turns the pitch.

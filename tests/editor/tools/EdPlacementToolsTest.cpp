@@ -446,6 +446,27 @@ TEST_F(PlacementToolTest, AHallPlacedBesideAnotherOnAHillsideKeepsTheFirstOnItsO
     EXPECT_FALSE(CGdBuildingFootprint::SettleBuildingGround());
 }
 
+// Ground raised by hand under a placed building after its placement stays as the user shaped it when another
+// building is placed far from it; the next load levels it.
+TEST_F(PlacementToolTest, APlacementLeavesTheGroundUnderAFarBuildingAsTheUserShapedIt) {
+    SetAllHeights(2.0f);
+    building.SetValue(Palette(2, kHut, 0));
+    Click(building, 40.0f, 50.0f);
+    ASSERT_EQ(created.size(), 1u);
+    // Under the hut's own cells (samples 28..29 of rows 35..36).
+    SetHeight(28, 35, 3.78f);
+    SetHeight(29, 36, 2.5f);
+    std::vector<float> shaped;
+    for (int z = 0; z < kWorldCells; ++z)
+        for (int x = 0; x < kWorldCells; ++x) shaped.push_back(HeightAt(x, z));
+    Click(building, 120.0f, 120.0f);
+    ASSERT_EQ(created.size(), 2u);
+    for (int z = 25; z < 45; ++z)
+        for (int x = 20; x < 40; ++x) EXPECT_EQ(HeightAt(x, z), shaped[size_t(z * kWorldCells + x)]) << x << " " << z;
+    EXPECT_TRUE(CGdBuildingFootprint::SettleBuildingGround());
+    EXPECT_EQ(HeightAt(28, 35), HeightAt(29, 36));
+}
+
 TEST_F(PlacementToolTest, ABuildingOnTakenGroundIsRefusedSilently) {
     shapes.free = false;
     building.SetValue(Palette(2, kHut, 0));
