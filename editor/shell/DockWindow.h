@@ -27,8 +27,13 @@ public:
     // Installs `panel` (which the dock then owns) with the caption. Precondition: the panel has its size.
     void SetPanel(QWidget* panel, const std::string& caption);
     const QSize& GetDockedSize() const { return m_DockedSize; }
-    // The panel; null before SetPanel.
-    QWidget* GetPanelWidget() const { return widget(); }
+    // The panel; null before SetPanel. The dock's widget holds it, and scrolls it only when the dock gets
+    // less room than the panel's least size (SetRoom).
+    QWidget* GetPanelWidget() const { return m_pPanelWidget; }
+    // The most the dock's content may need (the guard's cap on a screen too small for the panel); a larger
+    // panel scrolls. Unlimited by default.
+    void SetRoom(const QSize& room);
+    QSize GetRoom() const;
 
     // Shows the dock (as show() does) and raises it among docks tabbed with it.
     void Open();
@@ -80,8 +85,11 @@ private:
     void HideKeepingSizes(QMainWindow& window, Qt::DockWidgetArea area);
 
     QSize m_DockedSize;
+    QWidget* m_pPanelWidget = nullptr;
     bool m_SizePending = true;
     bool m_Placing = false;
+    // Floating as Qt last announced it (topLevelChanged).
+    bool m_Floating = false;
 };
 
 // One dock window per panel class T (a QWidget taking its parent): creates the panel inside itself. The
