@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -265,12 +266,19 @@ TEST_F(DockWindowTest, AFloatingDockDroppedMostlyOffTheScreenComesBackOnIt) {
     dock->move(300, 300);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dock));
     const QRect free = dock->screen()->availableGeometry();
-    QRect dragged;
-    EdDragDockTitle(*dock, free.bottomRight() - QPoint(20, 8), [&] {
-        QTest::qWait(20);
-        dragged = dock->frameGeometry();
-    });
-    EXPECT_FALSE(free.contains(dragged));
+    const QPoint corner = free.bottomRight() - QPoint(20, 8);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Qt draws the floating title and drags the dock itself.
+        QRect dragged;
+        EdDragDockTitle(*dock, corner, [&] {
+            QTest::qWait(20);
+            dragged = dock->frameGeometry();
+        });
+        EXPECT_FALSE(free.contains(dragged));
+    } else {
+        // The window system drags it: the dock only learns where it ends.
+        dock->move(corner);
+    }
     QTest::qWait(100);
     EXPECT_TRUE(dock->isFloating());
     EXPECT_TRUE(free.contains(dock->frameGeometry()))
