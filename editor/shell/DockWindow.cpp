@@ -100,7 +100,6 @@ void CDockWindowBase::SetPanel(QWidget* panel, const std::string& caption) {
     QSize least = LeastSize(*panel);
     if (!panel->layout()) least = least.expandedTo(panel->size());
     panel->setMinimumSize(least.expandedTo(QSize(titleWidth, 0)));
-    m_pPanelWidget = panel;
     auto* scroller = new CDockScroller(this);
     scroller->setMaximumSize(panel->maximumSize());
     scroller->setWidget(panel);
@@ -148,6 +147,12 @@ void CDockWindowBase::TakePreferredSize(Qt::DockWidgetArea area) {
         window->resizeDocks({this}, {std::max(m_DockedSize.width(), LeastSize(*this).width())}, Qt::Horizontal);
     else
         window->resizeDocks({this}, {std::max(m_DockedSize.height(), LeastSize(*this).height())}, Qt::Vertical);
+}
+
+QWidget* CDockWindowBase::GetPanelWidget() const {
+    // A widget set in place of the scroller is the panel itself.
+    const auto* scroller = dynamic_cast<const CDockScroller*>(widget());
+    return scroller ? scroller->widget() : widget();
 }
 
 void CDockWindowBase::SetRoom(const QSize& room) {

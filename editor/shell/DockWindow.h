@@ -29,7 +29,7 @@ public:
     const QSize& GetDockedSize() const { return m_DockedSize; }
     // The panel; null before SetPanel. The dock's widget holds it, and scrolls it only when the dock gets
     // less room than the panel's least size (SetRoom).
-    QWidget* GetPanelWidget() const { return m_pPanelWidget; }
+    QWidget* GetPanelWidget() const;
     // The most the dock's content may need (the guard's cap on a screen too small for the panel); a larger
     // panel scrolls. Unlimited by default.
     void SetRoom(const QSize& room);
@@ -85,7 +85,6 @@ private:
     void HideKeepingSizes(QMainWindow& window, Qt::DockWidgetArea area);
 
     QSize m_DockedSize;
-    QWidget* m_pPanelWidget = nullptr;
     bool m_SizePending = true;
     bool m_Placing = false;
     // Floating as Qt last announced it (topLevelChanged).
