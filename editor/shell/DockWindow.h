@@ -8,8 +8,9 @@ class CDockGuard;
 class QMainWindow;
 
 // The dock window every tool and property panel of the editor lives in: always closable (docked or floating) and
-// hidden until shown. The panel is the dock's widget and gets at least its own minimum size (its layout's, or
-// for a panel placed by coordinates its designed size), so no control of it is ever cut: docks that do not fit
+// hidden until shown. The panel stands in the dock's widget, a scroll area that shows it alone while it gets at
+// least its own minimum size (its layout's, or for a panel placed by coordinates its designed size), and scrolls
+// it only on a screen too small for it, so no control of it is ever out of reach: docks that do not fit
 // one column (or row) of their area beside each other open a new one (setVisible). Docked at a side a dock is no
 // taller than its panel (+ 25 for the title) and opens at its panel's width; at the top or bottom it opens at
 // its panel's height. The object name is what QMainWindow::saveState finds the dock by, so it must be set,
