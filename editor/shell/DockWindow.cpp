@@ -2,15 +2,20 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionDockWidget>
+#include <QTabBar>
 #include <QTimer>
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,6 +32,42 @@ QSize LeastSize(const QWidget& widget) {
     return widget.minimumSize().expandedTo(widget.minimumSizeHint());
 }
 
+// Holds a dock's panel. While the panel gets its least size it shows as the panel alone (no frame, no scroll
+// bars, no focus of its own, keys go on to the window); given less room (SetRoom) it scrolls the panel.
+class CDockScroller : public QScrollArea {
+public:
+    explicit CDockScroller(QWidget* parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("kv2DockScroller"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override {
+        return widget() ? widget()->sizeHint().expandedTo(LeastSize(*widget())) : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        if (!widget()) return QScrollArea::minimumSizeHint();
+        const QSize least = LeastSize(*widget());
+        QSize shown = least.boundedTo(m_Room);
+        // A scroll bar across the side that is cut.
+        if (shown.width() < least.width()) shown.rheight() += horizontalScrollBar()->sizeHint().height();
+        if (shown.height() < least.height()) shown.rwidth() += verticalScrollBar()->sizeHint().width();
+        return shown;
+    }
+    void SetRoom(const QSize& room) {
+        if (room == m_Room) return;
+        m_Room = room;
+        updateGeometry();
+    }
+    const QSize& GetRoom() const { return m_Room; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+
+private:
+    QSize m_Room{kNoLimit, kNoLimit};
+};
+
 }  // namespace
 
 namespace {
@@ -37,6 +78,7 @@ void WatchDock(QMainWindow& window, CDockWindowBase& dock);
 CDockWindowBase::CDockWindowBase(QWidget* parent) : QDockWidget(parent) {
     connect(this, &QDockWidget::dockLocationChanged, this, &CDockWindowBase::OnDockStateChanged);
     connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        m_Floating = floating;
         if (!floating) return;
         setOrientation(Qt::Horizontal);
         // A dock being dragged floats: wherever it lands next, it takes its panel's size there.
@@ -58,7 +100,10 @@ void CDockWindowBase::SetPanel(QWidget* panel, const std::string& caption) {
     QSize least = LeastSize(*panel);
     if (!panel->layout()) least = least.expandedTo(panel->size());
     panel->setMinimumSize(least.expandedTo(QSize(titleWidth, 0)));
-    setWidget(panel);
+    auto* scroller = new CDockScroller(this);
+    scroller->setMaximumSize(panel->maximumSize());
+    scroller->setWidget(panel);
+    setWidget(scroller);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -102,6 +147,21 @@ void CDockWindowBase::TakePreferredSize(Qt::DockWidgetArea area) {
         window->resizeDocks({this}, {std::max(m_DockedSize.width(), LeastSize(*this).width())}, Qt::Horizontal);
     else
         window->resizeDocks({this}, {std::max(m_DockedSize.height(), LeastSize(*this).height())}, Qt::Vertical);
+}
+
+QWidget* CDockWindowBase::GetPanelWidget() const {
+    // A widget set in place of the scroller is the panel itself.
+    const auto* scroller = dynamic_cast<const CDockScroller*>(widget());
+    return scroller ? scroller->widget() : widget();
+}
+
+void CDockWindowBase::SetRoom(const QSize& room) {
+    if (auto* scroller = dynamic_cast<CDockScroller*>(widget())) scroller->SetRoom(room);
+}
+
+QSize CDockWindowBase::GetRoom() const {
+    const auto* scroller = dynamic_cast<const CDockScroller*>(widget());
+    return scroller ? scroller->GetRoom() : QSize(kNoLimit, kNoLimit);
 }
 
 void CDockWindowBase::Open() {
@@ -229,6 +289,15 @@ public:
             if (floating) Forget(dock);
             Schedule();
         });
+        // A floating dock moved (dropped after a drag) or grown keeps to the screen.
+        dock.installEventFilter(this);
+    }
+
+    // After `dock` was hidden (by the user, or by Qt floating it): the docks moved to make room for it go
+    // back and the docks are fitted, at the next turn of the event loop.
+    void AfterHide(CDockWindowBase& dock) {
+        m_Hidden.emplace_back(&dock);
+        Schedule();
     }
 
     // Fits the docks to the window as it is; only what cannot fit makes it grow, up to what the screen leaves it.
@@ -242,6 +311,10 @@ public:
         const QSize budget = WindowBudget(window);
         const QSize size = window.size().boundedTo(budget);
         PinWindow(window);
+        // Docks scroll only while moving and tabbing cannot make them fit.
+        for (CDockWindowBase* dock :
+             window.findChildren<CDockWindowBase*>(QString(), Qt::FindDirectChildrenOnly))
+            dock->SetRoom(QSize(kNoLimit, kNoLimit));
         CDockWindowBase::FitLines(window, size, cause);
         window.layout()->invalidate();
         QSize need = window.layout()->totalMinimumSize();
@@ -250,6 +323,7 @@ public:
             window.layout()->invalidate();
             need = window.layout()->totalMinimumSize();
         }
+        if (!Fits(need, budget)) need = Squeeze(budget);
         m_Minimum = need.boundedTo(budget);
         SetExplicitMinimum(window, m_Minimum);
         window.layout()->activate();
@@ -257,6 +331,81 @@ public:
             window.resize(window.size().boundedTo(budget));
         KeepOnScreen(window);
         m_Fitted = {window.layout()->totalMinimumSize(), window.geometry()};
+    }
+
+    // What the docks need when those that the room cannot hold scroll: while the window needs more than
+    // `room` along a side, the dock that needs most along it (of the longest line, or of any column across
+    // it) gets that much less room, down to kLeastRoom, its tabs with it.
+    QSize Squeeze(const QSize& room) {
+        const int separator = m_Window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
+        std::vector<std::pair<const CDockWindowBase*, bool>>
+            spent;  // docks at their least room, and along which side
+        for (int pass = 0; pass < 80; ++pass) {
+            m_Window.layout()->invalidate();
+            const QSize need = m_Window.layout()->totalMinimumSize();
+            const bool across = need.width() > room.width();
+            const int over = across ? need.width() - room.width() : need.height() - room.height();
+            if (over <= 0) return need;
+            // The lines that add up along the side that is over: columns across, and the longest row along it
+            // (or the other way round).
+            std::vector<QDockWidget*> candidates;
+            int longest = -1;
+            for (Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea,
+                                            Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea}) {
+                const bool side = IsSideArea(area);
+                for (const auto& [position, docks] : OpenLines(m_Window, area, nullptr)) {
+                    std::vector<QDockWidget*> line;
+                    for (QDockWidget* dock : docks) {
+                        line.push_back(dock);
+                        for (QDockWidget* tab : m_Window.tabifiedDockWidgets(dock)) line.push_back(tab);
+                    }
+                    if (side != across) {
+                        // A line along the side that is over: only the longest counts.
+                        const int length = LineNeed(docks, side, separator).first;
+                        if (length < longest) continue;
+                        if (length > longest)
+                            candidates.erase(
+                                std::remove_if(candidates.begin(), candidates.end(),
+                                               [&](QDockWidget* d) {
+                                                   return IsSideArea(m_Window.dockWidgetArea(d)) == side;
+                                               }),
+                                candidates.end());
+                        longest = length;
+                    }
+                    candidates.insert(candidates.end(), line.begin(), line.end());
+                }
+            }
+            CDockWindowBase* largest = nullptr;
+            int largestLength = 0;
+            for (QDockWidget* dock : candidates) {
+                auto* ours = qobject_cast<CDockWindowBase*>(dock);
+                if (!ours || ours->isHidden() || ours->isFloating() ||
+                    std::find(spent.begin(), spent.end(),
+                              std::pair<const CDockWindowBase*, bool>(ours, across)) != spent.end())
+                    continue;
+                const QSize least = LeastSize(*ours);
+                const int length = across ? least.width() : least.height();
+                const int floor =
+                    across ? kLeastRoom.width() : kLeastRoom.height() + CDockWindowBase::kTitleHeight;
+                if (length > largestLength && length > floor) {
+                    largest = ours;
+                    largestLength = length;
+                }
+            }
+            if (!largest) return need;
+            const QSize panel = LeastSize(*largest->GetPanelWidget());
+            QSize cap = largest->GetRoom().boundedTo(panel);
+            if (across)
+                cap.setWidth(std::max(kLeastRoom.width(), cap.width() - over));
+            else
+                cap.setHeight(std::max(kLeastRoom.height(), cap.height() - over));
+            const QSize before = largest->GetRoom();
+            largest->SetRoom(QSize(cap.width() < panel.width() ? cap.width() : before.width(),
+                                   cap.height() < panel.height() ? cap.height() : before.height()));
+            if (largest->GetRoom() == before) spent.emplace_back(largest, across);
+        }
+        m_Window.layout()->invalidate();
+        return m_Window.layout()->totalMinimumSize();
     }
 
     void Record(CDockWindowBase& moved, CDockWindowBase* cause, Qt::DockWidgetArea area, QDockWidget* anchor) {
@@ -278,6 +427,9 @@ public:
 
 private:
     static constexpr const char* kName = "kv2DockGuard";
+    static constexpr int kDragPollMs = 50;
+    // The least a scrolling dock's content keeps.
+    static constexpr QSize kLeastRoom{120, 90};
 
     struct SMove {
         QPointer<CDockWindowBase> moved;
@@ -297,6 +449,15 @@ private:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &m_Window) {
+            const auto* dock = qobject_cast<QDockWidget*>(watched);
+            if (dock && dock->isFloating() &&
+                (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                 event->type() == QEvent::MouseButtonRelease ||
+                 event->type() == QEvent::NonClientAreaMouseButtonRelease))
+                Schedule();
+            return QObject::eventFilter(watched, event);
+        }
         switch (event->type()) {
             case QEvent::Resize:
             case QEvent::Show:
@@ -308,7 +469,39 @@ private:
     }
 
     void Schedule() {
-        if (!m_Running && !m_Timer.isActive()) m_Timer.start();
+        if (!m_Running && !m_Timer.isActive()) m_Timer.start(0);
+    }
+
+    // Whether the user drags a dock of the window (Qt's docks take the mouse while they are dragged).
+    bool Dragging() const {
+        const QWidget* grabber = QWidget::mouseGrabber();
+        return grabber && grabber->parentWidget() == &m_Window && qobject_cast<const QDockWidget*>(grabber);
+    }
+
+    // Whether the user can reach the docked, shown dock: it stands whole on the window, or behind a tab the
+    // window shows. (Measured on the laid-out window.)
+    bool Reachable(QDockWidget& dock) const {
+        if (m_Window.dockWidgetArea(&dock) == Qt::NoDockWidgetArea) return false;
+        if (!dock.geometry().isEmpty() && m_Window.rect().contains(dock.geometry())) return true;
+        for (const QTabBar* bar : m_Window.findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (bar->isVisible())
+                for (int i = 0; i < bar->count(); ++i)
+                    if (bar->tabData(i).value<quintptr>() == quintptr(&dock)) return true;
+        return false;
+    }
+
+    // A dock shown and docked that the user cannot reach is placed again as a dock that opens is.
+    void PlaceLostDocks() {
+        QCoreApplication::sendPostedEvents(&m_Window, QEvent::LayoutRequest);
+        m_Window.layout()->activate();
+        for (CDockWindowBase* dock :
+             m_Window.findChildren<CDockWindowBase*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (dock->isHidden() || dock->isFloating() || Reachable(*dock)) continue;
+            const Qt::DockWidgetArea area = m_Window.dockWidgetArea(dock);
+            m_Window.removeDockWidget(dock);
+            m_Window.addDockWidget(area == Qt::NoDockWidgetArea ? Qt::RightDockWidgetArea : area, dock);
+            dock->Open();
+        }
     }
 
     void Forget(const CDockWindowBase& dock) {
@@ -342,8 +535,17 @@ private:
 
     void Run() {
         if (m_Running || !m_Window.isVisible()) return;
+        // While a dock is dragged, Qt keeps a copy of the layout that each move starts from: nothing may
+        // change the layout until the dock is dropped.
+        if (Dragging()) {
+            m_Timer.start(kDragPollMs);
+            return;
+        }
         m_Running = true;
+        for (const QPointer<CDockWindowBase>& dock : std::exchange(m_Hidden, {}))
+            if (dock && (dock->isHidden() || dock->isFloating())) ReturnMovedBy(*dock);
         KeepViewLeast();
+        PlaceLostDocks();
         if (!Settled()) Fit(nullptr);
         for (QDockWidget* dock : m_Window.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (dock->isFloating() && dock->isVisible()) {
@@ -365,6 +567,8 @@ private:
     QSize m_Minimum;
     std::pair<QSize, QRect> m_Fitted;
     std::vector<SMove> m_Moves;
+    // Docks hidden since the last run, whose moved docks go back.
+    std::vector<QPointer<CDockWindowBase>> m_Hidden;
 };
 
 namespace {
@@ -439,7 +643,11 @@ void CDockGuard::ReturnMovedBy(const CDockWindowBase& cause) {
 void CDockWindowBase::setVisible(bool visible) {
     auto* window = qobject_cast<QMainWindow*>(parentWidget());
     const Qt::DockWidgetArea area = window ? window->dockWidgetArea(this) : Qt::NoDockWidgetArea;
-    const bool placed = !m_Placing && window && window->isVisible() && !isFloating() && area != Qt::NoDockWidgetArea;
+    // Qt shows a dock it docks again (a double click, the float button, a drop) before it announces the
+    // change: it puts the dock back in its place itself, and the guard fits the docks once it is done.
+    const bool redocking = m_Floating && !isFloating();
+    const bool placed = !m_Placing && !redocking && window && window->isVisible() && !isFloating() &&
+                        area != Qt::NoDockWidgetArea;
     if (!placed || visible == !isHidden()) {
         QDockWidget::setVisible(visible);
         return;
@@ -447,9 +655,10 @@ void CDockWindowBase::setVisible(bool visible) {
     CDockGuard& guard = CDockGuard::Of(*window);
     m_Placing = true;
     if (!visible) {
+        // Qt also hides a dock it is about to float, while it holds the dock's place in the layout: the docks
+        // are only resized now, moved at the next turn of the event loop.
         HideKeepingSizes(*window, area);
-        guard.ReturnMovedBy(*this);
-        guard.Fit(nullptr);
+        guard.AfterHide(*this);
         m_Placing = false;
         return;
     }

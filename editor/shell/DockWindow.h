@@ -8,8 +8,9 @@ class CDockGuard;
 class QMainWindow;
 
 // The dock window every tool and property panel of the editor lives in: always closable (docked or floating) and
-// hidden until shown. The panel is the dock's widget and gets at least its own minimum size (its layout's, or
-// for a panel placed by coordinates its designed size), so no control of it is ever cut: docks that do not fit
+// hidden until shown. The panel stands in the dock's widget, a scroll area that shows it alone while it gets at
+// least its own minimum size (its layout's, or for a panel placed by coordinates its designed size), and scrolls
+// it only on a screen too small for it, so no control of it is ever out of reach: docks that do not fit
 // one column (or row) of their area beside each other open a new one (setVisible). Docked at a side a dock is no
 // taller than its panel (+ 25 for the title) and opens at its panel's width; at the top or bottom it opens at
 // its panel's height. The object name is what QMainWindow::saveState finds the dock by, so it must be set,
@@ -27,8 +28,13 @@ public:
     // Installs `panel` (which the dock then owns) with the caption. Precondition: the panel has its size.
     void SetPanel(QWidget* panel, const std::string& caption);
     const QSize& GetDockedSize() const { return m_DockedSize; }
-    // The panel; null before SetPanel.
-    QWidget* GetPanelWidget() const { return widget(); }
+    // The panel; null before SetPanel. The dock's widget holds it, and scrolls it only when the dock gets
+    // less room than the panel's least size (SetRoom).
+    QWidget* GetPanelWidget() const;
+    // The most the dock's content may need (the guard's cap on a screen too small for the panel); a larger
+    // panel scrolls. Unlimited by default.
+    void SetRoom(const QSize& room);
+    QSize GetRoom() const;
 
     // Shows the dock (as show() does) and raises it among docks tabbed with it.
     void Open();
@@ -82,6 +88,8 @@ private:
     QSize m_DockedSize;
     bool m_SizePending = true;
     bool m_Placing = false;
+    // Floating as Qt last announced it (topLevelChanged).
+    bool m_Floating = false;
 };
 
 // One dock window per panel class T (a QWidget taking its parent): creates the panel inside itself. The

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 
 #include "DockWindow.h"
 #include "EdCutWidgetKit.h"
+#include "EdDockTestKit.h"
 #include "EdFormTestKit.h"
 
 namespace {
@@ -59,7 +61,9 @@ TEST_F(DockWindowTest, StartsHiddenClosableWithThePanelInside) {
     EXPECT_EQ(dock->windowTitle(), QStringLiteral("Texture Settings"));
     EXPECT_EQ(dock->objectName(), QStringLiteral("CEdTextureSettings"));
     EXPECT_EQ(dock->GetPanelWidget(), dock->GetPanel());
-    EXPECT_EQ(dock->widget(), dock->GetPanel());
+    // The dock's widget holds the panel (and scrolls it only when the dock gets less room than it needs).
+    ASSERT_NE(dock->widget(), nullptr);
+    EXPECT_TRUE(dock->widget()->isAncestorOf(dock->GetPanel()));
     EXPECT_EQ(dock->GetDockedSize(), QSize(200, 325));
     // A panel placed by coordinates keeps its whole size.
     EXPECT_EQ(dock->GetPanel()->minimumSize(), QSize(200, 300));
@@ -247,6 +251,40 @@ TEST_F(DockWindowTest, ADockOpensWideEnoughForItsTitle) {
     EXPECT_LE(EdDockTitleNeed(*dock), dock->width());
 }
 
+// A floating dock dragged by its title until most of it lies past the screen's corner follows the pointer
+// while it is dragged and comes back whole onto the screen when it is dropped.
+TEST_F(DockWindowTest, AFloatingDockDroppedMostlyOffTheScreenComesBackOnIt) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget(&window));
+    auto* dock = new CDockWindow<CSmallPanel>(&window, "Brush settings", "CEdBrushSettings");
+    window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    window.setGeometry(20, 20, 700, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    dock->Open();
+    dock->setFloating(true);
+    dock->move(300, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dock));
+    const QRect free = dock->screen()->availableGeometry();
+    const QPoint corner = free.bottomRight() - QPoint(20, 8);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Qt draws the floating title and drags the dock itself.
+        QRect dragged;
+        EdDragDockTitle(*dock, corner, [&] {
+            QTest::qWait(20);
+            dragged = dock->frameGeometry();
+        });
+        EXPECT_FALSE(free.contains(dragged));
+    } else {
+        // The window system drags it: the dock only learns where it ends.
+        dock->move(corner);
+    }
+    QTest::qWait(100);
+    EXPECT_TRUE(dock->isFloating());
+    EXPECT_TRUE(free.contains(dock->frameGeometry()))
+        << dock->frameGeometry().x() << "," << dock->frameGeometry().y();
+}
+
 // A main window as the editor builds it: three docks, all added at the left.
 struct SLayoutWindow {
     QMainWindow window;
@@ -286,6 +324,35 @@ TEST_F(DockWindowTest, SavedLayoutIsRestoredByANewWindowWithoutWarnings) {
     EXPECT_EQ(restored.dockWidgetArea(small), Qt::RightDockWidgetArea);
     EXPECT_EQ(restored.dockWidgetArea(tall), Qt::LeftDockWidgetArea);
     EXPECT_EQ(warnings.Take(), QStringList());
+}
+
+// A dock shown that stands in no dock area (so in no place the user can reach, as a layout an earlier version
+// saved could leave one) is placed again as a dock that opens is; the layout saved then holds it shown and
+// docked.
+TEST_F(DockWindowTest, AShownDockInNoPlaceIsPlacedAgainAndSavedSo) {
+    QByteArray state;
+    {
+        SLayoutWindow lost;
+        lost.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&lost.window));
+        lost.tall->Open();
+        lost.small->Open();
+        QCoreApplication::processEvents();
+        lost.window.removeDockWidget(lost.small);
+        lost.small->QDockWidget::setVisible(true);
+        QTest::qWait(50);
+        EXPECT_NE(lost.window.dockWidgetArea(lost.small), Qt::NoDockWidgetArea);
+        EXPECT_EQ(EdUnreachableDocks(lost.window), "");
+        state = lost.window.saveState();
+    }
+    SLayoutWindow l;
+    ASSERT_TRUE(l.window.restoreState(state));
+    l.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&l.window));
+    QTest::qWait(50);
+    EXPECT_TRUE(l.small->isVisible());
+    EXPECT_TRUE(l.tall->isVisible());
+    EXPECT_EQ(EdUnreachableDocks(l.window), "");
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "DspBaseMain.h"
 #include "EdCameraManager.h"
 #include "EdCutWidgetKit.h"
+#include "EdDockTestKit.h"
 #include "EdEntityMask.h"
 #include "EdFormTestKit.h"
 #include "EdGameWidget.h"
@@ -689,14 +690,115 @@ TEST_F(MainWindowFirstSessionTest, DocksMovedForTheCutsceneToolGoBackWhenItClose
         EXPECT_EQ(window->GetDock(dock)->pos(), place) << window->GetDock(dock)->windowTitle().toStdString();
 }
 
-// A seeded run of dock shows, hides, floats, re-docks, moves, tabs and window resizes: after every step the window
-// and the floating docks lie on the screen, the view keeps its least size and the device draws at the view's size.
+// A crowded session, maximised on the sample map: the keys and menus that open nearly every dock, then "Grass
+// Settings" floated by a double click on its title and docked again by another. It is back, every dock shown
+// can still be reached, its key hides it and shows it again, and the layout saved on quitting comes back with
+// every dock reachable.
+TEST_F(MainWindowFirstSessionTest, ACrowdedDockFloatedAndDockedAgainByItsTitleIsNeverLost) {
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    window->setGeometry(free);
+    window->showMaximized();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    ASSERT_TRUE(window->LoadMap(QString::fromLatin1(sample::kMap)));
+    Wait(300);
+    for (const char* action :
+         {"m_pToolsEntityList", "m_pEditRotationType", "m_pToolsAutoTexturer", "m_pEditEntityProperties",
+          "m_pSettingsTextures", "m_pSettingsBrush", "m_pSettingHeight", "m_pSettingsGrass",
+          "m_pSettingsSmooth", "m_pSettingsEntity", "m_pToolsCutscene", "m_pToolsGotoCoordinates",
+          "m_pToolsWeatherMixer", "m_pToolsGrass", "m_pActionAnimTool", "m_pActionEffectTool",
+          "m_pShowViewConfig", "m_pEditScrollSpeed", "m_pWorldWeatherToolAction"}) {
+        Trigger(action);
+        Wait(60);
+    }
+    Wait(300);
+    KeepScreen("crowded-docks.png");
+    ASSERT_EQ(EdUnreachableDocks(*window), "");
+    std::vector<CMainWindow::EDock> shown;
+    for (int i = 0; i < CMainWindow::kDockCount; ++i)
+        if (!window->GetDock(CMainWindow::EDock(i))->isHidden()) shown.push_back(CMainWindow::EDock(i));
+    CDockWindowBase& grass = *window->GetDock(CMainWindow::kDockGrassSettings);
+    ASSERT_FALSE(grass.isHidden());
+    grass.raise();
+    Wait(100);
+    EdDoubleClickDockTitle(grass);
+    Wait(300);
+    ASSERT_TRUE(grass.isFloating());
+    EXPECT_EQ(EdUnreachableDocks(*window), "");
+    EdDoubleClickDockTitle(grass);
+    Wait(300);
+    KeepScreen("crowded-docks-grass-docked-again.png");
+    EXPECT_FALSE(grass.isFloating());
+    EXPECT_FALSE(grass.isHidden());
+    EXPECT_EQ(EdUnreachableDocks(*window), "");
+    Trigger("m_pSettingsGrass");
+    Wait(100);
+    EXPECT_TRUE(grass.isHidden());
+    Trigger("m_pSettingsGrass");
+    Wait(300);
+    EXPECT_FALSE(grass.isHidden());
+    EXPECT_EQ(EdUnreachableDocks(*window), "");
+    EXPECT_GE(View().width(), CDockWindowBase::kLeastViewSize.width());
+    EXPECT_GE(View().height(), CDockWindowBase::kLeastViewSize.height());
+
+    // Quit and start again: the same docks are shown, each can be reached.
+    ASSERT_TRUE(window->close());
+    window.reset();
+    Open();
+    window->setGeometry(free);
+    window->showMaximized();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    Wait(300);
+    for (CMainWindow::EDock dock : shown)
+        EXPECT_FALSE(window->GetDock(dock)->isHidden()) << window->GetDock(dock)->windowTitle().toStdString();
+    EXPECT_EQ(EdUnreachableDocks(*window), "");
+}
+
+// Maximised with every dock open, every dock can be reached and so can each of its controls: on the screen,
+// or in a dock that scrolls to it. Its own entry runs it on a 1024 x 768 screen too.
+TEST_F(MainWindowFirstSessionTest, WithEveryDockOpenEveryControlCanBeReached) {
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    window->setGeometry(free);
+    window->showMaximized();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    Wait(300);
+    for (int i = 0; i < CMainWindow::kDockCount; ++i) {
+        window->GetDock(CMainWindow::EDock(i))->Open();
+        Wait(60);
+    }
+    Wait(400);
+    KeepScreen(("every-dock-" + std::to_string(free.width()) + ".png").c_str());
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(free.contains(window->frameGeometry()));
+    EXPECT_GE(View().width(), CDockWindowBase::kLeastViewSize.width());
+    EXPECT_GE(View().height(), CDockWindowBase::kLeastViewSize.height());
+    EXPECT_EQ(EdUnreachableDocks(*window), "");
+    QStringList cut;
+    for (int i = 0; i < CMainWindow::kDockCount; ++i) {
+        CDockWindowBase& dock = *window->GetDock(CMainWindow::EDock(i));
+        // A dock behind a tab shows once its tab is chosen.
+        dock.raise();
+        Wait(60);
+        EXPECT_TRUE(dock.isVisible()) << dock.windowTitle().toStdString();
+        cut << EdUnreachableControls(*window, dock);
+    }
+    EXPECT_EQ(cut, QStringList());
+}
+
+// A seeded run of dock shows, hides, floats and re-docks (in code, by a double click on the title, by the
+// float button and by a drag of the title), moves, tabs, window resizes and the layout saved and restored:
+// after every step the window and the floating docks lie on the screen, the view keeps its least size, the
+// device draws at the view's size, every dock shown can be reached and a dock shown by its key stands on the
+// window.
 TEST_F(MainWindowFirstSessionTest, RandomDockUseKeepsTheViewTheDeviceAndTheWindowInStep) {
     ShowOnScreen();
     // Frames only when a step has been made: the draw timer (and the window's timer, which restarts it) stop.
-    for (QTimer* timer : window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
-        if (timer->interval() == CMainWindow::kTimerInterval) timer->stop();
-    View().SetFrameRate(0);
+    auto stopFrames = [this] {
+        for (QTimer* timer : window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            if (timer->interval() == CMainWindow::kTimerInterval) timer->stop();
+        View().SetFrameRate(0);
+    };
+    stopFrames();
+    int restarts = 0;
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     std::mt19937 random(20261217u);
     auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
@@ -707,9 +809,14 @@ TEST_F(MainWindowFirstSessionTest, RandomDockUseKeepsTheViewTheDeviceAndTheWindo
     for (int step = 0; step < 200 && failure.empty(); ++step) {
         CDockWindowBase& d = *dock(pick(CMainWindow::kDockCount));
         std::string what = d.windowTitle().toStdString();
-        switch (pick(8)) {
+        bool opened = false;
+        switch (pick(12)) {
             case 0:
-            case 1: d.Open(); what += " shown"; break;
+            case 1:
+                d.Open();
+                opened = true;
+                what += " shown";
+                break;
             case 2: d.hide(); what += " hidden"; break;
             case 3: d.setFloating(true); what += " floated"; break;
             case 4: d.setFloating(false); what += " docked again"; break;
@@ -720,7 +827,7 @@ TEST_F(MainWindowFirstSessionTest, RandomDockUseKeepsTheViewTheDeviceAndTheWindo
                 what = "window asked for " + std::to_string(asked.width()) + "x" + std::to_string(asked.height());
                 break;
             }
-            default: {
+            case 7: {
                 std::vector<CDockWindowBase*> open;
                 for (int i = 0; i < CMainWindow::kDockCount; ++i)
                     if (dock(i)->isVisible() && !dock(i)->isFloating() && dock(i) != &d) open.push_back(dock(i));
@@ -728,9 +835,53 @@ TEST_F(MainWindowFirstSessionTest, RandomDockUseKeepsTheViewTheDeviceAndTheWindo
                 window->tabifyDockWidget(open[pick(int(open.size()))], &d);
                 d.show();
                 what += " tabbed";
+                break;
+            }
+            case 8:
+                if (!d.isVisible() || (!window->rect().intersects(d.geometry()) && !d.isFloating())) continue;
+                EdDoubleClickDockTitle(d);
+                what += " title double-clicked";
+                break;
+            case 9:
+                if (!d.isVisible() || !EdClickDockFloatButton(d)) continue;
+                what += " float button clicked";
+                break;
+            case 10: {
+                if (!d.isVisible() || (!window->rect().intersects(d.geometry()) && !d.isFloating())) continue;
+                // A floating dock onto a dock on the window (or the window's left edge), a docked one
+                // anywhere.
+                QPoint target = free.topLeft() + QPoint(pick(free.width()), pick(free.height()));
+                if (d.isFloating()) {
+                    std::vector<CDockWindowBase*> open;
+                    for (int i = 0; i < CMainWindow::kDockCount; ++i)
+                        if (dock(i)->isVisible() && !dock(i)->isFloating() &&
+                            window->rect().contains(dock(i)->geometry()))
+                            open.push_back(dock(i));
+                    const QRect onto = open.empty()
+                                           ? QRect(View().mapTo(window.get(), QPoint()), QSize(40, 200))
+                                           : open[pick(int(open.size()))]->geometry();
+                    target =
+                        window->mapToGlobal(onto.topLeft() + QPoint(pick(onto.width()), pick(onto.height())));
+                }
+                EdDragDockTitle(d, target, [] { QCoreApplication::processEvents(); });
+                what += " dragged to " + std::to_string(target.x()) + "," + std::to_string(target.y());
+                break;
+            }
+            default: {
+                // Quit (the layout is saved) and start again (it is read), twice in the run.
+                if (restarts == 2 || step < 70 * (restarts + 1) || !window->close()) continue;
+                ++restarts;
+                window.reset();
+                Open();
+                window->show();
+                ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+                stopFrames();
+                what = "layout saved on quitting and read on starting again";
             }
         }
+        // A drop ends in an animation.
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        if (what.find("dragged") != std::string::npos) Wait(200);
         View().OnDrawTimer();
         const std::string at = "step " + std::to_string(step) + " (" + what + "): ";
         uint32_t width = 0, height = 0;
@@ -750,6 +901,10 @@ TEST_F(MainWindowFirstSessionTest, RandomDockUseKeepsTheViewTheDeviceAndTheWindo
         for (int i = 0; i < CMainWindow::kDockCount && failure.empty(); ++i)
             if (dock(i)->isFloating() && dock(i)->isVisible() && !free.contains(dock(i)->frameGeometry()))
                 failure = at + dock(i)->windowTitle().toStdString() + " floats off the screen";
+        if (const std::string lost = EdUnreachableDocks(*window); failure.empty() && !lost.empty())
+            failure = at + lost;
+        if (failure.empty() && opened && !d.isFloating() && !window->rect().contains(d.geometry()))
+            failure = at + "shown behind a tab";
     }
     EXPECT_EQ(failure, "");
 }

@@ -1,0 +1,129 @@
+#pragma once
+
+// Docks driven as a user drives them (a double click on the title, the float button, a drag by the title) and
+// whether a dock the user shows can be reached. Widget tests only (xvfb-run -a).
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStringList>
+#include <QStyle>
+#include <QTabBar>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <string>
+
+// A point of the dock's title bar left of its buttons, docked or floating.
+inline QPoint EdDockTitlePoint(const QDockWidget& dock) {
+    const int frame =
+        dock.isFloating() ? dock.style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, &dock) : 0;
+    return {frame + std::min(12, dock.width() / 4), frame + 3 + dock.fontMetrics().height() / 2};
+}
+
+// A double click on the title: the press and release, then the double click and its release.
+inline void EdDoubleClickDockTitle(QDockWidget& dock) {
+    const QPoint at = EdDockTitlePoint(dock);
+    QTest::mousePress(&dock, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(&dock, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(&dock, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(&dock, Qt::LeftButton, {}, at);
+}
+
+// A click on the title bar's float button.
+inline bool EdClickDockFloatButton(QDockWidget& dock) {
+    auto* button = dock.findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_floatbutton"));
+    if (!button || !button->isVisible()) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+// Drags the dock by its title until the point taken ends at `target` (global), in eight moves with `between`
+// run after each, and drops it there.
+inline void EdDragDockTitle(QDockWidget& dock, const QPoint& target, const std::function<void()>& between) {
+    const QPoint taken = EdDockTitlePoint(dock);
+    const QPoint start = dock.mapToGlobal(taken);
+    QTest::mousePress(&dock, Qt::LeftButton, {}, taken);
+    constexpr int kMoves = 8;
+    for (int i = 1; i <= kMoves; ++i) {
+        QTest::mouseMove(&dock, dock.mapFromGlobal(start + (target - start) * i / kMoves));
+        between();
+    }
+    QTest::mouseRelease(&dock, Qt::LeftButton, {}, dock.mapFromGlobal(target));
+}
+
+// Why the user cannot reach a dock that is not hidden; empty when it is docked whole on the window, stands
+// behind a tab of a tab bar the window shows, or floats whole on its screen's free area.
+inline std::string EdUnreachableDock(QMainWindow& window, QDockWidget& dock) {
+    if (dock.isHidden()) return {};
+    const std::string name = dock.windowTitle().toStdString();
+    const QRect r = dock.isFloating() ? dock.frameGeometry() : dock.geometry();
+    const std::string at = " (" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                           std::to_string(r.width()) + "x" + std::to_string(r.height()) + ")";
+    if (!dock.isVisible() || r.isEmpty()) return name + " shown but not visible" + at;
+    if (dock.isFloating())
+        return dock.screen() && dock.screen()->availableGeometry().contains(r)
+                   ? std::string()
+                   : name + " floats off the screen" + at;
+    if (window.dockWidgetArea(&dock) == Qt::NoDockWidgetArea) return name + " stands in no dock area" + at;
+    if (window.rect().contains(r)) return {};
+    for (const QTabBar* bar : window.findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (bar->isVisible() && window.rect().contains(bar->geometry()))
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->tabData(i).value<quintptr>() == quintptr(&dock)) return {};
+    return name + " stands off the window without a tab" + at;
+}
+
+// The first dock of the window that is shown but cannot be reached, or empty.
+inline std::string EdUnreachableDocks(QMainWindow& window) {
+    for (QDockWidget* dock : window.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (std::string why = EdUnreachableDock(window, *dock); !why.empty()) return why;
+    return {};
+}
+
+// The controls of a shown dock (buttons, fields, lists, sliders) that the user cannot reach: a control must
+// lie within the content each scroll area around it scrolls over, and the outermost of them (or the control
+// itself) whole on the window, on the free area of the screen and in its dock. Each as "<caption>: <class>
+// <name>".
+inline QStringList EdUnreachableControls(QMainWindow& window, QDockWidget& dock) {
+    QStringList cut;
+    if (!dock.isVisible()) return cut;
+    const QRect free = dock.screen()->availableGeometry();
+    const QRect onWindow(window.mapToGlobal(QPoint()), window.size());
+    for (QWidget* control : dock.findChildren<QWidget*>()) {
+        const bool scrollBar = qobject_cast<QScrollBar*>(control);
+        if (!control->isVisible() || scrollBar || control->objectName().startsWith(QLatin1String("qt_")) ||
+            !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+              qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
+              qobject_cast<QAbstractSlider*>(control) || qobject_cast<QAbstractItemView*>(control)))
+            continue;
+        const QWidget* outer = control;
+        bool reached = true;
+        for (const QWidget* up = control->parentWidget(); up && up != &dock; up = up->parentWidget()) {
+            const auto* area = qobject_cast<const QScrollArea*>(up);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(outer)) continue;
+            const QRect inContent(outer->mapTo(area->widget(), QPoint()), outer->size());
+            const QSize reach = area->viewport()->size() + QSize(area->horizontalScrollBar()->maximum(),
+                                                                 area->verticalScrollBar()->maximum());
+            reached = reached && QRect(QPoint(), reach).contains(inContent) &&
+                      area->widget()->rect().contains(inContent);
+            outer = area;
+        }
+        const QRect shown(outer->mapToGlobal(QPoint()), outer->size());
+        const QRect inDock(dock.mapToGlobal(QPoint()), dock.size());
+        if (reached && free.contains(shown) && (dock.isFloating() || onWindow.contains(shown)) &&
+            inDock.contains(shown))
+            continue;
+        cut << dock.windowTitle() + QStringLiteral(": ") +
+                   QString::fromLatin1(control->metaObject()->className()) + QLatin1Char(' ') +
+                   control->objectName();
+    }
+    return cut;
+}
