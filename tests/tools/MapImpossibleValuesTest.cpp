@@ -248,16 +248,6 @@ TEST_F(MapImpossibleValuesTest, AnImpossiblePositionOrAngleIsReportedAndReplaced
 
 namespace {
 
-std::string SaveHostileMap(CLogTypeEditorLoadMap& map) {
-    CBaseMemoryStreamOutput out;
-    {
-        CCnkFileOutput writer(&out, 1, 1, true);
-        map.SaveMap(writer, 1);
-        EXPECT_TRUE(writer.IsOk());
-    }
-    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
-}
-
 FmtCnkReadChunk& HostileChunk(FmtCnkFile& file, uint16_t id) {
     for (FmtCnkReadChunk& chunk : file.chunks)
         if (chunk.id == id) return chunk;
@@ -508,7 +498,9 @@ TEST_F(MapImpossibleValuesTest, AnImpossibleHeightSampleIsReportedAndReplacedWhe
             const size_t level0 =
                 CGdIdAdministration::GetInstance().GetWorld()->GetHeightField().GetLevelOffset(1);
             for (size_t i = 0; i < level0; ++i)
-                if (i != kSample) ASSERT_EQ(read[i], ground[i]) << i;
+                if (i != kSample) {
+                    ASSERT_EQ(read[i], ground[i]) << i;
+                }
             saved = SaveHostileMap(*map);
         }
         auto again = OpenHostileMap(trigger, saved);
