@@ -542,6 +542,9 @@ TEST_F(MapImpossibleValuesTest, AWorldRecordOutsideTheWorldChunkIsRefused) {
         EXPECT_FALSE(CGdIdAdministration::HasInstance());
         EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
         boxes.Clear();
+    }
+}
+
 // An entity whose ground position was replaced stands off every map: it floods no water, levels no ground and
 // clears no grass, so the world chunk is saved as it was read (the sample pond at x just past the limit flooded
 // the low ground from the map's edge, the house levelled and cleared the edge). Saved there, it reads back
