@@ -14,6 +14,7 @@
 #include "GdGrass.h"
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
+#include "GdReadReplacements.h"
 #include "GdTarget.h"
 #include "GdWaterRegistry.h"
 #include "GeoHeightField.h"
@@ -45,9 +46,8 @@ void RequireWorldSize(uint32_t width, uint32_t height, uint16_t worldX, uint16_t
 
 // A file from elsewhere may hold any bit pattern in its heights: one that is not finite or lies beyond where
 // any entity may stand would reach the terrain's normals and the integer conversions after them, so it
-// becomes 0. The upper levels, read as stored, are rebuilt from level 0 when one was replaced. Appends what
-// was replaced.
-void KeepHeightsDefined(CGeoHeightField& field, const char* name, std::string& replaced) {
+// becomes 0. The upper levels, read as stored, are rebuilt from level 0 when one was replaced.
+void KeepHeightsDefined(CGeoHeightField& field, const char* name, CGdReadReplacements& replaced) {
     float* samples = field.GetSamples();
     uint32_t count = 0, first = 0;
     float firstValue = 0.0f;
@@ -61,9 +61,8 @@ void KeepHeightsDefined(CGeoHeightField& field, const char* name, std::string& r
     }
     if (count == 0) return;
     field.UpdateLevels();
-    replaced += std::string(replaced.empty() ? "" : " / ") + name + ": " + std::to_string(count) +
-                " samples, sample " + std::to_string(first) + ": " +
-                CGdEntityPositioned::ReadValueText(firstValue) + ", now 0";
+    replaced.Note(std::string(name) + ": " + std::to_string(count) + " samples, sample " +
+                  std::to_string(first) + ": " + CGdReadReplacements::ValueText(firstValue) + ", now 0");
 }
 
 float Meters(uint16_t cells) {
@@ -161,13 +160,10 @@ void CGdWorld::ReadGridsAndFields(CBaseStreamInput& in, bool withWaterRegistry) 
     m_AviaticHeightField = std::make_unique<CGeoHeightField>(in);
     RequireWorldSize(m_AviaticHeightField->GetColumns(), m_AviaticHeightField->GetRows(), x, y,
                      "AviaticHeightField");
-    std::string replaced;
-    KeepHeightsDefined(*m_HeightField, "HeightField", replaced);
-    KeepHeightsDefined(*m_AviaticHeightField, "AviaticHeightField", replaced);
-    if (!replaced.empty()) {
-        AssertFailedMsg(".\\GdWorld.cpp", __LINE__, "CGdWorld::CGdWorld",
-                        "CGdWorld::CGdWorld: impossible height replaced (%s)", replaced.c_str());
-    }
+    CGdReadReplacements heights;
+    KeepHeightsDefined(*m_HeightField, "HeightField", heights);
+    KeepHeightsDefined(*m_AviaticHeightField, "AviaticHeightField", heights);
+    heights.Report(".\\GdWorld.cpp", __LINE__, "CGdWorld::CGdWorld", "impossible height");
     m_Grass = std::make_unique<CGdGrass>(in);
     if (withWaterRegistry) {
         m_WaterRegistry = std::make_unique<CGdWaterRegistry>(in, x, y);
