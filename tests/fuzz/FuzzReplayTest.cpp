@@ -138,9 +138,12 @@ TEST(FuzzReplay, MapScriptLogLoopEndsFast) {
 }
 
 // Maps from other disks that once ended the process under the sanitizers (a building's and a water's position
-// NaN, converted to integer cells; a world size no map has; a NaN height sample in the terrain's normal map)
-// or saved what did not open again as it was read (more aspects than a record counts, a figure of an unknown
-// unit kind, a second world): each now opens, draws, saves and opens again fast and small, or is refused.
+// NaN, converted to integer cells; a world size no map has; a NaN height sample in the terrain's normal map;
+// a height field of a tiny extent, whose grass window did not fit 32 bits or took gigabytes, or whose failed
+// terrain visual stayed a listener of the world), saved what did not open again as it was read (more aspects
+// than a record counts, a figure of an unknown unit kind, a second world), or changed the map without a word
+// (a field of no extent stood every entity on NaN, a NaN water level flooded the map): each now opens, draws,
+// saves and opens again fast and small, or is refused.
 TEST(FuzzReplay, MapsThatEndedTheEditorsOpenOpenFastAndSmall) {
     const SFuzzTarget* target = FindFuzzTarget("map_open");
     ASSERT_NE(target, nullptr);
@@ -149,7 +152,10 @@ TEST(FuzzReplay, MapsThatEndedTheEditorsOpenOpenFastAndSmall) {
          {"building-position-nan", "water-position-nan", "abort-world-size-not-power-of-two",
           "terrain-height-sample-nan", "entity-aspects-over-65535-corrupt-save",
           "aspect-count-over-65535-corrupts-save", "figure-unit-kind-7-rewritten",
-          "second-world-in-object-chunk"}) {
+          "second-world-in-object-chunk", "height-field-size-tiny-grass-overflow",
+          "height-field-size-small-dangling-terrain-listener",
+          "height-field-size-small-grass-sectors-exhaust-memory", "height-field-size-zero-nan-heights",
+          "water-level-nan-floods-map"}) {
         SCOPED_TRACE(file);
         const std::string bytes = ReadFile(kCorpus / "map_open" / file);
         ASSERT_FALSE(bytes.empty());

@@ -7,6 +7,7 @@
 
 #include "BaseStream.h"
 #include "GdIdAdministration.h"
+#include "GdReadReplacements.h"
 #include "GdWaterRegistry.h"
 #include "GdWorld.h"
 
@@ -65,6 +66,8 @@ CGdWater::CGdWater(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* link
     uint8_t type = 0;
     in >> m_Level >> type;
     m_Type = type;
+    CGdReadReplacements replaced;
+    replaced.KeepWithin("Level", m_Level, -kPositionLimit, kPositionLimit, kDryLevel);
     if (plain == 1) {
         m_ColorParameters = type < std::size(kOldColorPresets) ? kOldColorPresets[type] : "default";
         m_WaveParameters = "default";
@@ -74,6 +77,8 @@ CGdWater::CGdWater(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* link
         in >> m_WaveParameters;
         if (plain == 5) in >> m_WaterId;
     }
+    replaced.Report(".\\GdWater.cpp", __LINE__, "CGdWater::CGdWater", "impossible level",
+                    "ID: " + std::to_string(GetID()));
     CGdWorld* world = World();
     if (world && m_WaterId != 0) world->GetWaterRegistry().Register(m_WaterId, this);
     CreateArea(true);
@@ -152,7 +157,7 @@ void CGdWater::CreateArea(bool rejoin) {
             if (!rejoin || rejoined[index] || registry.GetCell(cell.x, cell.z) != m_WaterId) continue;
         }
         const double h = GetCellGround(*world, cell.x, cell.z, legacy);
-        if (h > m_Level) continue;
+        if (!IsUnderLevel(h, m_Level)) continue;
         if (rejoin) rejoined[index] = true;
         const bool shallow = double(m_Level) - h <= kShallowDepth;
         world->SetWaterCell(CellPoint(cell), m_Level, shallow ? 1 : 0, m_WaterId);
