@@ -88,6 +88,9 @@ private:
     // Adds a take under the name (without a trailing ".tak"), read from folder + name when the folder is
     // not empty, lists and selects it. False when the name is listed already or the file cannot be read.
     bool AddTake(const std::string& name, const std::string& folder);
+    // The take a row of the list stands for: a take is named by its file, so the row keeps the name's bytes
+    // (the text shows it as the file system's name).
+    static std::string TakeOf(const QTreeWidgetItem& item);
     void SelectTakeItem(QTreeWidgetItem* item);
     void RefreshTimeline();
     void ClearKeyFields();

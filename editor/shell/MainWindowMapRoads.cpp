@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
-#include <QUrl>
 #include <QTreeWidgetItem>
+#include <QUrl>
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -16,15 +16,16 @@
 #include "EdCameraManager.h"
 #include "EdCreateWater.h"
 #include "EdEntityListWidget.h"
+#include "EdFileName.h"
 #include "EdGameWidget.h"
 #include "EdHeightMapExport.h"
 #include "EdHeightMapLoader.h"
 #include "EdListView.h"
 #include "EdMapPanels.h"
-#include "EdSequenceEdit.h"
 #include "EdProductHub.h"
 #include "EdPrompt.h"
 #include "EdRenderFilter.h"
+#include "EdSequenceEdit.h"
 #include "EdStatusMask.h"
 #include "EdText.h"
 #include "EdUndoRedoManager.h"
@@ -87,9 +88,8 @@ public:
 };
 
 // The folder part of a path up to and including its last "/"; empty when it has none.
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+QString FolderOf(const QString& path) {
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 std::string MapFolder() {
@@ -208,7 +208,8 @@ void CMainWindow::MarkMapUnchanged() {
 bool CMainWindow::MayDropMap() {
     if (!IsMapChanged()) return true;
     enum { kSave, kDiscard, kCancel };
-    const QString name = m_MapPath.empty() ? QStringLiteral("New Map") : QFileInfo(EdText(m_MapPath)).fileName();
+    const QString name =
+        m_MapPath.empty() ? QStringLiteral("New Map") : QFileInfo(EdPathText(m_MapPath)).fileName();
     const int answer = CEdPrompt::Question(
         this, QStringLiteral("Unsaved Changes"), QStringLiteral("Save changes to %1?").arg(name),
         {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}, kSave, kCancel);
@@ -220,18 +221,18 @@ bool CMainWindow::MayDropMap() {
 void CMainWindow::OnLoadMap() {
     // Asked before the file dialog, so a Cancel costs nothing.
     if (!MayDropMap()) return;
-    std::string start = MapFolder();
-    const std::string from = !m_MapPath.empty()         ? m_MapPath
-                             : !m_RecentFiles.isEmpty() ? EdBytes(m_RecentFiles.front())
-                                                        : std::string();
-    if (!FolderOf(from).empty()) start = FolderOf(from);
+    QString start = EdPathText(MapFolder());
+    const QString from = !m_MapPath.empty()         ? EdPathText(m_MapPath)
+                         : !m_RecentFiles.isEmpty() ? m_RecentFiles.front()
+                                                    : QString();
+    if (!FolderOf(from).isEmpty()) start = FolderOf(from);
     QString answer;
     {
         CFileDialogGuard guard;
-        answer = CEdPrompt::GetOpenFileName(this, QString(), EdText(start), QStringLiteral("*.map"));
+        answer = CEdPrompt::GetOpenFileName(this, QString(), start, QStringLiteral("*.map"));
     }
     if (answer.isEmpty()) return;
-    if (!CFsFileSystem::GetInstance().FileExists(EdBytes(answer))) {
+    if (!CFsFileSystem::GetInstance().FileExists(EdExistingPathBytes(answer))) {
         CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!"));
         return;
     }
@@ -241,7 +242,7 @@ void CMainWindow::OnLoadMap() {
 void CMainWindow::OnOpenRecentFile(int index) {
     if (index < 0 || index >= m_RecentFiles.size()) return;
     const QString path = m_RecentFiles[index];
-    if (!CFsFileSystem::GetInstance().FileExists(EdBytes(path))) {
+    if (!CFsFileSystem::GetInstance().FileExists(EdExistingPathBytes(path))) {
         CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), path + QStringLiteral("\nwas not found."));
         return;
     }
@@ -257,7 +258,7 @@ void CMainWindow::OpenMap(const QString& path, bool ask) {
 }
 
 bool CMainWindow::LoadMap(const QString& path) {
-    const std::string file = EdBytes(path);
+    const std::string file = EdExistingPathBytes(path);
     // The file is checked before anything of the current map goes: a file that is no chunk file keeps it.
     std::unique_ptr<CCnkFileInput> reader;
     try {
@@ -308,7 +309,8 @@ bool CMainWindow::LoadMap(const QString& path) {
 
 void CMainWindow::ReportLoadError(const std::string& path, const std::string& reason) {
     CDbgLogger::GetInstance().Log(CDbgLogger::LEVEL_ERROR, "EDITOR", "Load Map Error: " + path + ": " + reason);
-    CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), EdText(path) + QStringLiteral("\n") + EdText(reason));
+    CEdPrompt::Warning(this, QStringLiteral("Load Map Error"),
+                       EdPathText(path) + QStringLiteral("\n") + EdText(reason));
 }
 
 void CMainWindow::ShowLoadReports(const std::vector<std::string>& reports) {
@@ -341,14 +343,21 @@ bool CMainWindow::SaveMapWithDialog() {
     for (;;) {
         {
             CFileDialogGuard guard;
-            answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter Filename"), EdText(MapFolder()),
-                                                QStringLiteral("*.map"), QStringLiteral("Save Map as..."));
+            answer =
+                CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter Filename"), EdPathText(MapFolder()),
+                                           QStringLiteral("*.map"), QStringLiteral("Save Map as..."));
         }
         if (answer.isEmpty()) return false;
-        if (NamesMapFile(answer)) break;
-        RefuseMapName(this, answer);
+        if (!NamesMapFile(answer)) {
+            RefuseMapName(this, answer);
+            continue;
+        }
+        // The save appends ".map" where the path holds none, and writes the file under ".tmp" first.
+        const QString suffix =
+            answer.contains(QStringLiteral(".map")) ? QStringLiteral(".tmp") : QStringLiteral(".map.tmp");
+        if (!EdRefusePath(this, QStringLiteral("Save Map Error!"), answer, suffix)) break;
     }
-    m_MapPath = EdBytes(answer);
+    m_MapPath = EdPathBytes(answer);
     const bool saved = SaveMap(m_MapPath);
     // Also after a stopped save: the box has told why, and the recent road handles a missing file.
     AddRecentFile(m_MapPath);
@@ -358,8 +367,8 @@ bool CMainWindow::SaveMapWithDialog() {
 bool CMainWindow::SaveMap(std::string& path) {
     CLogTypeBase* logType = RoadsView().GetLogType();
     if (!logType) return false;
-    if (!NamesMapFile(EdText(path))) {
-        RefuseMapName(this, EdText(path));
+    if (!NamesMapFile(EdPathText(path))) {
+        RefuseMapName(this, EdPathText(path));
         return false;
     }
     if (!UpdateWater()) return false;
@@ -382,7 +391,7 @@ bool CMainWindow::SaveMap(std::string& path) {
         MarkMapUnchanged();
     } catch (const CFsException& e) {
         CEdPrompt::Warning(this, QStringLiteral("Save Map Error"),
-                           EdText(e.GetFileName()) + QStringLiteral("\n") + EdText(e.what()));
+                           EdPathText(e.GetFileName()) + QStringLiteral("\n") + EdText(e.what()));
         return false;
     }
     return true;
@@ -517,8 +526,9 @@ void CMainWindow::OnExportMinimap() {
     QString answer;
     {
         CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter filename"), EdText(proposal),
-                                            QStringLiteral("PNG Image (*.png)"), QStringLiteral("Export minimap..."));
+        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter filename"), EdPathText(proposal),
+                                            QStringLiteral("PNG Image (*.png)"),
+                                            QStringLiteral("Export minimap..."));
     }
     if (answer.isEmpty()) return;
     UpdateMinimap();
@@ -562,15 +572,15 @@ void CMainWindow::OnExportHeightmap() {
     name = name.substr(0, name.rfind(".map"));
     if (name.empty()) name = "newmap";
     QString answer;
-    {
+    do {
         CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QString(), EdText(name + "_heightmap_export.png"),
+        answer = CEdPrompt::GetSaveFileName(this, QString(), EdPathText(name + "_heightmap_export.png"),
                                             QStringLiteral("PNG Image (*.png)"),
                                             QStringLiteral("Export heightmap to..."));
-    }
+    } while (!answer.isEmpty() && EdRefusePath(this, QStringLiteral("Error"), answer));
     if (answer.isEmpty()) return;
     if (!m_pHeightMapExport) m_pHeightMapExport = new CEdHeightMapExport(this);
-    m_pHeightMapExport->SetFileName(EdBytes(answer));
+    m_pHeightMapExport->SetFileName(EdPathBytes(answer));
     m_pHeightMapExport->show();
     m_pHeightMapExport->Export();
 }
@@ -579,7 +589,7 @@ void CMainWindow::OnLoadHeightMap() {
     const IEdViewSettings::Options options = ViewSettings().GetDisplayOptions();
     // Qt has no preview hook for its file dialog: the loader sits beside the view of a non-native one and
     // follows the file under the cursor.
-    QFileDialog dialog(this, QString(), EdText(MapFolder()),
+    QFileDialog dialog(this, QString(), EdPathText(MapFolder()),
                        QStringLiteral("Heightmap Images (*.bmp *.tga *.jpg *.png *.dds)"));
     // Goes before the dialog that holds it.
     auto loader = std::make_unique<CEdHeightMapLoader>();
@@ -599,7 +609,7 @@ void CMainWindow::OnLoadHeightMap() {
     }
     const QStringList chosen = dialog.selectedFiles();
     if (result != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty()) return;
-    const std::string path = EdBytes(chosen.front());
+    const std::string path = EdExistingPathBytes(chosen.front());
     if (!CFsFileSystem::GetInstance().FileExists(path)) {
         CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!"));
         return;
