@@ -96,11 +96,16 @@ std::string MapFolder() {
     return CEdProductHub::GetInstance().GetProductFolder() + "/map/";
 }
 
-// A folder, or a path with nothing after its last "/" but the suffix, would be saved as "<folder>/.map": a file
-// nobody named.
+// A folder names no file to write.
+bool NamesFile(const QString& path) {
+    return !path.isEmpty() && !path.endsWith(QLatin1Char('/')) && !QFileInfo(path).isDir();
+}
+
+// An answer with nothing after its last "/" but the suffix would be saved as "<folder>/.map": a file nobody
+// named. A map opened from such a file is still saved back to it.
 bool NamesMapFile(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    return !name.isEmpty() && name != QStringLiteral(".map") && !QFileInfo(path).isDir();
+    return NamesFile(path) && name != QStringLiteral(".map");
 }
 
 void RefuseMapName(QWidget* parent, const QString& path) {
@@ -367,7 +372,7 @@ bool CMainWindow::SaveMapWithDialog() {
 bool CMainWindow::SaveMap(std::string& path) {
     CLogTypeBase* logType = RoadsView().GetLogType();
     if (!logType) return false;
-    if (!NamesMapFile(EdPathText(path))) {
+    if (!NamesFile(EdPathText(path))) {
         RefuseMapName(this, EdPathText(path));
         return false;
     }

@@ -366,6 +366,23 @@ TEST_F(MainWindowMapRoadsTest, SaveAsRefusesAFolderANamelessAnswerOrANameItCanno
     EXPECT_EQ(MapRoadsFolderNames(maps.Path()), (std::set<std::string>{longest + ".map", "sub"}));
 }
 
+// Save As refuses ".map" as an answer, but a map opened from a file of that name is the user's file: Save
+// writes it back there, keeping the old file as its backup, and asks nothing.
+TEST_F(MainWindowMapRoadsTest, SaveWritesAMapBackToTheFileNamedDotMapItWasOpenedFrom) {
+    SaveAs("made.map");
+    fs::rename(maps / "made.map", maps / ".map");
+    ASSERT_TRUE(window->LoadMap(Q(maps / ".map")));
+    const std::string opened = ReadFile(maps / ".map");
+    World().SetWorldFlags(CMatVector2(20.5f, 30.5f), CGdWorld::FLAG_BLOCK);
+    prompt.Clear();
+    window->OnSaveMap();
+    EXPECT_TRUE(prompt.Records().empty());
+    EXPECT_EQ(window->GetMapPath(), (maps / ".map").string());
+    EXPECT_TRUE(ReadFile(maps / ".map") != opened);
+    EXPECT_TRUE(ReadFile(maps / ".bak") == opened);
+    EXPECT_FALSE(fs::exists(maps / ".map.tmp"));
+}
+
 // A file name is the file system's (UTF-8 bytes), not a text of the game's code page: a map saved under a
 // name outside the code page is the file the user named, on disk, in the title, in the recent list and in the
 // names of its exports, and it opens again from the dialog, from the recent list and after a restart. Two
