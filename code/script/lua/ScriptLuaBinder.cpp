@@ -260,6 +260,27 @@ int ScriptLuaCollect(lua_State* state) {
     return lua_gettop(state);
 }
 
+// `==` of two Lua objects of classes (Lua asks only when they are not the same object): the class's own __eq
+// when it has one, as luabind looks it up, else false. luabind's own compares the objects they hold, and
+// objects of classes a script makes hold none.
+int ScriptLuaInstancesEqual(lua_State* state) {
+    for (int operand : {1, 2}) {
+        if (!luabind::detail::get_instance(state, operand)) continue;
+        lua_pushliteral(state, "__eq");
+        lua_gettable(state, operand);
+        if (lua_isnil(state, -1)) {
+            lua_pop(state, 1);
+            continue;
+        }
+        lua_pushvalue(state, 1);
+        lua_pushvalue(state, 2);
+        lua_call(state, 2, 1);
+        return 1;
+    }
+    lua_pushboolean(state, lua_rawequal(state, 1, 2));
+    return 1;
+}
+
 }  // namespace
 
 void ScriptLuaRefuseOperators(lua_State* state, const char* luaName) {
@@ -274,6 +295,13 @@ void ScriptLuaOpenClasses(lua_State* state) {
         lua_getglobal(state, name);
         lua_pushcclosure(state, function, 1);
         lua_setglobal(state, name);
+    }
+    const luabind::detail::class_registry* registry = luabind::detail::class_registry::get_registry(state);
+    for (int metatable : {registry->cpp_instance(), registry->lua_instance()}) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, metatable);
+        lua_pushcfunction(state, &ScriptLuaInstancesEqual);
+        lua_setfield(state, -2, "__eq");
+        lua_pop(state, 1);
     }
 }
 

@@ -59,7 +59,7 @@ void ScriptLuaChargeTableWork(lua_State* state);
 void ScriptLuaInstallBudget(lua_State* state);
 // luabind's `class`, wrapped: a class made at run time (and each class derived from it) gets the raising
 // operators of the bound classes (ScriptLuaRefuseOperators). `class` and `collectgarbage` refuse while the
-// state closes.
+// state closes. Objects of classes compare by identity unless their class defines __eq.
 void ScriptLuaOpenClasses(lua_State* state);
 // Before lua_close: the state's last finalisers run in an order Lua chooses, so a class (its luabind record)
 // may already be gone when one runs, and a collection step inside one would finalise more under it. From

@@ -254,6 +254,36 @@ TEST_F(ScriptLuaHandlesTest, OperatorsTheClassesLackAreLuaErrors) {
     EXPECT_EQ(Eval("D"), "ok");
 }
 
+// Objects of classes compare by identity: two objects of classes a script made (which hold no host object) are
+// not equal, as two bound objects are not, unless their class defines __eq.
+TEST_F(ScriptLuaHandlesTest, ObjectsOfClassesCompareByIdentity) {
+    Run("class 'P'\n"
+        "function P:__init() end\n"
+        "class 'Q'\n"
+        "function Q:__init() end\n"
+        "class 'E'\n"
+        "function E:__init() end\n"
+        "function E:__eq(other) return true end\n"
+        "class 'D' (CScriptCondition)\n"
+        "function D:__init() CScriptCondition.__init(self, 4) end\n"
+        "X, C, M = P(), CScriptCondition(3), ScriptMain:CreateStateMachine('m', 0)\n"
+        "-- two machines made again under their name: their handles hold nothing\n"
+        "R1 = ScriptMain:CreateStateMachine('r', 0)\n"
+        "R2 = ScriptMain:CreateStateMachine('r', 0)\n"
+        "ScriptMain:CreateStateMachine('r', 0)\n");
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"P() == P()", "false"},  {"P() == Q()", "false"},       {"X == X", "true"},
+        {"X ~= P()", "true"},     {"C == C", "true"},            {"C == CScriptCondition(3)", "false"},
+        {"D() == D()", "false"},  {"X == C", "false"},           {"M == ScriptMain:CreateStateMachine('n', 0)", "false"},
+        {"E() == E()", "true"},   {"E() == P()", "true"},        {"ScriptMain == ScriptMain", "true"},
+        {"R1 == R2", "false"},    {"R1 == R1", "true"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+}
+
 // A map's close runs the finalisers of the script's objects. They run while the host is whole, and what they
 // try of the host, its machines or the classes is a Lua error that changes nothing: nothing reaches a host
 // being destroyed, and nothing made there outlives the close (the leak check).
