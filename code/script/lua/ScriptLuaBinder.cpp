@@ -256,8 +256,7 @@ int ScriptLuaMakeClass(lua_State* state) {
 // A collection step inside a finaliser at close would run the other finalisers under it.
 int ScriptLuaCollect(lua_State* state) {
     if (ScriptLuaIsClosing(state)) return ScriptLuaRefuseWhileClosing(state);
-    ScriptLuaCallWrapped(state, LUA_MULTRET);
-    return lua_gettop(state);
+    return ScriptLuaCallLibrary(state);
 }
 
 // `==` of two Lua objects of classes (Lua asks only when they are not the same object): the class's own __eq
