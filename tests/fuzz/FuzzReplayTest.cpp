@@ -134,8 +134,8 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
 
 // Map scripts that still run for minutes, each on a road code/script/README.md names as not bounded (the
 // interpreter's own work inside one instruction or one C call, a finaliser Lua runs with hooks off). They are
-// kept in gaps/map_script/ to replay by hand with the fuzz program, not in the corpus: every one is listed here
-// with the words the README names it by, and every one listed is kept.
+// kept in gaps/map_script/ to replay by hand with the fuzz program, not in the corpus: every one is listed
+// here with the words the README names it by, and every one listed is kept.
 TEST(FuzzReplay, MapScriptGapsAreNamed) {
     const std::map<std::string, std::string> gaps = {
         {"hang-length-linear-search", "`#t` of a table built so that the border search scans from 1"},

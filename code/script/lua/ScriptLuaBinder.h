@@ -156,11 +156,11 @@ struct default_converter<TScriptLuaHandle<T>> : native_converter_base<TScriptLua
 };
 }  // namespace luabind
 
-// The object a bound function got through a handle, for a call made from `lua`. A handle whose object the host
-// deleted (or nil) is a Lua error ("the state machine no longer exists" and the like) before anything changes,
-// and so is every call once `lua` has begun to close ("the script state is closing"): the state's last
-// finalisers reach no host, not even one the script made, and get nothing back (a handle made in a closing
-// state is never finalised, so what it holds would outlive the state).
+// The object a bound function got through a handle, for a call made from `lua`. A handle whose object the
+// host deleted (or nil) is a Lua error ("the state machine no longer exists" and the like) before anything
+// changes, and so is every call once `lua` has begun to close ("the script state is closing"): the state's
+// last finalisers reach no host, not even one the script made, and get nothing back (a handle made in a
+// closing state is never finalised, so what it holds would outlive the state).
 const char* ScriptLuaGoneText(const CScriptMain*);
 const char* ScriptLuaGoneText(const CScriptStateMachine*);
 const char* ScriptLuaGoneText(const CScriptState*);

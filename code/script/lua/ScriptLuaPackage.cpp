@@ -167,7 +167,7 @@ uint16_t ScriptLuaHostGetEntityLevel(lua_State* lua, CScriptMain* host, const SS
 }
 uint32_t ScriptLuaHostGdRandom(lua_State* lua, CScriptMain* host, double minimum, double maximum) {
     return ScriptLuaLive(lua, host).GdRandom(uint32_t(ScriptLuaToInteger(minimum)),
-                                        uint32_t(ScriptLuaToInteger(maximum)));
+                                             uint32_t(ScriptLuaToInteger(maximum)));
 }
 int32_t ScriptLuaHostIsSurianWithAvatar(lua_State* lua, CScriptMain* host) {
     return ScriptLuaLive(lua, host).IsSurianWithAvatar();

@@ -77,7 +77,8 @@ int ScriptLuaRep(lua_State* state) {
         lua_pushliteral(state, "");
         return 1;
     }
-    if (length + separatorLength < length || length + separatorLength >= kScriptLuaRepMaxSize / std::size_t(count))
+    if (length + separatorLength < length ||
+        length + separatorLength >= kScriptLuaRepMaxSize / std::size_t(count))
         return luaL_error(state, "resulting string too large");
     const std::size_t total = std::size_t(count) * length + std::size_t(count - 1) * separatorLength;
     luaL_Buffer buffer;

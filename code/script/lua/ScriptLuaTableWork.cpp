@@ -71,7 +71,8 @@ std::uint64_t ScriptLuaBorderScan(lua_State* state, int table, int length) {
     if (!ScriptLuaArraySizeKnown(state)) return scan;
     const int arraySize = ScriptLuaArraySize(state, table);
     if (arraySize > 0 && ScriptLuaIsEmpty(state, table, std::uint64_t(arraySize))) return 0;
-    for (std::uint64_t probe = std::uint64_t(std::max(arraySize, 0)) + 1; probe <= std::uint64_t(INT_MAX); probe *= 2) {
+    for (std::uint64_t probe = std::uint64_t(std::max(arraySize, 0)) + 1; probe <= std::uint64_t(INT_MAX);
+         probe *= 2) {
         if (ScriptLuaIsEmpty(state, table, probe)) return 0;
     }
     return scan;
@@ -80,7 +81,8 @@ std::uint64_t ScriptLuaBorderScan(lua_State* state, int table, int length) {
 // table.insert(t, [pos,] v): the elements from pos on move up one.
 int ScriptLuaTableInsert(lua_State* state) {
     luaL_checktype(state, 1, LUA_TTABLE);
-    const lua_Integer end = ScriptLuaLibraryInt(lua_Integer(ScriptLuaTableLength(state, 1)) + 1);  // the first empty element
+    const lua_Integer end =
+        ScriptLuaLibraryInt(lua_Integer(ScriptLuaTableLength(state, 1)) + 1);  // the first empty element
     lua_Integer position = end;
     switch (lua_gettop(state)) {
         case 2:
@@ -107,7 +109,8 @@ int ScriptLuaTableRemove(lua_State* state) {
     const lua_Integer size = ScriptLuaTableLength(state, 1);
     lua_Integer position = luaL_optint(state, 2, int(size));
     if (position != size)
-        luaL_argcheck(state, 1 <= position && position <= ScriptLuaLibraryInt(size + 1), 1, "position out of bounds");
+        luaL_argcheck(state, 1 <= position && position <= ScriptLuaLibraryInt(size + 1), 1,
+                      "position out of bounds");
     ScriptLuaCharge(state, ScriptLuaSpan(position + 1, size));
     lua_rawgeti(state, 1, int(position));
     for (; position < size; ++position) {

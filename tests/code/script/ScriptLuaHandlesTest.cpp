@@ -254,8 +254,8 @@ TEST_F(ScriptLuaHandlesTest, OperatorsTheClassesLackAreLuaErrors) {
     EXPECT_EQ(Eval("D"), "ok");
 }
 
-// Objects of classes compare by identity: two objects of classes a script made (which hold no host object) are
-// not equal, as two bound objects are not, unless their class defines __eq.
+// Objects of classes compare by identity: two objects of classes a script made (which hold no host object)
+// are not equal, as two bound objects are not, unless their class defines __eq.
 TEST_F(ScriptLuaHandlesTest, ObjectsOfClassesCompareByIdentity) {
     Run("class 'P'\n"
         "function P:__init() end\n"
@@ -275,11 +275,20 @@ TEST_F(ScriptLuaHandlesTest, ObjectsOfClassesCompareByIdentity) {
         const char* expression;
         const char* value;
     } cases[] = {
-        {"P() == P()", "false"},  {"P() == Q()", "false"},       {"X == X", "true"},
-        {"X ~= P()", "true"},     {"C == C", "true"},            {"C == CScriptCondition(3)", "false"},
-        {"D() == D()", "false"},  {"X == C", "false"},           {"M == ScriptMain:CreateStateMachine('n', 0)", "false"},
-        {"E() == E()", "true"},   {"E() == P()", "true"},        {"ScriptMain == ScriptMain", "true"},
-        {"R1 == R2", "false"},    {"R1 == R1", "true"},
+        {"P() == P()", "false"},
+        {"P() == Q()", "false"},
+        {"X == X", "true"},
+        {"X ~= P()", "true"},
+        {"C == C", "true"},
+        {"C == CScriptCondition(3)", "false"},
+        {"D() == D()", "false"},
+        {"X == C", "false"},
+        {"M == ScriptMain:CreateStateMachine('n', 0)", "false"},
+        {"E() == E()", "true"},
+        {"E() == P()", "true"},
+        {"ScriptMain == ScriptMain", "true"},
+        {"R1 == R2", "false"},
+        {"R1 == R1", "true"},
     };
     for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
 }
@@ -323,7 +332,8 @@ TEST_F(ScriptLuaHandlesTest, FinalisersAtCloseReachNothingOfTheHost) {
         // A host the script made before the finaliser's object, with its machine, state and transition: each
         // still exists, and refuses. What it would give back (a handle made while the state closes) is never
         // finalised, and what it holds would outlive the state.
-        {"for i = 1, 1000 do H:CreateStateMachine('late' .. i, 0):AddState('S') end", "the script state is closing"},
+        {"for i = 1, 1000 do H:CreateStateMachine('late' .. i, 0):AddState('S') end",
+         "the script state is closing"},
         {"HM:AddState('late')", "the script state is closing"},
         {"HS:AddTransition('late', HS)", "the script state is closing"},
         {"HT:AddCondition(HC)", "the script state is closing"},
@@ -356,21 +366,38 @@ TEST_F(ScriptLuaHandlesTest, FinalisersAtCloseReachNothingOfTheHost) {
     }
 }
 
-// Every method of every class a script can reach, called from a finaliser at the close on an object made before
-// it (a host the script made and its machine, state and transition; an object of each class with a
+// Every method of every class a script can reach, called from a finaliser at the close on an object made
+// before it (a host the script made and its machine, state and transition; an object of each class with a
 // constructor), is refused: none reaches a host while the state closes. Each method a class has must have its
 // call here.
 TEST_F(ScriptLuaHandlesTest, EveryMethodRefusesWhileTheStateCloses) {
     const std::map<std::string, std::string> arguments = {
-        {"CreateStateMachine", "('late', 0)"}, {"AddVariable", "('v', 1, 2, 'x')"}, {"AddIntVariable", "('v', 1)"},
-        {"AddStringVariable", "('v', 'x')"},   {"AddVariableMask", "('v')"},         {"ClearVariableMask", "()"},
-        {"ShowMessage", "('m')"},              {"AvatarIsFemale", "('pl')"},          {"BuildDiagFilename", "('n')"},
-        {"GdRandom", "(1, 2)"},                {"GetEntityX", "('t')"},               {"GetEntityY", "('t')"},
-        {"GetEntityDirection", "('t')"},       {"GetEntityLevel", "('t')"},           {"IsSurianWithAvatar", "()"},
-        {"AddState", "('late')"},              {"Log", "(1)"},                        {"AddTransition", "('late', HS)"},
-        {"AddAction", "(PA)"},                 {"AddCondition", "(PC)"},              {"ModeTypeSet", "(0)"},
-        {"SetUpdateInterval", "(5)"},          {"AddGotoPoint", "(1, 2)"},            {"AddGotoEntity", "('z')"},
-        {"Add", "('tag')"},                    {"SpawnEffectDisable", "()"},
+        {"CreateStateMachine", "('late', 0)"},
+        {"AddVariable", "('v', 1, 2, 'x')"},
+        {"AddIntVariable", "('v', 1)"},
+        {"AddStringVariable", "('v', 'x')"},
+        {"AddVariableMask", "('v')"},
+        {"ClearVariableMask", "()"},
+        {"ShowMessage", "('m')"},
+        {"AvatarIsFemale", "('pl')"},
+        {"BuildDiagFilename", "('n')"},
+        {"GdRandom", "(1, 2)"},
+        {"GetEntityX", "('t')"},
+        {"GetEntityY", "('t')"},
+        {"GetEntityDirection", "('t')"},
+        {"GetEntityLevel", "('t')"},
+        {"IsSurianWithAvatar", "()"},
+        {"AddState", "('late')"},
+        {"Log", "(1)"},
+        {"AddTransition", "('late', HS)"},
+        {"AddAction", "(PA)"},
+        {"AddCondition", "(PC)"},
+        {"ModeTypeSet", "(0)"},
+        {"SetUpdateInterval", "(5)"},
+        {"AddGotoPoint", "(1, 2)"},
+        {"AddGotoEntity", "('z')"},
+        {"Add", "('tag')"},
+        {"SpawnEffectDisable", "()"},
     };
     const std::map<std::string, std::string> hostObjects = {{"CScriptMain", "H"},
                                                             {"CScriptStateMachine", "HM"},
@@ -382,7 +409,8 @@ TEST_F(ScriptLuaHandlesTest, EveryMethodRefusesWhileTheStateCloses) {
     std::map<std::string, std::set<std::string>> classes;
     lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     for (lua_pushnil(state); lua_next(state, -2); lua_pop(state, 1)) {
-        if (lua_type(state, -2) != LUA_TSTRING || lua_type(state, -1) != LUA_TUSERDATA || !lua_getmetatable(state, -1))
+        if (lua_type(state, -2) != LUA_TSTRING || lua_type(state, -1) != LUA_TUSERDATA ||
+            !lua_getmetatable(state, -1))
             continue;
         lua_rawgeti(state, LUA_REGISTRYINDEX, lbd::class_registry::get_registry(state)->cpp_class());
         const bool isClass = lua_rawequal(state, -1, -2);
@@ -401,12 +429,13 @@ TEST_F(ScriptLuaHandlesTest, EveryMethodRefusesWhileTheStateCloses) {
     ASSERT_GT(classes.size(), 200u);
 
     // An object of each class, then the calls, made by the finaliser of an object made last.
-    std::string made = "H = CScriptMain()\n"
-                       "HM = H:CreateStateMachine('hm', 0)\n"
-                       "HS = HM:AddState('hs')\n"
-                       "HT = HS:AddTransition('ht', HS)\n"
-                       "PA, PC = CScriptAction(2), CScriptCondition(1)\n"
-                       "O, CALLS = {}, {}\n";
+    std::string made =
+        "H = CScriptMain()\n"
+        "HM = H:CreateStateMachine('hm', 0)\n"
+        "HS = HM:AddState('hs')\n"
+        "HT = HS:AddTransition('ht', HS)\n"
+        "PA, PC = CScriptAction(2), CScriptCondition(1)\n"
+        "O, CALLS = {}, {}\n";
     std::size_t calls = 0;
     for (const auto& [name, methods] : classes) {
         std::string object = hostObjects.count(name) ? hostObjects.at(name) : "O." + name;
@@ -416,13 +445,15 @@ TEST_F(ScriptLuaHandlesTest, EveryMethodRefusesWhileTheStateCloses) {
             std::string list;
             for (const EScriptLuaArg kind : row->overloads.front().kinds) {
                 if (!list.empty()) list += ", ";
-                list += kind == EScriptLuaArg::Text ? "'a'" : kind == EScriptLuaArg::Condition ? "CScriptCondition(1)" : "1";
+                list += kind == EScriptLuaArg::Text        ? "'a'"
+                        : kind == EScriptLuaArg::Condition ? "CScriptCondition(1)"
+                                                           : "1";
             }
             made += object + " = " + name + "(" + list + ")\n";
         }
         for (const std::string& method : methods) {
             SCOPED_TRACE(name + ":" + method);
-            const std::string call = method == "__tostring" ? "return tostring(" + object + ")"
+            const std::string call = method == "__tostring"    ? "return tostring(" + object + ")"
                                      : arguments.count(method) ? object + ":" + method + arguments.at(method)
                                                                : "";
             ASSERT_FALSE(call.empty()) << "no call of " << method << " here";
@@ -432,17 +463,20 @@ TEST_F(ScriptLuaHandlesTest, EveryMethodRefusesWhileTheStateCloses) {
     }
     static std::vector<std::string> printed;
     printed.clear();
-    Host().GetLuaState().SetPrintSink([](uint32_t, void*, std::string_view line) { printed.emplace_back(line); }, 0);
-    Run(made + "class 'Fin'\n"
-               "function Fin:__init() end\n"
-               "function Fin:__finalize()\n"
-               "  for _, c in ipairs(CALLS) do print(c[1] .. ': ' .. tostring(select(2, pcall(c[2])))) end\n"
-               "end\n"
-               "KEEP = Fin()\n");
+    Host().GetLuaState().SetPrintSink(
+        [](uint32_t, void*, std::string_view line) { printed.emplace_back(line); }, 0);
+    Run(made +
+        "class 'Fin'\n"
+        "function Fin:__init() end\n"
+        "function Fin:__finalize()\n"
+        "  for _, c in ipairs(CALLS) do print(c[1] .. ': ' .. tostring(select(2, pcall(c[2])))) end\n"
+        "end\n"
+        "KEEP = Fin()\n");
     CScriptMain::Destroy();
     ASSERT_EQ(printed.size(), calls);
     EXPECT_GT(calls, 240u);
-    for (const std::string& line : printed) EXPECT_NE(line.find("the script state is closing"), std::string::npos) << line;
+    for (const std::string& line : printed)
+        EXPECT_NE(line.find("the script state is closing"), std::string::npos) << line;
     CScriptMain::Create();
 }
 

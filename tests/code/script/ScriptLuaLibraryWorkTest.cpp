@@ -47,8 +47,8 @@ protected:
         lua_pop(state, 1);
         return answer;
     }
-    // Each expression answers in the host's state as in a plain Lua state (Lua's own libraries) after both ran
-    // `setUp`.
+    // Each expression answers in the host's state as in a plain Lua state (Lua's own libraries) after both
+    // ran `setUp`.
     void ExpectPlainLuasAnswers(const std::string& setUp, std::span<const char* const> expressions) {
         lua_State* plain = luaL_newstate();
         luaL_openlibs(plain);
