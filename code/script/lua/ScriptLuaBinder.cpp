@@ -256,8 +256,28 @@ int ScriptLuaMakeClass(lua_State* state) {
 // A collection step inside a finaliser at close would run the other finalisers under it.
 int ScriptLuaCollect(lua_State* state) {
     if (ScriptLuaIsClosing(state)) return ScriptLuaRefuseWhileClosing(state);
-    ScriptLuaCallWrapped(state, LUA_MULTRET);
-    return lua_gettop(state);
+    return ScriptLuaCallLibrary(state);
+}
+
+// `==` of two Lua objects of classes (Lua asks only when they are not the same object): the class's own __eq
+// when it has one, as luabind looks it up, else false. luabind's own compares the objects they hold, and
+// objects of classes a script makes hold none.
+int ScriptLuaInstancesEqual(lua_State* state) {
+    for (int operand : {1, 2}) {
+        if (!luabind::detail::get_instance(state, operand)) continue;
+        lua_pushliteral(state, "__eq");
+        lua_gettable(state, operand);
+        if (lua_isnil(state, -1)) {
+            lua_pop(state, 1);
+            continue;
+        }
+        lua_pushvalue(state, 1);
+        lua_pushvalue(state, 2);
+        lua_call(state, 2, 1);
+        return 1;
+    }
+    lua_pushboolean(state, lua_rawequal(state, 1, 2));
+    return 1;
 }
 
 }  // namespace
@@ -274,6 +294,13 @@ void ScriptLuaOpenClasses(lua_State* state) {
         lua_getglobal(state, name);
         lua_pushcclosure(state, function, 1);
         lua_setglobal(state, name);
+    }
+    const luabind::detail::class_registry* registry = luabind::detail::class_registry::get_registry(state);
+    for (int metatable : {registry->cpp_instance(), registry->lua_instance()}) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, metatable);
+        lua_pushcfunction(state, &ScriptLuaInstancesEqual);
+        lua_setfield(state, -2, "__eq");
+        lua_pop(state, 1);
     }
 }
 

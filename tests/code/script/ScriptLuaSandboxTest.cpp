@@ -130,6 +130,12 @@ TEST_F(ScriptLuaSandboxTest, HarmlessFunctionsStay) {
         {"type(_TRACEBACK)", "function"},
         {"load('return 1 + 1')()", "2"},
         {"select(2, load(string.dump(function() end)))", "attempt to load a binary chunk (mode is 't')"},
+        // Whatever the mode given, and from a reader too.
+        {"select(2, load(string.dump(function() end), 'd', 'b'))",
+         "attempt to load a binary chunk (mode is '')"},
+        {"select(2, load((function() local s = string.dump(function() end)\n"
+         "return function() local p = s s = nil return p end end)(), 'r', 'bt'))",
+         "attempt to load a binary chunk (mode is 't')"},
         {"pcall(error, 'e')", "false"},
         {"select(2, xpcall(error, function(m) return 'handled ' .. m end, 'e'))", "handled e"},
         {"getmetatable(setmetatable({}, {__index = {x = 4}})).__index.x", "4"},
