@@ -5,7 +5,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <list>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -15,11 +18,23 @@
 namespace os {
 namespace {
 
-std::string UpperAscii(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// Compares two names as their upper-case forms, then as they are: among the case variants of a name the
+// lowest in byte order comes first.
+int CompareIgnoringCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const char ua = UpperAscii(*a), ub = UpperAscii(*b);
+        if (ua != ub) return (unsigned char)ua < (unsigned char)ub ? -1 : 1;
+        if (!*a) return 0;
+    }
+}
+
+int CompareNames(const char* a, const char* b) {
+    if (const int folded = CompareIgnoringCase(a, b)) return folded;
+    return std::strcmp(a, b);
 }
 
 // A listing younger than this relative to the folder's modification time may miss a change made within the
@@ -30,57 +45,165 @@ int64_t Nanoseconds(const timespec& t) {
     return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-struct CachedDirectory {
+thread_local uint64_t t_EntriesListed = 0;
+
+// A folder is the same folder under every name that leads to it ("/usr/bin", "/proc/self/root/usr/bin"):
+// the cache knows it by its device and inode, so a folder's names cannot multiply its listing.
+struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderId&) const = default;
+};
+
+struct FolderIdHash {
+    size_t operator()(const FolderId& id) const {
+        return std::hash<uint64_t>()(uint64_t(id.inode) * 0x9E3779B97F4A7C15ull ^ uint64_t(id.device));
+    }
+};
+
+// A folder's names in one block, each ended by a zero byte, and their offsets in name order (CompareNames).
+struct Listing {
+    std::string names;
+    std::vector<uint32_t> order;
+
+    // The entry equal to `name` ignoring case (the lowest case variant); empty when none.
+    std::string Find(const std::string& name) const {
+        const auto at = std::lower_bound(order.begin(), order.end(), name, [this](uint32_t offset, const std::string& key) {
+            return CompareIgnoringCase(names.data() + offset, key.c_str()) < 0;
+        });
+        if (at == order.end() || CompareIgnoringCase(names.data() + *at, name.c_str()) != 0) return {};
+        return std::string(names.data() + *at);
+    }
+};
+
+// What an entry of the cache holds besides its names: its place in the map and in the age list.
+constexpr size_t kFolderOverheadBytes = 160;
+
+struct CachedFolder {
     int64_t modified = 0;
     int64_t scanned = 0;
-    std::unordered_map<std::string, std::string> byUpperName;  // upper-case name -> name on disk
+    Listing listing;
+    std::list<FolderId>::iterator age;
+    size_t Bytes() const {
+        return kFolderOverheadBytes + listing.names.capacity() + listing.order.capacity() * sizeof(uint32_t);
+    }
 };
+
+// Lists `directory` into `listing`, sorted. False when it holds more than `maxBytes` of names (the listing is
+// then left empty) or cannot be read.
+bool ListFolder(const std::string& directory, size_t maxBytes, Listing& listing) {
+    listing = Listing();
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return false;
+    bool fits = true;
+    while (const dirent* e = ::readdir(dir)) {
+        ++t_EntriesListed;
+        const size_t length = std::strlen(e->d_name);
+        if (listing.names.size() + length + 1 + (listing.order.size() + 1) * sizeof(uint32_t) > maxBytes) {
+            fits = false;
+            break;
+        }
+        listing.order.push_back(uint32_t(listing.names.size()));
+        listing.names.append(e->d_name, length + 1);
+    }
+    ::closedir(dir);
+    if (!fits) {
+        listing = Listing();
+        return false;
+    }
+    listing.names.shrink_to_fit();
+    listing.order.shrink_to_fit();
+    const char* base = listing.names.data();
+    std::sort(listing.order.begin(), listing.order.end(),
+              [base](uint32_t a, uint32_t b) { return CompareNames(base + a, base + b) < 0; });
+    return true;
+}
+
+// The entry of a folder too large to keep that equals `name` ignoring case, searched entry by entry.
+std::string SearchFolder(const std::string& directory, const std::string& name) {
+    std::string found;
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return found;
+    while (const dirent* e = ::readdir(dir)) {
+        ++t_EntriesListed;
+        if (CompareIgnoringCase(e->d_name, name.c_str()) == 0 && (found.empty() || std::strcmp(e->d_name, found.c_str()) < 0))
+            found = e->d_name;
+    }
+    ::closedir(dir);
+    return found;
+}
 
 class DirectoryCache {
 public:
-    // The entry of `directory` (absolute) that equals `name` ignoring case; empty when none.
+    // The entry of `directory` that equals `name` ignoring case; empty when none.
     std::string Find(const std::string& directory, const std::string& name) {
         struct stat st {};
         if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+        const FolderId id{st.st_dev, st.st_ino};
         const int64_t modified = Nanoseconds(st.st_mtim);
-        const std::string key = UpperAscii(name);
         std::lock_guard<std::mutex> lock(m_Mutex);
-        auto it = m_Directories.find(directory);
-        if (it != m_Directories.end() && it->second.modified == modified) {
-            auto hit = it->second.byUpperName.find(key);
-            if (hit != it->second.byUpperName.end()) return hit->second;
-            if (it->second.scanned - modified >= kRacyNanoseconds) return {};
+        auto it = m_Folders.find(id);
+        if (it != m_Folders.end()) {
+            CachedFolder& folder = it->second;
+            m_Ages.splice(m_Ages.begin(), m_Ages, folder.age);
+            if (folder.modified == modified) {
+                std::string hit = folder.listing.Find(name);
+                if (!hit.empty() || folder.scanned - modified >= kRacyNanoseconds) return hit;
+            }
+            Drop(it);
         }
-        CachedDirectory& entry = m_Directories[directory];
-        Scan(directory, modified, entry);
-        auto hit = entry.byUpperName.find(key);
-        return hit == entry.byUpperName.end() ? std::string() : hit->second;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        CachedFolder folder;
+        // A folder whose names alone would take a quarter of the cache is searched, never kept.
+        if (!ListFolder(directory, m_Limits.bytes / 4, folder.listing)) return SearchFolder(directory, name);
+        folder.modified = modified;
+        folder.scanned = Nanoseconds(now);
+        std::string hit = folder.listing.Find(name);
+        m_Ages.push_front(id);
+        folder.age = m_Ages.begin();
+        m_Bytes += folder.Bytes();
+        m_Folders.emplace(id, std::move(folder));
+        while (m_Folders.size() > m_Limits.folders || m_Bytes > m_Limits.bytes) Drop(m_Folders.find(m_Ages.back()));
+        return hit;
     }
 
     void Clear() {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Directories.clear();
+        m_Folders.clear();
+        m_Ages.clear();
+        m_Bytes = 0;
+    }
+
+    ResolveCacheUse Use() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return {m_Folders.size(), m_Bytes};
+    }
+
+    ResolveCacheLimits SetLimits(const ResolveCacheLimits& limits) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const ResolveCacheLimits old = m_Limits;
+        m_Limits = limits;
+        while (!m_Folders.empty() && (m_Folders.size() > m_Limits.folders || m_Bytes > m_Limits.bytes))
+            Drop(m_Folders.find(m_Ages.back()));
+        return old;
     }
 
 private:
-    static void Scan(const std::string& directory, int64_t modified, CachedDirectory& entry) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        entry.modified = modified;
-        entry.scanned = Nanoseconds(now);
-        entry.byUpperName.clear();
-        DIR* dir = ::opendir(directory.c_str());
-        if (!dir) return;
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            auto [it, added] = entry.byUpperName.emplace(UpperAscii(name), name);
-            if (!added && name < it->second) it->second = name;  // several case variants: deterministic pick
-        }
-        ::closedir(dir);
+    using FolderMap = std::unordered_map<FolderId, CachedFolder, FolderIdHash>;
+
+    void Drop(FolderMap::iterator it) {
+        m_Bytes -= it->second.Bytes();
+        m_Ages.erase(it->second.age);
+        m_Folders.erase(it);
     }
 
     std::mutex m_Mutex;
-    std::unordered_map<std::string, CachedDirectory> m_Directories;
+    ResolveCacheLimits m_Limits;
+    FolderMap m_Folders;
+    // Most recently used first.
+    std::list<FolderId> m_Ages;
+    size_t m_Bytes = 0;
 };
 
 DirectoryCache& Cache() {
@@ -186,6 +309,18 @@ std::string ResolvePath(const std::string& path) {
 
 void ForgetResolvedPaths() {
     Cache().Clear();
+}
+
+ResolveCacheUse ResolvedPathCacheUse() {
+    return Cache().Use();
+}
+
+ResolveCacheLimits SetResolvedPathCacheLimits(const ResolveCacheLimits& limits) {
+    return Cache().SetLimits(limits);
+}
+
+uint64_t FolderEntriesListed() {
+    return t_EntriesListed;
 }
 
 }  // namespace os

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Case-insensitive path resolution: the engine names files the Windows way ("Base\Texture\Grass.DDS"), the
@@ -19,11 +21,30 @@ bool IsAbsolutePath(const std::string& path);
 // kept as given, so the result also serves for creating files. "." components are dropped and "x\.." folded
 // first, without looking at the disk, as Windows does.
 //
-// Directory contents are cached by absolute path and checked against the directory's modification time,
-// so a folder is scanned once until it changes; changes made through this layer drop the entry at once.
+// Folder listings are cached by the folder itself (device and inode, so every name of a folder shares one
+// listing) and checked against the folder's modification time, so a folder is listed once until it changes.
+// The cache keeps the most recently used listings within its limits; a folder whose names alone would take a
+// quarter of its bytes is searched entry by entry and never kept.
 std::string ResolvePath(const std::string& path);
 
 // Drops every cached directory (after changes made behind this layer's back within the clock's resolution).
 void ForgetResolvedPaths();
+
+struct ResolveCacheLimits {
+    size_t folders = 4096;
+    size_t bytes = size_t(8) << 20;
+};
+struct ResolveCacheUse {
+    size_t folders = 0;
+    size_t bytes = 0;
+};
+// What the listing cache holds now, its bookkeeping included.
+ResolveCacheUse ResolvedPathCacheUse();
+// Replaces the cache's limits (tests), dropping the oldest listings past them; returns the limits before.
+ResolveCacheLimits SetResolvedPathCacheLimits(const ResolveCacheLimits& limits);
+
+// The folder entries the calling thread's look-ups have read so far (listings taken and folders searched):
+// whoever answers for another's look-ups (a script's) charges the difference.
+uint64_t FolderEntriesListed();
 
 }  // namespace os
