@@ -1,6 +1,8 @@
 #include "OsPath.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -45,7 +48,7 @@ int64_t Nanoseconds(const timespec& t) {
     return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-thread_local uint64_t t_EntriesListed = 0;
+thread_local uint64_t t_LookupWork = 0;
 
 // A folder is the same folder under every name that leads to it ("/usr/bin", "/proc/self/root/usr/bin"):
 // the cache knows it by its device and inode, so a folder's names cannot multiply its listing.
@@ -97,7 +100,7 @@ bool ListFolder(const std::string& directory, size_t maxBytes, Listing& listing)
     if (!dir) return false;
     bool fits = true;
     while (const dirent* e = ::readdir(dir)) {
-        ++t_EntriesListed;
+        ++t_LookupWork;
         const size_t length = std::strlen(e->d_name);
         if (listing.names.size() + length + 1 + (listing.order.size() + 1) * sizeof(uint32_t) > maxBytes) {
             fits = false;
@@ -125,7 +128,7 @@ std::string SearchFolder(const std::string& directory, const std::string& name) 
     DIR* dir = ::opendir(directory.c_str());
     if (!dir) return found;
     while (const dirent* e = ::readdir(dir)) {
-        ++t_EntriesListed;
+        ++t_LookupWork;
         if (CompareIgnoringCase(e->d_name, name.c_str()) == 0 && (found.empty() || std::strcmp(e->d_name, found.c_str()) < 0))
             found = e->d_name;
     }
@@ -319,8 +322,154 @@ ResolveCacheLimits SetResolvedPathCacheLimits(const ResolveCacheLimits& limits) 
     return Cache().SetLimits(limits);
 }
 
-uint64_t FolderEntriesListed() {
-    return t_EntriesListed;
+uint64_t PathLookupWork() {
+    return t_LookupWork;
+}
+
+namespace {
+
+// The kernel's own bounds on a walk: links followed, and (about) the components a path of its longest can
+// hold.
+constexpr int kWalkMaxLinks = 40;
+constexpr int kWalkMaxSteps = 4096;
+
+// Puts the components of a native path, in order, before those `left` holds.
+void PushComponents(std::deque<std::string>& left, const std::string& path) {
+    std::vector<std::string> parts;
+    for (size_t start = 0; start < path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    left.insert(left.begin(), parts.begin(), parts.end());
+}
+
+// True, with `target`, when `name` in `folder` is a link; else false with errno (EINVAL: no link).
+bool ReadLinkAt(int folder, const std::string& name, std::string& target) {
+    char buffer[PATH_MAX + 1];
+    const ssize_t length = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);
+    if (length < 0) return false;
+    if (size_t(length) >= sizeof buffer) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    target.assign(buffer, size_t(length));
+    return true;
+}
+
+}  // namespace
+
+PathWalk::~PathWalk() {
+    if (folder >= 0) ::close(folder);
+}
+
+void WalkPath(const std::string& path, PathWalk& walk) {
+    if (walk.folder >= 0) ::close(walk.folder);
+    walk.folder = -1;
+    walk.leaf.clear();
+    walk.leadsTo.clear();
+    walk.error = 0;
+    const std::string resolved = ResolvePath(path);
+    if (resolved.empty()) {
+        walk.error = ENOENT;
+        return;
+    }
+    std::deque<std::string> left;
+    // The folder reached, by its components from the root, and a handle on it.
+    std::vector<std::string> real;
+    int folder = -1;
+    const auto start = [&](bool absolute) {
+        if (folder >= 0) ::close(folder);
+        real.clear();
+        if (absolute) {
+            folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            return folder >= 0;
+        }
+        const std::string working = CurrentDirectory();
+        if (working.empty()) return false;
+        std::deque<std::string> parts;
+        PushComponents(parts, working);
+        real.assign(parts.begin(), parts.end());
+        folder = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return folder >= 0;
+    };
+    PushComponents(left, resolved);
+    int error = start(resolved[0] == '/') ? 0 : errno;
+    int links = 0, steps = 0;
+    while (!error && !left.empty()) {
+        if (++steps > kWalkMaxSteps) {
+            error = ELOOP;
+            break;
+        }
+        std::string name = std::move(left.front());
+        left.pop_front();
+        if (name == ".") continue;
+        if (name == "..") {
+            const int up = ::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (up < 0) {
+                error = errno;
+                left.push_front(name);
+                break;
+            }
+            ::close(folder);
+            folder = up;
+            if (!real.empty()) real.pop_back();
+            continue;
+        }
+        std::string target;
+        if (ReadLinkAt(folder, name, target)) {
+            if (++links > kWalkMaxLinks || target.empty()) {
+                error = target.empty() ? ENOENT : ELOOP;
+                left.push_front(name);
+                break;
+            }
+            PushComponents(left, target);
+            if (target[0] == '/' && !start(true)) error = errno;
+            continue;
+        }
+        if (errno != EINVAL) {
+            // Missing, or not to be walked.
+            error = errno;
+            left.push_front(name);
+            break;
+        }
+        if (left.empty()) {
+            walk.leaf = name;
+            break;
+        }
+        const int next = ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            error = errno;
+            // Made a link since it was read: walked again.
+            if ((error == ENOTDIR || error == ELOOP) && ReadLinkAt(folder, name, target)) error = 0;
+            left.push_front(name);
+            continue;
+        }
+        ::close(folder);
+        folder = next;
+        real.push_back(name);
+    }
+    t_LookupWork += uint64_t(steps);
+    std::string leads;
+    for (const std::string& part : real) leads += "/" + part;
+    if (!walk.leaf.empty()) leads += "/" + walk.leaf;
+    for (const std::string& part : left) leads += "/" + part;
+    walk.leadsTo = leads.empty() ? "/" : leads;
+    walk.error = error;
+    if (!error && !walk.leaf.empty()) {
+        walk.folder = folder;
+        folder = -1;
+    } else {
+        walk.leaf.clear();
+    }
+    if (folder >= 0) ::close(folder);
+}
+
+std::string PathLeadsTo(const std::string& path) {
+    PathWalk walk;
+    WalkPath(path, walk);
+    return walk.leadsTo;
 }
 
 }  // namespace os

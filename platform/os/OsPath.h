@@ -43,8 +43,32 @@ ResolveCacheUse ResolvedPathCacheUse();
 // Replaces the cache's limits (tests), dropping the oldest listings past them; returns the limits before.
 ResolveCacheLimits SetResolvedPathCacheLimits(const ResolveCacheLimits& limits);
 
-// The folder entries the calling thread's look-ups have read so far (listings taken and folders searched):
-// whoever answers for another's look-ups (a script's) charges the difference.
-uint64_t FolderEntriesListed();
+// The work of the calling thread's look-ups so far, in folder entries read (listings taken, folders searched)
+// and components walked (WalkPath): whoever answers for another's look-ups (a script's) charges the
+// difference.
+uint64_t PathLookupWork();
+
+// Where a path leads on the disk, found without /proc: the path is resolved as ResolvePath does, then followed
+// from the root (or the working folder) one component at a time through folder handles, every link on the
+// way resolved (the last component's too, also one whose target is missing), at most 40 links and 4096
+// components, as the kernel bounds its own walk. The result owns its folder handle.
+struct PathWalk {
+    // The absolute path the name leads to, every link resolved; from the first component that does not exist
+    // (or cannot be walked) on, the rest as given.
+    std::string leadsTo;
+    // When the whole path exists: a handle (O_PATH) on the folder holding the last component, and that
+    // component, which is no link. Else -1 and empty, and `error` says why (ENOENT for a missing component).
+    int folder = -1;
+    std::string leaf;
+    int error = 0;
+
+    PathWalk() = default;
+    ~PathWalk();
+    PathWalk(const PathWalk&) = delete;
+    PathWalk& operator=(const PathWalk&) = delete;
+};
+void WalkPath(const std::string& path, PathWalk& walk);
+// WalkPath's `leadsTo`; empty for an empty path.
+std::string PathLeadsTo(const std::string& path);
 
 }  // namespace os

@@ -1,5 +1,8 @@
 #include "TestChildProcess.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 TestChildResult TestRunChild(const std::function<void()>& body) {
     // Buffered output would otherwise be written twice, by the child's exit too.
@@ -32,4 +36,31 @@ TestChildResult TestRunChild(const std::function<void()>& body) {
         result.exitCode = WEXITSTATUS(status);
     }
     return result;
+}
+
+namespace {
+bool TestWriteProcFile(const char* path, const std::string& text) {
+    const int file = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    const bool written = ::write(file, text.data(), text.size()) == ssize_t(text.size());
+    ::close(file);
+    return written;
+}
+}  // namespace
+
+bool TestHideProc() {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        // The same ids inside, so the files the child makes are its user's.
+        if (!TestWriteProcFile("/proc/self/setgroups", "deny") ||
+            !TestWriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !TestWriteProcFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    // Nothing mounted here may reach the parent's namespace.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    if (::mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=16k") != 0) return false;
+    return ::access("/proc/self", F_OK) != 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -92,14 +93,14 @@ TEST(OsPath, EveryNameOfAFolderSharesOneListing) {
     for (int i = 0; i < 40; ++i) names.emplace_back("alias" + std::to_string(i) + "/", "alias" + std::to_string(i) + "/");
     names.emplace_back("real/up/real/", "Real/up/Real/");
     names.emplace_back("Real/up/alias3/up/alias7/", "Real/up/alias3/up/alias7/");
-    const std::uint64_t listedBefore = os::FolderEntriesListed();
+    const std::uint64_t listedBefore = os::PathLookupWork();
     for (const auto& [name, spelt] : names) {
         EXPECT_EQ(os::ResolvePath(name + "SCRIPT.LUA"), spelt + "Script.lua");
         EXPECT_EQ(os::ResolvePath(name + "missing.lua"), spelt + "missing.lua");
     }
     // The working folder's listing (for "real") and Real's.
     EXPECT_LE(os::ResolvedPathCacheUse().folders, 2u);
-    EXPECT_LE(os::FolderEntriesListed() - listedBefore, 2u * (40 + 4));
+    EXPECT_LE(os::PathLookupWork() - listedBefore, 2u * (40 + 4));
 }
 
 // The cache keeps the most recently used listings within its limits of folders and bytes; a folder whose
@@ -122,11 +123,52 @@ TEST(OsPath, TheListingCacheStaysWithinItsLimits) {
             EXPECT_LE(use.bytes, limits.bytes);
         }
     }
-    const std::uint64_t before = os::FolderEntriesListed();
+    const std::uint64_t before = os::PathLookupWork();
     const std::string large = "Large/" + std::string(20, 'n') + "7.Txt";
     EXPECT_EQ(os::ResolvePath("LARGE/" + std::string(20, 'N') + "7.TXT"), large);
     EXPECT_EQ(os::ResolvePath("large/" + std::string(20, 'n') + "7.txt"), large);
     // Listed at each look-up, kept by none.
-    EXPECT_GE(os::FolderEntriesListed() - before, 2u * 400);
+    EXPECT_GE(os::PathLookupWork() - before, 2u * 400);
     EXPECT_LE(os::ResolvedPathCacheUse().bytes, limits.bytes);
+}
+
+// A walk finds where a name leads without /proc: every link resolved, the last one's too even where its target
+// is missing (a name must not read differently as its target comes and goes), the missing rest as given, and
+// a loop of links ends.
+TEST(OsPath, AWalkFindsWhereANameLeads) {
+    TestTempDir dir;
+    TestScopedHome home(dir.Path());
+    TestTempDir outside;
+    dir.WriteFile("Data/Lib.lua", "x");
+    fs::create_symlink(dir / "Data/Lib.lua", dir / "alias.lua");
+    fs::create_symlink(outside / "gone.lua", dir / "Data/gone.lua");
+    fs::create_directory_symlink("../Data", dir / "Data/up");
+    fs::create_symlink("loop", dir / "loop");
+    const std::string data = fs::canonical(dir / "Data").string();
+    const std::string away = fs::canonical(outside.Path()).string();
+    const struct {
+        std::string name, leadsTo;
+        int error;
+        bool opened;
+    } cases[] = {{"data/lib.lua", data + "/Lib.lua", 0, true},
+                 {"ALIAS.LUA", data + "/Lib.lua", 0, true},
+                 {"data/up/up/LIB.lua", data + "/Lib.lua", 0, true},
+                 // ".." folds before the disk is asked, as Windows does: not the link's parent.
+                 {(dir / "Data/up/../Data/Lib.lua").string(), data + "/Data/Lib.lua", ENOENT, false},
+                 {"data/gone.lua", away + "/gone.lua", ENOENT, false},
+                 {"data/new/x.lua", data + "/new/x.lua", ENOENT, false},
+                 {"data/lib.lua/x.lua", data + "/Lib.lua/x.lua", ENOTDIR, false},
+                 {"loop", data.substr(0, data.size() - 5) + "/loop", ELOOP, false},
+                 {"data/..", data.substr(0, data.size() - 5), 0, false}};
+    for (const auto& c : cases) {
+        os::PathWalk walk;
+        os::WalkPath(c.name, walk);
+        EXPECT_EQ(walk.leadsTo, c.leadsTo) << c.name;
+        EXPECT_EQ(walk.error, c.error) << c.name;
+        EXPECT_EQ(walk.folder >= 0, c.opened) << c.name;
+        if (c.opened) {
+            EXPECT_EQ(walk.leaf, "Lib.lua") << c.name;
+        }
+        EXPECT_EQ(os::PathLeadsTo(c.name), c.leadsTo) << c.name;
+    }
 }
