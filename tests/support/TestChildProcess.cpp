@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -20,7 +21,16 @@ TestChildResult TestRunChild(const std::function<void()>& body) {
     if (pid == 0) {
         rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
-        body();
+        // An exception must not reach the test runner, which would go on with the parent's tests here.
+        try {
+            body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "TestRunChild: the child threw: %s\n", e.what());
+            _exit(1);
+        } catch (...) {
+            std::fprintf(stderr, "TestRunChild: the child threw\n");
+            _exit(1);
+        }
         _exit(0);
     }
     int status = 0;
