@@ -41,6 +41,8 @@ constexpr const char* kScriptLuaOutside = "scripts read only files inside the da
 // the look-up reads or component it walks beyond that (a folder listed to match a name's case).
 constexpr std::uint64_t kScriptLuaFileLookupInstructions = 1000;
 constexpr std::uint64_t kScriptLuaLookupWorkInstructions = 64;
+// A name in the file access list besides its bytes (its set node and string).
+constexpr std::size_t kScriptLuaRecordedNameBytes = 64;
 
 // A script file open for reading: a disk file's handle, or an entry of the pak archives.
 struct SScriptLuaFile {
@@ -89,11 +91,14 @@ bool ScriptLuaInsideData(const CScriptLuaState& host, const std::filesystem::pat
 // `failure` set, when nothing opens or what opens may not be read. A place that leads outside the data ends
 // the search, found or not; one holding no regular file (a folder, a FIFO) is passed over, as the file input
 // passes over what it cannot open.
-bool ScriptLuaOpenScriptFile(const CScriptLuaState& host, const std::string& name, SScriptLuaFile& file,
+bool ScriptLuaOpenScriptFile(CScriptLuaState& host, const std::string& name, SScriptLuaFile& file,
                              char* failure, std::size_t size) {
     CFsFileSystem& files = CFsFileSystem::GetInstance();
-    // The file access list keeps the names scripts use.
-    if (files.IsRecordingFileAccess()) files.RecordFileAccess(name);
+    // The file access list (a diagnosis switch) keeps the names scripts use: each new one for good, counted
+    // against the scripts' cap; past it names are not listed.
+    if (files.IsRecordingFileAccess() && !files.HasRecordedFileAccess(name) &&
+        host.TryKeepForLife(kScriptLuaRecordedNameBytes + name.size()))
+        files.RecordFileAccess(name);
     std::string tried;
     bool refused = false;
     bool irregular = false;
