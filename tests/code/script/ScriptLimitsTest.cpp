@@ -186,6 +186,8 @@ struct SScriptKeptRoad {
     std::size_t bound = 0;
     // Whether the memory cap is what stops it (not a count of its own, the instruction budget or the rounds).
     bool capped = true;
+    // What else must hold once it is filled.
+    std::function<void()> check;
 };
 
 }  // namespace
@@ -290,9 +292,9 @@ TEST_F(ScriptLimitsTest, WhatTheHostKeepsForAScriptCountsAgainstItsCap) {
                  administration.RemoveTag(tag);
              }
              Step(++step);
-             return Host().GetPendingTaggedEntities().size() <= 512 && round < 100;
+             return round < 100;
          },
-         0, false},
+         0, false, [] { EXPECT_LE(Host().GetPendingTaggedEntities().size(), 512u); }},
     };
     for (const SScriptKeptRoad& road : roads) {
         SCOPED_TRACE(road.what);
@@ -315,6 +317,7 @@ TEST_F(ScriptLimitsTest, WhatTheHostKeepsForAScriptCountsAgainstItsCap) {
         // What is counted is what the host's objects hold by estimate: within an eighth.
         EXPECT_LE(outside, kept + kept / 8 + std::int64_t(road.bound) + (256 << 10))
             << "Lua " << used << ", kept " << kept;
+        if (road.check) road.check();
         if (road.capped) {
             EXPECT_TRUE(refused);
             EXPECT_GT(used + kept, std::int64_t(1) << 20);
