@@ -114,6 +114,7 @@ int FileOpenRegular(const std::string& path, std::string& realPath) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         PathWalk walk;
         WalkPath(path, walk);
+        realPath = walk.leadsTo;
         if (walk.folder < 0) {
             errno = walk.error ? walk.error : EINVAL;  // no error: the path names a folder ("/", "x/..")
             return -1;
@@ -144,7 +145,6 @@ int FileOpenRegular(const std::string& path, std::string& realPath) {
             errno = EACCES;
             return -1;
         }
-        realPath = walk.leadsTo;
         return handle;
     }
     errno = ELOOP;

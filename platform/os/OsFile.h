@@ -39,7 +39,8 @@ int FileOpen(const std::string& path, const FileOpenOptions& options);
 // (a FIFO, a device, a folder, or a link to one fails with EINVAL), then opened without following a link and
 // without waiting, and the open file must be the regular file looked at (same device and inode). `realPath`
 // receives the path the walk found, every link resolved: the folders on the way were held open, so a link
-// changed meanwhile cannot make it name another file. Shares as FileOpen.
+// changed meanwhile cannot make it name another file. On a failure it receives where the name leads, as far
+// as the disk has it (PathLeadsTo). Shares as FileOpen.
 int FileOpenRegular(const std::string& path, std::string& realPath);
 bool FileClose(int handle);
 // An independent handle on the same open file with the same access and its own file position, starting at

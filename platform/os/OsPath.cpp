@@ -291,6 +291,8 @@ std::string ResolvePath(const std::string& path) {
         if (end == std::string::npos) end = native.size();
         const std::string component = native.substr(start, end - start);
         const bool last = end == native.size();
+        // Each component checked asks the disk about the whole path up to it.
+        ++t_LookupWork;
         std::string actual = component;
         if (!component.empty() && component != "." && component != ".." &&
             !EntryExists(Join(directory, component))) {

@@ -44,8 +44,8 @@ ResolveCacheUse ResolvedPathCacheUse();
 ResolveCacheLimits SetResolvedPathCacheLimits(const ResolveCacheLimits& limits);
 
 // The work of the calling thread's look-ups so far, in folder entries read (listings taken, folders searched)
-// and components walked (WalkPath): whoever answers for another's look-ups (a script's) charges the
-// difference.
+// and components checked (a name's components not found at once) or walked (WalkPath): whoever answers for
+// another's look-ups (a script's) charges the difference.
 uint64_t PathLookupWork();
 
 // Where a path leads on the disk, found without /proc: the path is resolved as ResolvePath does, then followed

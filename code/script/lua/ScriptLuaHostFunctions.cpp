@@ -40,7 +40,7 @@ constexpr const char* kScriptLuaOutside = "scripts read only files inside the da
 // What one look-up of a script file's name costs in instructions (its system calls), and each folder entry
 // the look-up reads or component it walks beyond that (a folder listed to match a name's case).
 constexpr std::uint64_t kScriptLuaFileLookupInstructions = 1000;
-constexpr std::uint64_t kScriptLuaLookupWorkInstructions = 64;
+constexpr std::uint64_t kScriptLuaLookupWorkInstructions = 256;
 // A name in the file access list besides its bytes (its set node and string).
 constexpr std::size_t kScriptLuaRecordedNameBytes = 64;
 
@@ -108,7 +108,7 @@ bool ScriptLuaOpenScriptFile(CScriptLuaState& host, const std::string& name, SSc
         if (file.handle < 0) {
             const int why = os::LastError();
             // Nothing opened: where the name leads decides, as the open file's place would have.
-            if (!ScriptLuaInsideData(host, os::PathLeadsTo(diskPath))) {
+            if (!ScriptLuaInsideData(host, real)) {
                 refused = true;
                 break;
             }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "OsFile.h"
+#include "OsPath.h"
 #include "TestChildProcess.h"
 #include "TestTempDir.h"
 
@@ -202,14 +203,16 @@ void OsFileExpectOpenRegularOpensRegularFilesOnly(const TestTempDir& dir) {
     for (const std::string name : {"pipe", "to-pipe", "zero", "/dev/zero", "/dev/stdin", "Data"}) {
         // Without /proc, /dev/stdin (a link into it) leads nowhere.
         if (name == "/dev/stdin" && !fs::exists("/proc/self")) continue;
-        std::string path = "untouched";
+        std::string path;
         EXPECT_EQ(os::FileOpenRegular(name, path), -1) << name;
         EXPECT_EQ(os::LastError(), EINVAL) << name;
-        EXPECT_EQ(path, "untouched");
+        // Where the name leads, as a failure tells it.
+        EXPECT_EQ(path, os::PathLeadsTo(name)) << name;
     }
     std::string path;
     EXPECT_EQ(os::FileOpenRegular("missing.lua", path), -1);
     EXPECT_EQ(os::LastError(), ENOENT);
+    EXPECT_EQ(path, fs::canonical(dir.Path()).string() + "/missing.lua");
 }
 }  // namespace
 

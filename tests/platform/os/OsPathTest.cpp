@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -93,14 +94,16 @@ TEST(OsPath, EveryNameOfAFolderSharesOneListing) {
     for (int i = 0; i < 40; ++i) names.emplace_back("alias" + std::to_string(i) + "/", "alias" + std::to_string(i) + "/");
     names.emplace_back("real/up/real/", "Real/up/Real/");
     names.emplace_back("Real/up/alias3/up/alias7/", "Real/up/alias3/up/alias7/");
-    const std::uint64_t listedBefore = os::PathLookupWork();
+    const std::uint64_t workBefore = os::PathLookupWork();
+    std::uint64_t components = 0;
     for (const auto& [name, spelt] : names) {
         EXPECT_EQ(os::ResolvePath(name + "SCRIPT.LUA"), spelt + "Script.lua");
         EXPECT_EQ(os::ResolvePath(name + "missing.lua"), spelt + "missing.lua");
+        components += 2 * std::uint64_t(std::count(name.begin(), name.end(), '/') + 1);
     }
-    // The working folder's listing (for "real") and Real's.
+    // The working folder's listing (for "real") and Real's, each read once: 43 and 4 entries.
     EXPECT_LE(os::ResolvedPathCacheUse().folders, 2u);
-    EXPECT_LE(os::PathLookupWork() - listedBefore, 2u * (40 + 4));
+    EXPECT_EQ(os::PathLookupWork() - workBefore, components + 43 + 4);
 }
 
 // The cache keeps the most recently used listings within its limits of folders and bytes; a folder whose
