@@ -92,7 +92,8 @@ TEST(FuzzReplay, ImageHeadersWithoutTheirPixelsFailFastAndSmall) {
 
 // Map scripts that once ended the process (a global table whose look-up raised under a condition's call), ran
 // for minutes (string.rep of an empty text, texts copied to the host, files read whole, a long table shifted
-// or sorted) or grew it by gigabytes outside Lua's cap: each now ends fast and small.
+// or sorted) or grew it by gigabytes outside Lua's cap (also through the folder listings of its file
+// look-ups): each now ends fast and small.
 TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
     const SFuzzTarget* target = FindFuzzTarget("map_script");
     ASSERT_NE(target, nullptr);
@@ -119,7 +120,11 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
                              // through a host the script made.
                              "hang-table-insert-shifts", "hang-table-sort-long-strings",
                              "ub-table-sort-midpoint-overflow", "hang-length-insert-remove",
-                             "leak-handle-made-through-lua-host-at-close"}) {
+                             "leak-handle-made-through-lua-host-at-close",
+                             // A folder listed for every name that leads to it; a class's name collected under
+                             // it; classes made up to the memory cap.
+                             "oom-resolve-cache-per-name", "uaf-class-name-collected",
+                             "leak-class-made-at-memory-cap"}) {
         SCOPED_TRACE(file);
         const std::string bytes = ReadFile(kCorpus / "map_script" / file);
         ASSERT_FALSE(bytes.empty());

@@ -178,12 +178,14 @@ T& ScriptLuaLive(lua_State* lua, T* object) {
 void ScriptLuaTakeOver(lua_State* state, int index);
 
 // What luabind's own constructors do: the instance owns the object. The object counts what it keeps against
-// the state's cap, and making it costs those bytes as instructions.
+// the state's cap, and making it costs those bytes as instructions. An object larger than the room left (a
+// host, whose size shows once it is made) goes again: CScriptLuaRefused("not enough memory").
 template <class T>
 void ScriptLuaAdopt(lua_State* state, void* object, std::size_t textBytes) {
     namespace lbd = luabind::detail;
     std::unique_ptr<T> instance(static_cast<T*>(object));
     const std::size_t bytes = ScriptLuaObjectBytes(*instance) + textBytes;
+    if (!ScriptLuaHasRoom(state, bytes)) throw CScriptLuaRefused("not enough memory");
     instance->KeptForScripts().Add(ScriptLuaBudgetOf(state), bytes);
     ScriptLuaCountWork(state, bytes / 8);
     ScriptLuaHold(static_cast<lbd::object_rep*>(lua_touserdata(state, 1)), instance.release(), true);

@@ -18,9 +18,6 @@
 
 namespace {
 
-// A script variable's cost besides its texts (its map node and its record).
-constexpr std::size_t kScriptLuaVariableBytes = 128;
-
 // --- first group: state machines and the host ---
 
 // The object is taken from Lua (argument 2) only once everything is checked: a refusal leaves it with Lua.
@@ -54,6 +51,10 @@ std::string ScriptLuaTransitionToString(lua_State* lua, const CScriptTransition*
 // Texts arrive as SScriptLuaText (bounded before they are copied); what the host keeps of them counts against
 // the calling state's memory cap for as long as the host keeps it.
 
+// What an entry in a tree map of the host costs besides its key and value (the node, its links, the
+// allocator's share).
+constexpr std::size_t kScriptLuaMapEntryBytes = 96;
+
 // What `make` returns keeps `bytes` for the scripts; the room is checked first, so a refusal makes nothing.
 template <class F>
 auto ScriptLuaMakeKept(lua_State* lua, std::size_t bytes, F make) {
@@ -78,7 +79,8 @@ TScriptLuaHandle<CScriptState> ScriptLuaMachineAddState(lua_State* lua, CScriptS
                                                         const SScriptLuaText& name) {
     CScriptStateMachine& live = ScriptLuaLive(lua, machine);
     ScriptLuaCheckStateCount(live);
-    return {ScriptLuaMakeKept(lua, sizeof(CScriptState) + name.text.size(),
+    // Its entry in the machine's map of states.
+    return {ScriptLuaMakeKept(lua, kScriptLuaMapEntryBytes + sizeof(CScriptState) + name.text.size(),
                               [&] { return live.AddState(name.text); })};
 }
 
@@ -111,7 +113,8 @@ TScriptLuaHandle<CScriptStateMachine> ScriptLuaHostCreateStateMachine(lua_State*
                                                                       int logFlag) {
     CScriptMain& host = ScriptLuaLive(lua, live);
     ScriptLuaCheckMachineCount(host, name.text);
-    return {ScriptLuaMakeKept(lua, sizeof(CScriptStateMachine) + name.text.size(),
+    // The host's map holds the name as its key and the machine its own; its index by id a second entry.
+    return {ScriptLuaMakeKept(lua, 2 * kScriptLuaMapEntryBytes + sizeof(CScriptStateMachine) + 2 * name.text.size(),
                               [&] { return host.CreateStateMachine(name.text, logFlag); })};
 }
 
@@ -121,7 +124,7 @@ void ScriptLuaHostAddVariable(lua_State* lua, CScriptMain* live, const SScriptLu
     CScriptMain& host = ScriptLuaLive(lua, live);
     ScriptLuaCheckVariableCount(host, name.text);
     if (!host.GetScriptData().GetVariable(name.text)) {
-        const std::size_t bytes = kScriptLuaVariableBytes + 2 * name.text.size() + text.text.size();
+        const std::size_t bytes = ScriptVariableBytes(name.text.size(), text.text.size());
         if (!ScriptLuaHasRoom(lua, bytes)) throw CScriptLuaRefused("not enough memory");
         ScriptLuaBudgetOf(lua).kept += bytes;
     }

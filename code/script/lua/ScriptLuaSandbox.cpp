@@ -398,6 +398,12 @@ std::string ScriptLuaTakeText(lua_State* state, int index) {
     return std::string(text, length);
 }
 
+bool CScriptLuaState::TryKeepForLife(std::size_t bytes) {
+    if (!ScriptLuaBudgetHasRoom(m_Budget, bytes)) return false;
+    m_Budget.kept += bytes;
+    return true;
+}
+
 CScriptLuaKept::~CScriptLuaKept() {
     if (m_Budget) m_Budget->kept -= m_Bytes;
 }

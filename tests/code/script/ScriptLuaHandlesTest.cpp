@@ -293,6 +293,23 @@ TEST_F(ScriptLuaHandlesTest, ObjectsOfClassesCompareByIdentity) {
     for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
 }
 
+// luabind's class points into the text of its name: a class named by a text built at run time kept the
+// pointer once Lua had collected the text, and deriving it (which names it in its operators' errors) read
+// freed memory. The text now lives as long as the class.
+TEST_F(ScriptLuaHandlesTest, AClassKeepsTheTextOfItsNameWhileItLives) {
+    Run("class 'KBase'\n"
+        "local name = string.rep('k', 60) .. 'Class'\n"
+        "derive = class(name)\n"
+        "name = nil\n"
+        "collectgarbage() collectgarbage()\n"
+        "for i = 1, 1000 do local filler = string.rep('f', 60) .. i end\n"
+        "derive(KBase)\n"
+        "K = _G[string.rep('k', 60) .. 'Class']\n"
+        "function K:__init() end\n");
+    ExpectFailure("return #K()", std::string(60, 'k') + "Class has no operator __len");
+    Run("derive = nil K = nil _G[string.rep('k', 60) .. 'Class'] = nil collectgarbage() collectgarbage()");
+}
+
 // A map's close runs the finalisers of the script's objects. They run while the host is whole, and what they
 // try of the host, its machines or the classes is a Lua error that changes nothing: nothing reaches a host
 // being destroyed, and nothing made there outlives the close (the leak check).

@@ -180,6 +180,9 @@ TEST_F(FsTest, FileAccessListRecordsEachNormalisedPathOnce) {
     CFsFileInput again("Base/Texture/A.dds");
     Fs().RecordFileAccess("base\\x\\..\\y.txt");
     EXPECT_EQ(dir.ReadFile("Documents/Korvath2/Diag/access.txt"), "base\\texture\\a.dds\r\nbase\\y.txt\r\n");
+    // Asked in any form of the name, as the list keeps it.
+    EXPECT_TRUE(Fs().HasRecordedFileAccess("BASE/Y.TXT"));
+    EXPECT_FALSE(Fs().HasRecordedFileAccess("base\\z.txt"));
 
     Fs().SetFileAccessRecording(false, "");
     CFsFileInput unrecorded("base\\texture\\a.dds");
