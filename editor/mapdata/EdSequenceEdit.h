@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "BaseRegistration.h"
 #include "EdSequenceEditBase.h"
 #include "TMLTypes.h"
 
@@ -122,4 +123,5 @@ private:
     CVisCameraTake* m_pCurrentTake = nullptr;
     CEdTimeLayerParameterWidgetBase* m_pSourceStrip = nullptr;
     CEdTimeLayerParameterWidgetBase* m_pTargetStrip = nullptr;
+    CBaseRegistration m_SplineToolEntry;  // the spline tool's sequence editor
 };
