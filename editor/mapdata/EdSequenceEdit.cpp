@@ -104,6 +104,10 @@ CEdSequenceEdit::CEdSequenceEdit(QWidget* parent) : CEdSequenceEditBase(parent, 
 
     m_pTakeTimeLength->setEnabled(false);
 
+    m_SplineToolEntry.Hold([] {
+        if (IEdSplineTakeView* view = IEdSequenceView::Get().GetSplineTakeView())
+            view->SetSequenceEditor(nullptr);
+    });
     SplineTool().SetSequenceEditor(this);
 
     QWidget* frame = m_pTimelineWidget->m_pFrameLayout;
@@ -133,7 +137,7 @@ CEdSequenceEdit::CEdSequenceEdit(QWidget* parent) : CEdSequenceEditBase(parent, 
 }
 
 CEdSequenceEdit::~CEdSequenceEdit() {
-    SplineTool().SetSequenceEditor(nullptr);
+    m_SplineToolEntry.Undo();
     m_pTimelineWidget->Disconnect(m_pReceiver.get());
     delete m_pTimelineWidget;
     m_pTimelineWidget = nullptr;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "BaseRegistration.h"
 #include "EdSequenceEditBase.h"
 #include "TMLTypes.h"
 
@@ -125,4 +126,5 @@ private:
     CVisCameraTake* m_pCurrentTake = nullptr;
     CEdTimeLayerParameterWidgetBase* m_pSourceStrip = nullptr;
     CEdTimeLayerParameterWidgetBase* m_pTargetStrip = nullptr;
+    CBaseRegistration m_SplineToolEntry;  // the spline tool's sequence editor
 };
