@@ -59,6 +59,8 @@ constexpr uint32_t kIdStateLoading = 7;
 constexpr uint32_t kRoadsIdStateEditor = 8;
 constexpr int kFileExists = 1;
 constexpr int kFileWritable = 4;
+// The size of the map the editor starts with, and goes on with when an open has lost the map being edited.
+constexpr uint32_t kFallbackMapSize = 256;
 
 // The new map's root starts with every overlay shown and every node visible: the filter's current bits are
 // applied to it, and its actions follow.
@@ -286,10 +288,13 @@ bool CMainWindow::LoadMap(const QString& path) {
         reports = collector.GetReports();
     } catch (const std::exception& e) {
         // The view read the file into a world of its own: the map being edited, its undo list, path and
-        // caption are untouched.
+        // caption are untouched. A map read whole but that could not be shown has already replaced it: the view
+        // then holds none, and the editor goes on with a new map rather than with the old map's path, caption
+        // and undo list.
         CGdIdAdministration::GetInstance().SetState(kRoadsIdStateEditor);
         ReportLoadError(file, e.what());
         ShowLoadReports(reports);
+        if (!RoadsView().GetLogType()) OnCreateMap(kFallbackMapSize, kFallbackMapSize);
         return false;
     }
     m_MapPath = file;

@@ -765,6 +765,48 @@ TEST_F(MainWindowMapRoadsTest, AMapThatCannotBeOpenedLeavesTheEditedMapWithItsUn
     EXPECT_EQ(World().GetHeightField().GetSample(40, 50), 0.0f);
 }
 
+// A map read whole whose visualisation cannot be made has already replaced the edited map in the view: the
+// editor then goes on with a new map, not with the old map's path, caption and undo list over no map, and the
+// next open works as ever.
+TEST_F(MainWindowMapRoadsTest, AMapThatCannotBeShownLeavesANewMapNotTheOldOnesPathOverNone) {
+    SaveAs("edited");
+    fs::copy_file(maps / "edited.map", maps / "shown.map");
+    auto edit = std::make_unique<CEdUndoRedoModifyTerrain>("Undo raise");
+    edit->AddHeight(40, 50, World().GetHeightField().GetSample(40, 50), 1);
+    CEdUndoRedoManager::GetInstance().Push(edit.release());
+    const QStringList recent = window->GetRecentFiles();
+    // The opened map's grass fails; the new map's has none.
+    int grasses = 0;
+    CVisTerrain::SetGrassFactory([&grasses](CGdWorld&) -> std::unique_ptr<IVisGrassVisual> {
+        if (grasses++ == 0) throw std::length_error("the grass window does not fit");
+        return nullptr;
+    });
+    prompt.PushButton(1);  // "Discard"
+    prompt.PushFile(Q(maps / "shown.map"));
+    window->OnLoadMap();
+    CVisTerrain::SetGrassFactory({});
+    EXPECT_GE(grasses, 2);
+    ASSERT_EQ(prompt.Last().kind, Kind::Box);
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
+    EXPECT_TRUE(prompt.Last().text.contains(QStringLiteral("the grass window does not fit")));
+    ASSERT_NE(View().GetLogType(), nullptr);
+    ASSERT_NE(View().GetVisMain(), nullptr);
+    EXPECT_EQ(World().GetWorldSizeX(), 256);
+    EXPECT_TRUE(window->GetMapPath().empty());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - New Map  [256x256]"));
+    EXPECT_FALSE(CEdUndoRedoManager::GetInstance().CanUndo());
+    EXPECT_EQ(window->GetRecentFiles(), recent);
+    EXPECT_EQ(CGdIdAdministration::GetInstance().GetState(), 8u);
+    View().OnDrawTimer();
+    // Nothing changed asks nothing before the next open, which shows the map.
+    prompt.Clear();
+    prompt.PushFile(Q(maps / "shown.map"));
+    window->OnLoadMap();
+    EXPECT_EQ(window->GetMapPath(), (maps / "shown.map").string());
+    ASSERT_EQ(prompt.Records().size(), 1u);
+    EXPECT_EQ(prompt.Last().kind, Kind::File);
+}
+
 TEST_F(MainWindowMapRoadsTest, CriticalReportsWhileLoadingAreListedAndTheEditorStaysOpen) {
     CGdWater::SWaterData data;
     data.Level = 5.0f;
