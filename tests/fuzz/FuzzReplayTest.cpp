@@ -146,6 +146,7 @@ TEST(FuzzReplay, MapScriptGapsAreNamed) {
         {"hang-length-linear-search", "`#t` of a table built so that the border search scans from 1"},
         {"hang-pattern-match", "a single long pattern match, which runs inside one C call"},
         {"hang-luabind-finalize", "the finaliser (`__finalize`) of a luabind class a script defines"},
+        {"hang-long-string-compare", "the interpreter's own comparison of two long texts"},
     };
     std::set<std::string> kept;
     for (const auto& entry : std::filesystem::directory_iterator(kGaps / "map_script"))
