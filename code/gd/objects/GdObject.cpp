@@ -48,6 +48,9 @@ CGdObject::CGdObject(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* li
     : CGdObject(CATEGORY_OBJECT, in, mode, links) {
     SetPosition(GetWorldPosition());
     CGdObject::ApplyObjectData();
+    // Made from the database's stand-in (its look-up reported), its own aspects need not be the ones the map
+    // gave it.
+    KeepMapOwnAspectTypesAsRead(mode == 1 && !CResMain::GetInstance().GetObjects().count(m_Type));
 }
 
 CGdObject::CGdObject(uint32_t category, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
