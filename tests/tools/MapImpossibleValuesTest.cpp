@@ -784,7 +784,59 @@ uint32_t HostileFieldBits(const std::string& map, uint16_t chunk, const char* le
     return 0xDEADBEEF;
 }
 
+uint32_t HostileBits(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 }  // namespace
+
+// Besides places and heights, a read object's height delta, a zone's radius and a grass layer's blade count
+// and height variance that no map can hold are reported once, naming the record and the value, and replaced
+// where they are read; the first save is the fixed point.
+TEST_F(MapImpossibleValuesTest, OtherImpossibleNumbersAreReportedOnceAndReplacedWhereTheyAreRead) {
+    const std::string clean = ReadFs(sample::kMap);
+    CLogTriggerEditor trigger(10.0f);
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        SHostileFieldCase field;
+        uint32_t becomes;
+    } cases[] = {
+        {{"height delta", 1001, "CGdObject", "height delta", HostileBits(kNaN),
+          "impossible height delta replaced"},
+         HostileBits(0.0f)},
+        {{"atmosphere zone radius", 1010, "CGdEntityAtmoZone", "radius", HostileBits(-1.0f),
+          "impossible radius replaced"},
+         HostileBits(1.0f)},
+        {{"script zone radius", 1022, "CGdEntityScriptZone", "radius", HostileBits(kInf),
+          "impossible radius replaced"},
+         HostileBits(1.0f)},
+        {{"blades per sector", 1000, "CGdGrass layer", "MaxGrassCount", 0x7FFFFFFFu,
+          "impossible grass layer value replaced"},
+         128u},
+        {{"height variance", 1000, "CGdGrass layer", "HeightVariance", HostileBits(1e9f),
+          "impossible grass layer value replaced"},
+         HostileBits(0.15f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field.name);
+        std::string first;
+        {
+            auto map = OpenHostileMap(trigger, HostileFieldWritten(clean, c.field));
+            const std::vector<std::string> reports = Reports(boxes);
+            boxes.Clear();
+            ASSERT_EQ(reports.size(), 1u) << testing::PrintToString(reports);
+            EXPECT_NE(reports[0].find(c.field.report), std::string::npos) << reports[0];
+            first = SaveHostileMap(*map);
+        }
+        EXPECT_EQ(HostileFieldBits(first, c.field.chunk, c.field.level, c.field.member), c.becomes);
+        auto again = OpenHostileMap(trigger, first);
+        EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+        EXPECT_EQ(TestMapDifferences(first, SaveHostileMap(*again)), "");
+        boxes.Clear();
+    }
+}
 
 // A figure, building, object or resource of a unit or type the database lacks is reported once by the look-up
 // (its stand-in record answers the rest without another report) and saved as it was read: its aspects, and a
