@@ -931,7 +931,7 @@ const char* TypeName(EMapFieldType type) {
 }  // namespace
 
 std::string MapFieldTable(const std::vector<SMapField>& fields) {
-    // One row per level and member; the records that hold it listed in the order met.
+    // One row per level, member and rule; the records that hold it listed in the order met.
     struct SRow {
         const SMapField* field;
         std::vector<std::string> records;
@@ -940,7 +940,8 @@ std::string MapFieldTable(const std::vector<SMapField>& fields) {
     std::map<std::string, size_t> byKey;
     for (const SMapField& field : fields) {
         if (!field.IsNumber()) continue;
-        const std::string key = field.level + " / " + field.member;
+        const std::string key =
+            field.level + " / " + field.member + " / " + field.rule.range + " / " + field.rule.answer;
         auto [it, added] = byKey.emplace(key, rows.size());
         if (added) rows.push_back({&field, {}});
         std::vector<std::string>& records = rows[it->second].records;

@@ -73,7 +73,7 @@ std::vector<SMapField> MapFields(const FmtCnkFile& file, uint16_t chunk);
 // The number fields to walk: the first of each key.
 std::vector<SMapField> MapWalkFields(const std::vector<SMapField>& fields);
 
-// The table of tests/tools/MapFields.md: one row per level and member, with the records that hold it.
+// The table of tests/tools/MapFields.md: one row per level, member and rule, with the records that hold it.
 std::string MapFieldTable(const std::vector<SMapField>& fields);
 
 // How two maps differ, member by member, given the fields of each ("" when equal). Fields in `ignored`

@@ -151,7 +151,7 @@ void FillWalkMap(CLogTypeBase& logic) {
     loot->AddLootEntry(entry);
     auto* merchant = new CGdAspectMerchant(*wolf);
     merchant->SetPriceFactor(1.5f);
-    merchant->SetItem(0, CResItemSlot(3, 11, CResGenericItemID(1, 2, 3, 4), 5));
+    merchant->AddItem(CResItemSlot(3, 11, CResGenericItemID(1, 2, 3, 4), 5));
     wolf->SetAngle(1.1f, false);
 
     // Objects: a plain one, a lever, a portal, a travel stone; a resource; a portal point.
