@@ -1504,9 +1504,13 @@ std::string FuzzChunkDifferences(const std::string& first, const std::string& se
 // save rewrites); else what changed.
 std::string FuzzWorldChanges(const std::string& input, const std::string& saved,
                              const std::map<std::uint16_t, SFuzzWater>& waters) {
-    const FmtCnkFile a = FmtCnkReadFile(input), b = FmtCnkReadFile(saved);
+    // The engine reads some files the strict reader of the chunk format does not (a cut last chunk): those
+    // are compared by the reopen alone.
+    FmtCnkFile a, b;
     std::vector<SMapField> fa, fb;
     try {
+        a = FmtCnkReadFile(input);
+        b = FmtCnkReadFile(saved);
         fa = MapFields(a, 1000);
         fb = MapFields(b, 1000);
     } catch (const std::exception&) {
