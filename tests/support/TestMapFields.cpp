@@ -587,12 +587,16 @@ void PositionedLevel(CMapFieldReader& r, uint32_t category) {
     ground.push_back("WorldPosition y");
     SMapFieldRule x = Placement("-1000 (off every map)"), y = Placement("0"), v = Placement("the position's");
     if (category == 1 || category == 3 || category == 5) {
-        // Figures and objects stand on the ground (objects raised by their height delta) and show where they
-        // stand.
+        // Figures and objects stand on the ground (objects raised by their height delta, which follows ground
+        // they would sink below) and show where they stand.
         x = Along(x, ground);
+        if (category != 1) x = Along(x, {"height delta"});
         y = Made(y, category == 1 ? "made: the ground's height"
                                   : "made: the ground's height and the height delta");
         v = Made(v, "made: the position");
+    } else if (category == 13) {
+        // A water floods the ground at or below its level from its place.
+        x = Along(x, {"CGdWorld / CGdWorld grids", "CGdWorld / CGdWaterRegistry"});
     } else if (category == 2) {
         // A building levels the ground it stands on and clears its grass.
         ground.insert(ground.end(),
