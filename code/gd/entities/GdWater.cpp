@@ -50,7 +50,10 @@ CGdWater::CGdWater(const CMatVector3& position, const SWaterData& data, uint32_t
       m_ColorParameters(data.ColorParameters),
       m_WaveParameters(data.WaveParameters),
       m_LavaParameters(data.LavaParameters) {
-    if (CGdWorld* world = World()) m_WaterId = world->GetWaterRegistry().AllocateWaterId(this);
+    if (CGdWorld* world = World()) {
+        HoldRegistration();
+        m_WaterId = world->GetWaterRegistry().AllocateWaterId(this);
+    }
     CGdWater::UpdateBounds(position);
     CreateArea(false);
 }
@@ -80,16 +83,24 @@ CGdWater::CGdWater(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* link
     replaced.Report(".\\GdWater.cpp", __LINE__, "CGdWater::CGdWater", "impossible level",
                     "ID: " + std::to_string(GetID()));
     CGdWorld* world = World();
-    if (world && m_WaterId != 0) world->GetWaterRegistry().Register(m_WaterId, this);
+    if (world && m_WaterId != 0) {
+        HoldRegistration();
+        world->GetWaterRegistry().Register(m_WaterId, this);
+    }
     CreateArea(true);
 }
 
 CGdWater::~CGdWater() {
     RemoveArea();
-    CGdWorld* world = World();
-    // A water read later under the same id took the entry over: leave it to that one.
-    if (world && m_WaterId != 0 && world->GetWaterRegistry().GetWater(m_WaterId) == this)
-        world->GetWaterRegistry().Unregister(m_WaterId);
+    m_Registration.Undo();
+}
+
+void CGdWater::HoldRegistration() {
+    // The world is reached again when the entry goes (it may be gone by then); a water read later under
+    // the same id took the entry over: that one keeps it.
+    m_Registration.Hold([water = static_cast<const CGdEntity*>(this)] {
+        if (CGdWorld* world = World()) world->GetWaterRegistry().Unregister(water);
+    });
 }
 
 int64_t CGdWater::CellOf(double whole) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "BaseRegistration.h"
 #include "GdEntityGrounded.h"
 
 class CGdWorld;
@@ -97,6 +98,8 @@ private:
     // water's id.
     void CreateArea(bool rejoin);
     void RemoveArea();
+    // Held before the registry takes the water: a constructor that throws afterwards takes it out again.
+    void HoldRegistration();
 
     uint32_t m_FormatVersion = kVersion;
     float m_Level = 0.0f;
@@ -105,4 +108,5 @@ private:
     std::string m_WaveParameters;
     std::string m_LavaParameters;
     uint16_t m_WaterId = 0;
+    CBaseRegistration m_Registration;  // in the world's water registry
 };

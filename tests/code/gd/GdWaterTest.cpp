@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "GdWaterRegistry.h"
 #include "GdZoneTestKit.h"
 #include "GeoHeightField.h"
+#include "TestRegistrationFaults.h"
 
 namespace {
 constexpr uint32_t kWater = CGdEntity::CATEGORY_WATER;
@@ -584,5 +587,24 @@ TEST(GdWater, ANaNLevelFloodsNothing) {
         // The current test accepts a start cell it does not flood, the legacy one needs more than one point.
         EXPECT_EQ(CGdWater::IsPlacable(CMatVector2(4.5f * 1.4f, 4.5f * 1.4f), kNaN, version), version == 5u);
         EXPECT_EQ(GdWarnings(), std::vector<std::string>{});
+    }
+}
+
+// A water enters the world's registry before it floods its area (and, read from a map, before anything else
+// of it can fail): the step after that failing leaves no freed water in the registry, read or new.
+TEST(GdWater, AWaterWhoseConstructionFailsAfterRegisteringLeavesTheRegistry) {
+    ZoneWorld z(16, 16);
+    const std::string record =
+        MapHead(kWater, CellCenter(2, 2)).U8(5).F32(1.0f).U8(1).Str("c").Str("l").Str("w").U16(900).Data();
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"new", [&] { std::unique_ptr<CGdWater> water(new CGdWater(CellCenter(3, 3), Data(1.0f), 5)); }},
+        {"read", [&] { std::unique_ptr<CGdWater> water(z.Read<CGdWater>(record, 1)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestExpectEveryRegistrationTakenBack(c.make, [&] { return z.world.GetWaterRegistry().GetWaters(); }, 1);
     }
 }
