@@ -625,18 +625,8 @@ private:
 
 // --- the walk ---
 
-class MapFieldWalkTest : public SampleRootTest {
+class MapFieldWalkTest : public SampleMapOpenTest {
 protected:
-    void SetUp() override {
-        SampleRootTest::SetUp();
-        AiInstallServices();
-        ScriptInstallServices();
-    }
-    void TearDown() override {
-        CGdWaterRegistry::SetLastWaterId(m_LastWaterId);
-        SampleRootTest::TearDown();
-    }
-
     // The small map, saved once more after its first open: a fixed point of open and save.
     const std::string& WalkMap() {
         static std::string bytes;
@@ -653,8 +643,6 @@ protected:
         bytes = WalkFileBytes(FmtCnkReadFile(again.saved));
         return bytes;
     }
-
-    const uint16_t m_LastWaterId = CGdWaterRegistry::GetLastWaterId();
 };
 
 }  // namespace

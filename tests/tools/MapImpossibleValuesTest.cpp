@@ -130,20 +130,7 @@ std::pair<size_t, size_t> FindPositionRecord(const FmtCnkFile& sample, uint16_t 
     return {sample.chunks.size(), std::string::npos};
 }
 
-class MapImpossibleValuesTest : public SampleRootTest {
-protected:
-    void SetUp() override {
-        SampleRootTest::SetUp();
-        AiInstallServices();
-        ScriptInstallServices();
-    }
-    // Waters count their ids for the whole process; the maps written after this test must not see them.
-    void TearDown() override {
-        CGdWaterRegistry::SetLastWaterId(m_LastWaterId);
-        SampleRootTest::TearDown();
-    }
-    const uint16_t m_LastWaterId = CGdWaterRegistry::GetLastWaterId();
-};
+class MapImpossibleValuesTest : public SampleMapOpenTest {};
 
 }  // namespace
 
