@@ -430,7 +430,8 @@ void GrassRecord(CMapFieldReader& r) {
         SMapFieldRule count = Replaced(0, 128, "0 to 128", "128", "impossible grass layer value replaced");
         count.finite = false;
         r.U32("MaxGrassCount", count);
-        r.F32("Width", Shown("0 to 10"));
+        r.F32("Width",
+              Replaced(0, 10, "0 to 10", "2 (the default)", "impossible grass layer value replaced"));
         r.F32("HeightScale", Shown("0 to 10"));
         r.F32("HeightVariance", Replaced(0, 1, "0 to 1 (a version-4 value above 1 divided by 128 first)",
                                          "0.15 (the default)", "impossible grass layer value replaced"));

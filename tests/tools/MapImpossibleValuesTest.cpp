@@ -779,9 +779,9 @@ uint32_t HostileBits(float value) {
 
 }  // namespace
 
-// Besides places and heights, a read object's height delta, a zone's radius and a grass layer's blade count
-// and height variance that no map can hold are reported once, naming the record and the value, and replaced
-// where they are read; the first save is the fixed point.
+// Besides places and heights, a read object's height delta, a zone's radius and a grass layer's blade count,
+// width and height variance that no map can hold are reported once, naming the record and the value, and
+// replaced where they are read; the first save is the fixed point.
 TEST_F(MapImpossibleValuesTest, OtherImpossibleNumbersAreReportedOnceAndReplacedWhereTheyAreRead) {
     const std::string clean = ReadFs(sample::kMap);
     CLogTriggerEditor trigger(10.0f);
@@ -802,6 +802,9 @@ TEST_F(MapImpossibleValuesTest, OtherImpossibleNumbersAreReportedOnceAndReplaced
         {{"blades per sector", 1000, "CGdGrass layer", "MaxGrassCount", 0x7FFFFFFFu,
           "impossible grass layer value replaced"},
          128u},
+        {{"blade width", 1000, "CGdGrass layer", "Width", HostileBits(1e9f),
+          "impossible grass layer value replaced"},
+         HostileBits(2.0f)},
         {{"height variance", 1000, "CGdGrass layer", "HeightVariance", HostileBits(1e9f),
           "impossible grass layer value replaced"},
          HostileBits(0.15f)},

@@ -75,6 +75,9 @@ void CGdGrass::ReadLayer(CBaseStreamInput& in, uint8_t version, uint32_t index) 
                       std::to_string(kMaxGrassCount));
         layer.MaxGrassCount = kMaxGrassCount;
     }
+    // The width is also how many cells each blade's foot asks the ground about: a wider one would scan the
+    // whole field for every blade.
+    replaced.KeepWithin("Width", layer.Width, 0.0f, kMaxWidth, SGrassLayer().Width);
     // A variance still above 1 would be divided again by every later load of the version 4 a save writes.
     replaced.KeepWithin("HeightVariance", layer.HeightVariance, 0.0f, 1.0f, SGrassLayer().HeightVariance);
     replaced.Report(".\\GdGrass.cpp", __LINE__, "CGdGrass::CGdGrass", "impossible grass layer value",
