@@ -1,7 +1,7 @@
 #pragma once
 
-// The sample data root the tool tests read: one root for the whole test binary, and the fixture that makes it
-// the working directory.
+// The sample data root the tool tests read: one root for the whole test binary, the fixture that makes it
+// the working directory, and the one that also opens maps there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
