@@ -151,9 +151,13 @@ SMapFieldRule Made(SMapFieldRule rule, const std::string& how) {
     return rule;
 }
 
-SMapFieldRule Keyed(SMapFieldRule rule) {
+// A member of an entry kept by key; `key` when it is part of the key.
+SMapFieldRule Keyed(SMapFieldRule rule, bool key, bool lastWins) {
     rule.keyed = true;
-    rule.answer += " (saved in key order)";
+    rule.key = key;
+    rule.lastWins = lastWins;
+    rule.answer += std::string(" (saved in key order; of entries with one key the ") +
+                   (lastWins ? "last" : "first") + " read stays)";
     return rule;
 }
 
@@ -274,9 +278,9 @@ void TeamManagerRecord(CMapFieldReader& r) {
     r.U8("version", Version({1, 2, 3, 4}, "CGdTeamManager::Load: unhandled version!"));
     const uint16_t relations = r.U16("relation count", Count());
     for (uint16_t i = 0; i < relations; ++i) {
-        r.U8("relation team a", Keyed(Any()));
-        r.U8("relation team b", Keyed(Any()));
-        r.I8("relation", Keyed(Any()));
+        r.U8("relation team a", Keyed(Any(), true, false));
+        r.U8("relation team b", Keyed(Any(), true, false));
+        r.I8("relation", Keyed(Any(), false, false));
     }
     const uint16_t teams = r.U16("team count", Count());
     for (uint16_t i = 0; i < teams; ++i) {
@@ -812,8 +816,8 @@ void ClanConfiguration(CMapFieldReader& r) {
     r.U8("version", version);
     uint32_t count = r.U32("parameter count", Count());
     for (uint32_t i = 0; i < count; ++i) {
-        r.I32("parameter id");
-        r.I32("parameter value");
+        r.I32("parameter id", Keyed(Any(), true, true));
+        r.I32("parameter value", Keyed(Any(), false, true));
     }
     count = r.U32("enemy count", Count());
     for (uint32_t i = 0; i < count; ++i) r.Text("enemy");
@@ -825,7 +829,7 @@ void ClanConfiguration(CMapFieldReader& r) {
     count = r.U32("unit upgrade count", Count());
     for (uint32_t i = 0; i < count; ++i) r.I32("unit upgrade");
     count = r.U32("military-only unit count", Count());
-    for (uint32_t i = 0; i < count; ++i) r.I32("military-only unit");
+    for (uint32_t i = 0; i < count; ++i) r.I32("military-only unit", Keyed(Any(), true, true));
 }
 
 void AiChunk(CMapFieldReader& r) {

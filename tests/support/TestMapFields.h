@@ -40,7 +40,9 @@ struct SMapFieldRule {
     bool matches = false;  // only the value the rest of the map agrees with (a grid's size) lies in the range
     bool made = false;     // a value in the range may be made anew by the load, without a word
     bool keyed = false;    // one of a record's entries kept by key: saved in key order, not as read
-    bool lookup = false;   // names a record of the database: one it lacks is reported once by the look-up
+    bool key = false;      // with `keyed`: a member of the entry's key (the rest is its value)
+    bool lastWins = false;  // with `keyed`: of entries read with one key the last stays, else the first
+    bool lookup = false;    // names a record of the database: one it lacks is reported once by the look-up
 
     // True when `value` (a float's, or an integer's value) lies in the range.
     bool Holds(double value) const;

@@ -212,6 +212,8 @@ void FillWalkMap(CLogTypeBase& logic) {
         if (category == CGdEntity::CATEGORY_CLAN) new CGdAspectNPCTag(*player, sample::kClan);
     }
     CAiDataStore& store = CAiDataStore::Instance();
+    // Two parameters, so that an id written over the first may meet the second's.
+    store.SetClanParameter(sample::kClan, CAiDataStore::AttackFrequency, 3);
     store.SetClanParameter(sample::kClan, CAiDataStore::Troupsize, 5);
     store.AddEnemy(sample::kClan, "player one");
     store.AddTechTreeEntry(sample::kClan, 62, 1);
@@ -573,8 +575,6 @@ private:
         // The layout of what was read is the base map's: one field changed in place.
         const std::vector<SMapField>& fields = m_BaseFields;
         const SMapFieldRule& rule = field.rule;
-        std::vector<size_t> ignored;
-        std::multiset<std::string> keyedRead, keyedSaved;
         auto along = [&](const SMapField& f) {
             for (const std::string& a : rule.alongside) {
                 if (a.find(" / ") != std::string::npos
@@ -584,21 +584,56 @@ private:
             }
             return false;
         };
-        for (size_t i = 0; i < fields.size() && i < savedFields.size(); ++i) {
+        // The entries kept by key in the field's record and level, with the count before them, compare as
+        // maps: an entry read with the key of another may leave one entry fewer. The rest compares in order.
+        auto entries = [&](const FmtCnkFile& file, const std::vector<SMapField>& list,
+                           std::vector<size_t>& rest) {
+            std::map<std::string, std::string> kept;
+            std::string firstMember, key, value;
+            bool lastWins = false, open = false;
+            auto close = [&] {
+                if (open && (lastWins || !kept.count(key))) kept[key] = value;
+                key.clear(), value.clear(), open = false;
+            };
+            for (size_t i = 0; i < list.size(); ++i) {
+                const SMapField& f = list[i];
+                const bool mine =
+                    f.record == field.record && f.instance == field.instance && f.level == field.level;
+                const bool count = mine && f.rule.outside == EMapFieldAnswer::Count && i + 1 < list.size() &&
+                                   list[i + 1].rule.keyed && list[i + 1].level == f.level;
+                if (!mine || !(f.rule.keyed || count)) {
+                    rest.push_back(i);
+                    continue;
+                }
+                if (count) {
+                    close();
+                    firstMember = i + 1 < list.size() ? list[i + 1].member : "";
+                    continue;
+                }
+                if (f.member == firstMember) close();
+                open = true;
+                lastWins = f.rule.lastWins;
+                (f.rule.key ? key : value) +=
+                    f.member + "=" + file.chunks[f.chunkIndex].payload.substr(f.at, f.size);
+            }
+            close();
+            return kept;
+        };
+        std::vector<size_t> restRead, restSaved;
+        const bool keyedSame = entries(read, fields, restRead) == entries(saved, savedFields, restSaved);
+        std::vector<SMapField> a, b;
+        std::vector<size_t> ignored;
+        for (size_t i : restRead) {
             const SMapField& f = fields[i];
             const bool self = f.chunkIndex == field.chunkIndex && f.at == field.at;
-            if (f.chunk == 1000 && f.member.rfind("change counter", 0) == 0) ignored.push_back(i);
-            if ((self && selfMayChange) || along(f)) ignored.push_back(i);
-            if (f.rule.keyed && f.record == field.record && f.instance == field.instance &&
-                f.level == field.level) {
-                ignored.push_back(i);
-                keyedRead.insert(f.member + "=" + read.chunks[f.chunkIndex].payload.substr(f.at, f.size));
-                const SMapField& g = savedFields[i];
-                keyedSaved.insert(g.member + "=" + saved.chunks[g.chunkIndex].payload.substr(g.at, g.size));
-            }
+            if ((f.chunk == 1000 && f.member.rfind("change counter", 0) == 0) || (self && selfMayChange) ||
+                along(f))
+                ignored.push_back(a.size());
+            a.push_back(f);
         }
-        std::string out = MapFieldDifferences(read, fields, saved, savedFields, ignored);
-        if (keyedRead != keyedSaved) out += "the entries kept by key differ\n";
+        for (size_t i : restSaved) b.push_back(savedFields[i]);
+        std::string out = MapFieldDifferences(read, a, saved, b, ignored);
+        if (!keyedSame) out += "the entries kept by key differ\n";
         return out;
     }
 
