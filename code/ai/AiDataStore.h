@@ -11,6 +11,7 @@
 #include "GdGameDataServices.h"
 
 class CBaseMemoryStreamInput;
+class CBaseStreamInput;
 class CCnkFileInput;
 class CCnkFileOutput;
 class CResBuildingRTS;
@@ -134,6 +135,7 @@ private:
     void LoadRanking();
     void LoadChunk(CCnkFileInput& file, int mode, uint16_t version);
     void LoadOlderChunk(CCnkFileInput& file);
+    void ReadOlderClans(CBaseStreamInput& in);
     void KeepUnreadChunk(CBaseMemoryStreamInput& in, int mode, const std::string& reason);
     CAiClanConfig& Config(const std::string& clan) { return m_ClanConfigs[clan]; }
     const CAiClanConfig* FindConfig(const std::string& clan) const;

@@ -4,6 +4,7 @@
 #include "AiDataStore.h"
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
+#include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
 #include "DbgLogger.h"
@@ -49,20 +50,30 @@ void CAiDataStore::LoadChunk(CCnkFileInput& file, int mode, uint16_t version) {
     CBaseMemoryStreamInput* in = file.OpenChunk(kChunk, 0, version);
     SAiChunkCloser closer{file};
     if (!in) return;
+    const std::string chunk = "CAiDataStore::LoadChunk: chunk " + std::to_string(kChunk);
     uint8_t layout = 0;
-    *in >> layout;
-    if (layout != 1) {
-        KeepUnreadChunk(*in, mode, "its layout " + std::to_string(layout) + " is unknown");
-        return;
-    }
-    if (mode == 2) *in >> m_ActiveFlag;
     uint32_t count = 0;
-    *in >> count;
+    try {
+        *in >> layout;
+        if (layout != 1) {
+            KeepUnreadChunk(*in, mode, "its layout " + std::to_string(layout) + " is unknown");
+            return;
+        }
+        if (mode == 2) *in >> m_ActiveFlag;
+        *in >> count;
+    } catch (const std::exception& e) {
+        BaseRethrowInRecord(chunk, e);
+    }
     for (uint32_t i = 0; i < count; ++i) {
         std::string name;
-        *in >> name;
         CAiClanConfig config;
-        const uint8_t recordVersion = AiClanConfigLoad(config, *in);
+        uint8_t recordVersion = 0;
+        try {
+            *in >> name;
+            recordVersion = AiClanConfigLoad(config, *in);
+        } catch (const std::exception& e) {
+            BaseRethrowInRecord(chunk + ", clan " + std::to_string(i + 1), e);
+        }
         if (recordVersion != 1 && recordVersion != 2) {
             // The record carries no length: whatever follows cannot be found. The clans read so far stay.
             KeepUnreadChunk(*in, mode,
@@ -91,28 +102,38 @@ void CAiDataStore::LoadOlderChunk(CCnkFileInput& file) {
     CBaseMemoryStreamInput* in = file.OpenChunk(kChunk, 0, kChunk);
     SAiChunkCloser closer{file};
     if (!in) return;
+    try {
+        ReadOlderClans(*in);
+    } catch (const std::exception& e) {
+        BaseRethrowInRecord("CAiDataStore::LoadOlderChunk: chunk " + std::to_string(kChunk) + " (version " +
+                                std::to_string(kChunk) + ")",
+                            e);
+    }
+}
+
+void CAiDataStore::ReadOlderClans(CBaseStreamInput& in) {
     uint32_t clans = 0;
-    *in >> clans;
+    in >> clans;
     for (uint32_t i = 0; i < clans; ++i) {
         std::string name;
-        *in >> name;
+        in >> name;
         uint32_t count = 0;
-        *in >> count;
+        in >> count;
         for (uint32_t j = 0; j < count; ++j) {
             int32_t id = 0, value = 0;
-            *in >> id >> value;
+            in >> id >> value;
             SetClanParameter(name, id, value);
         }
-        *in >> count;
+        in >> count;
         for (uint32_t j = 0; j < count; ++j) {
             std::string tag;
-            *in >> tag;
+            in >> tag;
             AddEnemy(name, tag);
         }
-        *in >> count;
+        in >> count;
         for (uint32_t j = 0; j < count; ++j) {
             int32_t type = 0, flag = 0;
-            *in >> type >> flag;
+            in >> type >> flag;
             AddTechTreeEntry(name, type, flag);
         }
     }

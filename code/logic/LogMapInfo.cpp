@@ -1,9 +1,11 @@
 #include "LogMapInfo.h"
 
+#include <string>
 #include <vector>
 
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
+#include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
 #include "DbgLogger.h"
@@ -35,6 +37,10 @@ CLogMapInfo::CLogMapInfo(CCnkFileInput& reader, uint32_t worldWidth, uint32_t wo
                                                     size, worldWidth, worldHeight);
             }
         }
+    } catch (const CBaseStreamException& e) {
+        // A short chunk, named here.
+        reader.CloseChunk();
+        BaseRethrowInRecord("CLogMapInfo::CLogMapInfo: chunk " + std::to_string(kChunk), e);
     } catch (...) {
         reader.CloseChunk();
         throw;

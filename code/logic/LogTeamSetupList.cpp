@@ -1,9 +1,11 @@
 #include "LogTeamSetupList.h"
 
 #include <algorithm>
+#include <string>
 
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
+#include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
 
@@ -18,9 +20,20 @@ CLogTeamSetupList::CLogTeamSetupList(CCnkFileInput& reader) {
     try {
         if (in) {
             uint32_t count = 0;
-            *in >> count;
-            BaseRequireBytes(*in, count, kMinSetupBytes);
-            for (uint32_t i = 0; i < count; ++i) m_Setups.emplace_back(*in);
+            try {
+                *in >> count;
+                BaseRequireBytes(*in, count, kMinSetupBytes);
+            } catch (const std::exception& e) {
+                BaseRethrowInRecord("CLogTeamSetupList::CLogTeamSetupList: setup count", e);
+            }
+            for (uint32_t i = 0; i < count; ++i) {
+                try {
+                    m_Setups.emplace_back(*in);
+                } catch (const std::exception& e) {
+                    BaseRethrowInRecord(
+                        "CLogTeamSetupList::CLogTeamSetupList: setup " + std::to_string(i + 1), e);
+                }
+            }
         }
     } catch (...) {
         reader.CloseChunk();

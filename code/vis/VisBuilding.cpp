@@ -95,13 +95,12 @@ CVisBuilding::CVisBuilding(IDrwScene* scene, CGdBuilding* building, CVisTerrain*
     // The manager's records are only read when drawn.
     m_PlayerColor = const_cast<CMtlDiffuseSpecularMaskedColorRuntimeData*>(VisEntityTeamColour(*building, local, true));
 
-    const CResMain& db = CResMain::GetInstance();
     if (building->IsRTS()) {
-        m_RecordCopy = db.BuildingGetRTS(building->GetType());
+        m_RecordCopy = building->GetRecordRTS();
         m_Record = &m_RecordCopy;
         m_VisualKind = 3;
     } else {
-        m_Record = &db.BuildingGetNPC(building->GetType());
+        m_Record = &building->GetRecord();
         m_VisualKind = 2;
     }
     const CResModelList& models = m_Record->GetModelList();

@@ -47,8 +47,7 @@ const CResModelList* VisShooterModels(const CGdEntity& shooter) {
     }
     if (const auto* building = dynamic_cast<const CGdBuilding*>(&shooter)) {
         // An NPC building's type names no RTS record.
-        if (building->IsRTS()) return &db.BuildingGetRTS(building->GetType()).GetModelList();
-        return &db.BuildingGetNPC(building->GetType()).GetModelList();
+        return &building->GetModelList();
     }
     return nullptr;
 }

@@ -34,6 +34,7 @@
 #include "SampleTestKit.h"
 #include "ScriptServices.h"
 #include "TestMapChunks.h"
+#include "TestMapFields.h"
 
 namespace {
 
@@ -129,20 +130,7 @@ std::pair<size_t, size_t> FindPositionRecord(const FmtCnkFile& sample, uint16_t 
     return {sample.chunks.size(), std::string::npos};
 }
 
-class MapImpossibleValuesTest : public SampleRootTest {
-protected:
-    void SetUp() override {
-        SampleRootTest::SetUp();
-        AiInstallServices();
-        ScriptInstallServices();
-    }
-    // Waters count their ids for the whole process; the maps written after this test must not see them.
-    void TearDown() override {
-        CGdWaterRegistry::SetLastWaterId(m_LastWaterId);
-        SampleRootTest::TearDown();
-    }
-    const uint16_t m_LastWaterId = CGdWaterRegistry::GetLastWaterId();
-};
+class MapImpossibleValuesTest : public SampleMapOpenTest {};
 
 }  // namespace
 
@@ -742,6 +730,129 @@ TEST_F(MapImpossibleValuesTest, AnImpossibleWaterLevelIsReportedAndReplacedWhere
         auto again = OpenHostileMap(trigger, first);
         EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
         EXPECT_EQ(TestMapDifferences(first, SaveHostileMap(*again)), "");
+        boxes.Clear();
+    }
+}
+
+namespace {
+
+// The sample map with the bytes of the first field of `level` / `member` in chunk `chunk` replaced.
+struct SHostileFieldCase {
+    const char* name;
+    uint16_t chunk;
+    const char* level;
+    const char* member;
+    uint32_t bits;
+    const char* report;  // what the one report holds
+};
+
+std::string HostileFieldWritten(const std::string& clean, const SHostileFieldCase& c,
+                                uint32_t* readBack = nullptr) {
+    FmtCnkFile file = FmtCnkReadFile(clean);
+    for (const SMapField& field : MapFields(file)) {
+        if (field.chunk != c.chunk || field.level != c.level || field.member != c.member) continue;
+        file.chunks[field.chunkIndex].payload.replace(
+            field.at, field.size, std::string(reinterpret_cast<const char*>(&c.bits), field.size));
+        if (readBack) *readBack = field.at;
+        return HostileMapBytes(file);
+    }
+    ADD_FAILURE() << "no field " << c.level << " / " << c.member << " in chunk " << c.chunk;
+    return clean;
+}
+
+uint32_t HostileFieldBits(const std::string& map, uint16_t chunk, const char* level, const char* member) {
+    const FmtCnkFile file = FmtCnkReadFile(map);
+    for (const SMapField& field : MapFields(file)) {
+        if (field.chunk != chunk || field.level != level || field.member != member) continue;
+        uint32_t bits = 0;
+        std::memcpy(&bits, file.chunks[field.chunkIndex].payload.data() + field.at, field.size);
+        return bits;
+    }
+    return 0xDEADBEEF;
+}
+
+uint32_t HostileBits(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+}  // namespace
+
+// Besides places and heights, a read object's height delta, a zone's radius and a grass layer's blade count,
+// width and height variance that no map can hold are reported once, naming the record and the value, and
+// replaced where they are read; the first save is the fixed point.
+TEST_F(MapImpossibleValuesTest, OtherImpossibleNumbersAreReportedOnceAndReplacedWhereTheyAreRead) {
+    const std::string clean = ReadFs(sample::kMap);
+    CLogTriggerEditor trigger(10.0f);
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        SHostileFieldCase field;
+        uint32_t becomes;
+    } cases[] = {
+        {{"height delta", 1001, "CGdObject", "height delta", HostileBits(kNaN),
+          "impossible height delta replaced"},
+         HostileBits(0.0f)},
+        {{"atmosphere zone radius", 1010, "CGdEntityAtmoZone", "radius", HostileBits(-1.0f),
+          "impossible radius replaced"},
+         HostileBits(1.0f)},
+        {{"script zone radius", 1022, "CGdEntityScriptZone", "radius", HostileBits(kInf),
+          "impossible radius replaced"},
+         HostileBits(1.0f)},
+        {{"blades per sector", 1000, "CGdGrass layer", "MaxGrassCount", 0x7FFFFFFFu,
+          "impossible grass layer value replaced"},
+         128u},
+        {{"blade width", 1000, "CGdGrass layer", "Width", HostileBits(1e9f),
+          "impossible grass layer value replaced"},
+         HostileBits(2.0f)},
+        {{"height variance", 1000, "CGdGrass layer", "HeightVariance", HostileBits(1e9f),
+          "impossible grass layer value replaced"},
+         HostileBits(0.15f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field.name);
+        std::string first;
+        {
+            auto map = OpenHostileMap(trigger, HostileFieldWritten(clean, c.field));
+            const std::vector<std::string> reports = Reports(boxes);
+            boxes.Clear();
+            ASSERT_EQ(reports.size(), 1u) << testing::PrintToString(reports);
+            EXPECT_NE(reports[0].find(c.field.report), std::string::npos) << reports[0];
+            first = SaveHostileMap(*map);
+        }
+        EXPECT_EQ(HostileFieldBits(first, c.field.chunk, c.field.level, c.field.member), c.becomes);
+        auto again = OpenHostileMap(trigger, first);
+        EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+        EXPECT_EQ(TestMapDifferences(first, SaveHostileMap(*again)), "");
+        boxes.Clear();
+    }
+}
+
+// A figure, building, object or resource of a unit or type the database lacks is reported once by the look-up
+// (its stand-in record answers the rest without another report) and saved as it was read: its aspects, and a
+// building its upgrades.
+TEST_F(MapImpossibleValuesTest, ARecordTheDatabaseLacksIsReportedOnceAndSavedAsRead) {
+    const std::string clean = ReadFs(sample::kMap);
+    CLogTriggerEditor trigger(10.0f);
+    const SHostileFieldCase cases[] = {
+        {"figure", 1007, "CGdFigure", "unit number", 9999, "illegal unit request (Unit: 9999)"},
+        {"building", 1006, "CGdBuilding", "type", 9999, "illegal request (Building: 9999)"},
+        {"object", 1001, "CGdObject", "type", 9999, "illegal request (Object: 9999)"},
+        {"resource", 1003, "CGdObject", "type", 9999, "illegal request (Object: 9999)"},
+    };
+    for (const SHostileFieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = HostileFieldWritten(clean, c);
+        std::string first;
+        {
+            auto map = OpenHostileMap(trigger, bytes);
+            const std::vector<std::string> reports = Reports(boxes);
+            boxes.Clear();
+            ASSERT_EQ(reports.size(), 1u) << testing::PrintToString(reports);
+            EXPECT_NE(reports[0].find(c.report), std::string::npos) << reports[0];
+            first = SaveHostileMap(*map);
+        }
+        EXPECT_EQ(TestMapDifferences(bytes, first), "");
         boxes.Clear();
     }
 }

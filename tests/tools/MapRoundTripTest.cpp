@@ -254,21 +254,7 @@ std::vector<float> AllHeights() {
     return heights;
 }
 
-class MapRoundTripTest : public SampleRootTest {
-protected:
-    void SetUp() override {
-        SampleRootTest::SetUp();
-        AiInstallServices();
-        ScriptInstallServices();
-    }
-    // The last water id is counted for the whole process and saved with every map: the maps written after
-    // this test (the sample root's) must not see the waters it made.
-    void TearDown() override {
-        CGdWaterRegistry::SetLastWaterId(m_LastWaterId);
-        SampleRootTest::TearDown();
-    }
-    const uint16_t m_LastWaterId = CGdWaterRegistry::GetLastWaterId();
-};
+class MapRoundTripTest : public SampleMapOpenTest {};
 }  // namespace
 
 TEST_F(MapRoundTripTest, OpenAndSaveGiveTheFirstSaveAgainOnFlatAndUnevenGround) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The sample data root the tool tests read: one root for the whole test binary, and the fixture that makes it
-// the working directory.
+// The sample data root the tool tests read: one root for the whole test binary, the fixture that makes it
+// the working directory, and the one that also opens maps there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "AiServices.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
+#include "GdWaterRegistry.h"
 #include "OsPath.h"
 #include "ResMain.h"
 #include "SampleData.h"
+#include "ScriptServices.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 
@@ -73,4 +76,21 @@ protected:
     TestTempDir home;
     TestScopedHome homeScope{home.Path(), false};
     TestMessageBoxRecorder boxes;
+};
+
+// The root with the game's AI and script services, as an open of a map needs them. The last water id is
+// counted for the whole process and saved with every map: the maps written after the test (the sample root's)
+// must not see the waters it made.
+class SampleMapOpenTest : public SampleRootTest {
+protected:
+    void SetUp() override {
+        SampleRootTest::SetUp();
+        AiInstallServices();
+        ScriptInstallServices();
+    }
+    void TearDown() override {
+        CGdWaterRegistry::SetLastWaterId(m_LastWaterId);
+        SampleRootTest::TearDown();
+    }
+    const uint16_t m_LastWaterId = CGdWaterRegistry::GetLastWaterId();
 };

@@ -53,7 +53,7 @@ uint16_t HostileAtWorld(const CAiInfluenceMapStrategic* hostile, const CMatVecto
 
 // The race of the building's RTS record (its Faction).
 uint32_t RecordRace(const CGdBuilding& building) {
-    return CResMain::GetInstance().BuildingGetRTS(building.GetType()).GetFaction();
+    return building.GetRecordRTS().GetFaction();
 }
 
 bool IsFriendlyTo(const CAiClan& clan, const CGdEntity& entity) {

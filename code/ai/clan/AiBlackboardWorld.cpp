@@ -113,7 +113,7 @@ void CAiBlackboard::UpdatePossibleUnits() {
     for (uint32_t id : buildings) {
         const CGdBuilding* building = AiBlackboardLiveBuilding(id);
         if (!building || !(building->GetFlags() & kAiBuildingReady)) continue;
-        for (uint32_t unit : res.BuildingGetRTS(building->GetType()).GetProducibleUnits().GetIds()) {
+        for (uint32_t unit : building->GetRecordRTS().GetProducibleUnits().GetIds()) {
             if (PossibleUnits.count(int32_t(unit))) continue;
             if (requirementsMet(res.UnitGetRTS(unit).GetRequirements()))
                 PossibleUnits.emplace(int32_t(unit), PossibleUnit{id, building->GetType()});

@@ -117,7 +117,7 @@ bool CGdAspectBuildingUpgrade::CanUpgrade(uint32_t id) {
     const CGdBuilding* building = GetBuilding();
     if (!building || id > 0xFFFF) return false;
     const CResMain& db = CResMain::GetInstance();
-    if (!db.BuildingGetRTS(building->GetType()).HasUpgrade(uint16_t(id))) return false;
+    if (!building->GetRecordRTS().HasUpgrade(uint16_t(id))) return false;
     const CResBuildingUpgrade& record = db.BuildingUpgradeGet(id);
     const CGdPlayerBase* player = GetOwnerPlayer();
     for (const SResCost& cost : record.GetCosts().GetEntries()) {

@@ -63,7 +63,7 @@ void CGdAspectInitialWorkerSpawn::SpawnWorkers() {
     // A main building without a worker unit (type 184) spawns nobody; the aspect goes all the same.
     if (workerType != 0) {
         const CResMain& db = CResMain::GetInstance();
-        const CMatVector3 point = db.BuildingGetRTS(building->GetType()).GetUnitExitTransform().t;
+        const CMatVector3 point = building->GetRecordRTS().GetUnitExitTransform().t;
         const CMatVector3& at = building->GetWorldPosition();
         const CMatVector2 centre(float(double(point.x) + at.x), float(double(point.z) + at.z));
         const CResUnitRTS& unit = db.UnitGetRTS(workerType);

@@ -46,7 +46,7 @@ void CGdAspectRallyPoint::SetDefaultPosition(CGdEntity& owner) {
     if (!building) return;
     CMatMatrix43 transform;
     building->GetTransform(transform);
-    const CMatVector3 locator = CResMain::GetInstance().BuildingGetRTS(building->GetType()).GetRallyPointTransform().t;
+    const CMatVector3 locator = building->GetRecordRTS().GetRallyPointTransform().t;
     const CMatVector3 point = transform.TransformPoint(locator);
     SetPosition(point.x, point.z);
 }

@@ -147,6 +147,8 @@ void CGdBuilding::FillLists() {
     m_RangedList->SetBaseTransform(transform);
     m_PositionList->Clear();
     m_RangedList->Clear();
+    // The database's stand-in for a type it lacks has no locators to ask for (a report for each).
+    if (m_StandIn) return;
     const CResBuildingBase& record = GetRecord();
     m_PositionList->AddLocators(record.GetWorkPositions());
     m_RangedList->AddLocators(record.GetAttackPositionsRanged());
@@ -160,9 +162,14 @@ void CGdBuilding::CreateBaseAspects(float health, float armor) {
 }
 
 const CResBuildingBase& CGdBuilding::GetRecord() const {
-    const CResMain& db = CResMain::GetInstance();
-    if (IsRTS()) return db.BuildingGetRTS(m_Type);
-    return db.BuildingGetNPC(m_Type);
+    if (IsRTS()) return GetRecordRTS();
+    static const CResBuildingNPC standIn{};
+    return m_StandIn ? standIn : CResMain::GetInstance().BuildingGetNPC(m_Type);
+}
+
+const CResBuildingRTS& CGdBuilding::GetRecordRTS() const {
+    static const CResBuildingRTS standIn{};
+    return m_StandIn ? standIn : CResMain::GetInstance().BuildingGetRTS(m_Type);
 }
 
 const CResModelList& CGdBuilding::GetModelList() const {
@@ -346,13 +353,13 @@ bool CGdBuilding::CheckLocators() {
 }
 
 void CGdBuilding::CreateRallyPoint() {
-    if (!CResMain::GetInstance().BuildingGetRTS(m_Type).GetProducibleUnits().GetIds().empty()) {
+    if (!GetRecordRTS().GetProducibleUnits().GetIds().empty()) {
         new CGdAspectRallyPoint(*this);
     }
 }
 
 void CGdBuilding::CreateUpgradeAspects() {
-    const CResBuildingRTS& record = CResMain::GetInstance().BuildingGetRTS(m_Type);
+    const CResBuildingRTS& record = GetRecordRTS();
     if (!record.GetUpgrades().empty()) new CGdAspectBuildingUpgrade(*this, m_Owner);
     if (!record.GetUnitUpgrades().empty()) new CGdAspectUnitUpgrade(*this, m_Owner);
 }
@@ -444,7 +451,7 @@ void CGdBuilding::CompleteConstruction(const std::vector<uint32_t>& upgradeIds) 
     m_Flags |= FLAG_BUILT;
     if (m_Owner != 0) AddLimitBonus();
     if (IsRTS() && !HasAspect(CGdAspect::TYPE_UNIT_PRODUCTION_RTS) &&
-        !CResMain::GetInstance().BuildingGetRTS(m_Type).GetProducibleUnits().GetIds().empty()) {
+        !GetRecordRTS().GetProducibleUnits().GetIds().empty()) {
         new CGdAspectUnitProductionRTS(*this);
     }
     const CGdAspectSpellMemory* memory = CreateSpellMemory(GetRecord());
@@ -464,7 +471,7 @@ void CGdBuilding::CompleteConstruction(const std::vector<uint32_t>& upgradeIds) 
 std::vector<int32_t> CGdBuilding::GetCompletionAspectTypes() const {
     std::vector<int32_t> types;
     if (IsRTS() && !HasAspect(CGdAspect::TYPE_UNIT_PRODUCTION_RTS) &&
-        !CResMain::GetInstance().BuildingGetRTS(m_Type).GetProducibleUnits().GetIds().empty()) {
+        !GetRecordRTS().GetProducibleUnits().GetIds().empty()) {
         types.push_back(CGdAspect::TYPE_UNIT_PRODUCTION_RTS);
     }
     if (!GetRecord().GetSpellManager().IsEmpty()) {
@@ -518,14 +525,14 @@ bool CGdBuilding::ChangesLimit(const CGdPlayerBase& player) const {
 void CGdBuilding::AddLimitBonus() {
     CGdPlayerBase* player = GetOwnerPlayer();
     if (!player || !ChangesLimit(*player)) return;
-    const uint16_t bonus = CResMain::GetInstance().BuildingGetRTS(m_Type).GetWarriorLimit();
+    const uint16_t bonus = GetRecordRTS().GetWarriorLimit();
     if (bonus != 0) player->AddWarriorLimit(bonus);
 }
 
 void CGdBuilding::RemoveLimitBonus() {
     CGdPlayerBase* player = GetOwnerPlayer();
     if (!player || !ChangesLimit(*player)) return;
-    const uint16_t bonus = CResMain::GetInstance().BuildingGetRTS(m_Type).GetWarriorLimit();
+    const uint16_t bonus = GetRecordRTS().GetWarriorLimit();
     if (bonus != 0) player->DecWarriorLimit(bonus);
 }
 
@@ -571,6 +578,8 @@ void CGdBuilding::ReadMapRecord(CBaseStreamInput& in) {
     const bool missing = rts ? !db.GetBuildingsRTS().count(m_Type) : !db.GetBuildingsNPC().count(m_Type);
     const CResBuildingBase& record = GetRecord();
     m_Race = record.GetEntityByte();
+    m_StandIn = missing;
+    if (missing) m_UpgradesRead = upgrades;
     FillLists();
     if (rts) {
         CreateRallyPoint();
@@ -601,7 +610,7 @@ void CGdBuilding::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave
     if (mode == 1) {
         out << kMapVersion << m_Type << m_Team << m_Level << m_Owner << uint8_t(IsRTS() ? 1 : 0)
             << uint8_t((m_Flags & FLAG_FLATTEN) ? 1 : 0) << uint8_t((m_Flags & FLAG_DECAL_DISABLED) ? 1 : 0);
-        const std::vector<uint32_t> upgrades = GetUpgradeIds();
+        const std::vector<uint32_t> upgrades = m_StandIn ? m_UpgradesRead : GetUpgradeIds();
         out << uint16_t(upgrades.size());
         for (uint32_t id : upgrades) out << id;
         return;

@@ -14,6 +14,7 @@ class CGdAspectSpellMemory;
 class CGdPlayerBase;
 class CGeoMesh;
 class CResBuildingBase;
+class CResBuildingRTS;
 class CResModelList;
 
 // A building of a map (category 2): an RTS building players build, own and upgrade, or an NPC building of
@@ -73,7 +74,11 @@ public:
     uint8_t GetFlags() const { return m_Flags; }
     bool IsRTS() const { return (m_Flags & FLAG_RTS) != 0; }
     bool IsBuilt() const { return (m_Flags & FLAG_BUILT) != 0; }
+    // The record of its type, RTS or NPC. A building read with a type the database lacks had that reported
+    // once by the look-up; from then on the database's stand-in answers without another report.
     const CResBuildingBase& GetRecord() const;
+    // The RTS record of its type under the same rule; for an RTS building.
+    const CResBuildingRTS& GetRecordRTS() const;
     const CResModelList& GetModelList() const;
     void SetLevel(uint16_t level) { m_Level = level; }
     // Exactly 0x8 changing the decal bit tells the listeners.
@@ -151,6 +156,9 @@ private:
     uint8_t m_Race = 0;
     uint8_t m_Flags = 0;
     uint16_t m_Level = 0;
+    bool m_StandIn = false;  // the type names no record of the database (reported once, where it was read)
+    // The upgrades a stand-in's map record listed: it makes none of them, and saves them as read.
+    std::vector<uint32_t> m_UpgradesRead;
     std::unique_ptr<CGdEntityPositionList> m_PositionList;
     std::unique_ptr<CGdEntityPositionListRanged> m_RangedList;
     const CGeoMesh* m_CollisionShape = nullptr;

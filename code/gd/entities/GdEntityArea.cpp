@@ -1,9 +1,12 @@
 #include "GdEntityArea.h"
 
+#include <string>
+
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
 #include "GdIdAdministration.h"
+#include "GdReadReplacements.h"
 
 CGdEntityArea::CGdEntityArea(uint32_t category, const CMatVector3& position, float radius)
     : CGdEntityGrounded(category, position), m_Radius(radius) {}
@@ -11,6 +14,16 @@ CGdEntityArea::CGdEntityArea(uint32_t category, const CMatVector3& position, flo
 CGdEntityArea::CGdEntityArea(uint32_t category, CBaseStreamInput& in, int mode,
                              CGdListenerLoadSaveLoad* links)
     : CGdEntityGrounded(category, in, mode, links) {}
+
+void CGdEntityArea::KeepReadRadiusDefined(const char* function) {
+    // The radius spans the area's box: one no map can hold (negative, not finite, beyond any map) would make
+    // a box that is none.
+    CGdReadReplacements replaced;
+    replaced.KeepWithin("Radius", m_Radius, 0.0f, kPositionLimit, 0.0f);
+    replaced.Report(".\\GdEntityArea.cpp", __LINE__, function, "impossible radius",
+                    "ID: " + std::to_string(GetID()) + " / Category: " + std::to_string(GetCategory()));
+    SetCubeBox(m_Radius);
+}
 
 void CGdEntityArea::DumpHead(CBaseStreamTextOutput& out, const char* name) const {
     CBaseChecksum32 crc;
@@ -39,7 +52,7 @@ CGdEntityAreaNoBuild::CGdEntityAreaNoBuild(CBaseStreamInput& in, int mode, CGdLi
     in >> version;
     if (version != kVersion) throw WrongVersion("CGdEntityAreaNoBuild", mode);
     in >> m_Radius;
-    SetCubeBox(m_Radius);
+    KeepReadRadiusDefined("CGdEntityAreaNoBuild::CGdEntityAreaNoBuild");
 }
 
 void CGdEntityAreaNoBuild::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
@@ -81,7 +94,7 @@ CGdEntityAreaDefense::CGdEntityAreaDefense(CBaseStreamInput& in, int mode, CGdLi
     } else if (version == current - 1) {
         in >> m_Priority;  // map version 2, save-game version 1
     }
-    SetCubeBox(m_Radius);
+    KeepReadRadiusDefined("CGdEntityAreaDefense::CGdEntityAreaDefense");
 }
 
 void CGdEntityAreaDefense::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {

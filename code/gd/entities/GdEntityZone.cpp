@@ -1,8 +1,11 @@
 #include "GdEntityZone.h"
 
+#include <string>
+
 #include "BaseStream.h"
 #include "DbgLogger.h"
 #include "GdIdAdministration.h"
+#include "GdReadReplacements.h"
 #include "GdTriggerManager.h"
 
 namespace {
@@ -62,6 +65,12 @@ void CGdEntityZone::ReadShape(CBaseStreamInput& in) {
     ReadZoneVector(in, m_LocalBox.max);
     in >> m_Radius;
     ReadZoneVector(in, m_Center);
+    // The radius spans the zone's box: one no map can hold (negative, not finite, beyond any map) would make
+    // a box that is none.
+    CGdReadReplacements replaced;
+    replaced.KeepWithin("Radius", m_Radius, 0.0f, kPositionLimit, 1.0f);
+    replaced.Report(".\\GdEntityZone.cpp", __LINE__, "CGdEntityZone::CGdEntityZone", "impossible radius",
+                    "ID: " + std::to_string(GetID()) + " / Category: " + std::to_string(GetCategory()));
     ApplyShapeRule();
 }
 

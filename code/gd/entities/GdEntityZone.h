@@ -46,7 +46,8 @@ protected:
     virtual uint8_t GetRecordVersion() const = 0;
     // The class's fields after the shape, as saved and fed to the checksum.
     virtual void WriteFields(CBaseStreamOutput& /*out*/) const {}
-    // Reads the 44 bytes, then sets the entity box by the shape rule.
+    // Reads the 44 bytes, then sets the entity box by the shape rule. A radius not finite, negative or beyond
+    // kPositionLimit is reported (naming the zone and the value) and becomes 1.0, the default.
     void ReadShape(CBaseStreamInput& in);
     // For a record of a version the class does not know: nothing after the version byte is read, the shape
     // keeps its defaults under the shape rule, and one WARN line names the class, the zone's id and the

@@ -83,6 +83,29 @@ void RefuseWorldRecord(uint16_t chunk) {
                              "; a map has one world, in chunk 1000\n");
 }
 
+// The word that begins the next record, or 0 when fewer bytes are left than a word takes.
+uint32_t PeekFirstWordIfAny(CBaseMemoryStreamInput& in) {
+    return in.BytesLeftFast().value_or(0) >= sizeof(uint32_t) ? PeekFirstWord(in) : 0;
+}
+
+// Reads one record of an entity chunk; what fails inside it is re-thrown naming the chunk, the record's place
+// in it and its first word (an entity's category, a spell's id).
+template <typename FRead>
+void ReadRecord(CBaseMemoryStreamInput& in, uint16_t chunk, uint32_t index, FRead read) {
+    const uint32_t first = PeekFirstWordIfAny(in);
+    try {
+        read();
+    } catch (const CGdNoWorldError&) {
+        throw;
+    } catch (const std::exception& e) {
+        BaseRethrowInRecord("CGdIdAdministration::Load: chunk " + std::to_string(chunk) + ", record " +
+                                std::to_string(index + 1) + " (" +
+                                (chunk == kSpellChunk ? "Spell" : "Category") + ": " + std::to_string(first) +
+                                ")",
+                            e);
+    }
+}
+
 // Reads the records of one open entity chunk. A map has one world, and the world's reader makes the spatial
 // index and the path manager anew under whatever was read before it: a world only comes first, from its
 // chunk. A spell record begins with its spell id: one that begins with the world's category, which is no
@@ -90,11 +113,11 @@ void RefuseWorldRecord(uint16_t chunk) {
 void ReadEntityChunk(CBaseMemoryStreamInput& in, uint16_t chunk, int mode, CGdListenerLoadSaveLoad* links,
                      bool oldFormat) {
     if (chunk == kSpellChunk) {
-        while (!in.IsEof()) {
-            const uint32_t first = PeekFirstWord(in);
+        for (uint32_t index = 0; !in.IsEof(); ++index) {
+            const uint32_t first = PeekFirstWordIfAny(in);
             if (first == CGdEntity::CATEGORY_WORLD && !CGdSpellFactory::ReadClass(first))
                 RefuseWorldRecord(chunk);
-            IGdSpellFactory::Get().CreateFromStream(in, mode, links);
+            ReadRecord(in, chunk, index, [&] { IGdSpellFactory::Get().CreateFromStream(in, mode, links); });
         }
         return;
     }
@@ -105,12 +128,14 @@ void ReadEntityChunk(CBaseMemoryStreamInput& in, uint16_t chunk, int mode, CGdLi
             throw CGdNoWorldError("CGdIdAdministration::Load: the world chunk holds no world (Category: " +
                                   std::to_string(category) + ")\n");
         }
-        IGdEntityFactory::Get().CreateFromStream(in, mode, links, oldFormat);
+        ReadRecord(in, chunk, 0,
+                   [&] { IGdEntityFactory::Get().CreateFromStream(in, mode, links, oldFormat); });
         return;
     }
-    while (!in.IsEof()) {
-        if (PeekFirstWord(in) == CGdEntity::CATEGORY_WORLD) RefuseWorldRecord(chunk);
-        IGdEntityFactory::Get().CreateFromStream(in, mode, links, oldFormat);
+    for (uint32_t index = 0; !in.IsEof(); ++index) {
+        if (PeekFirstWordIfAny(in) == CGdEntity::CATEGORY_WORLD) RefuseWorldRecord(chunk);
+        ReadRecord(in, chunk, index,
+                   [&] { IGdEntityFactory::Get().CreateFromStream(in, mode, links, oldFormat); });
     }
 }
 }  // namespace
@@ -157,8 +182,15 @@ void CGdIdAdministration::Load(CCnkFileInput& reader, int mode, CGdListenerLoadS
                                CGdLoadProgress* progress) {
     RefuseUnreadableChunks(reader);
     if (reader.HasChunk(kTeamChunk, 0, kTeamChunkVersion)) {
-        if (CBaseMemoryStreamInput* in = reader.OpenChunk(kTeamChunk, 0, kTeamChunkVersion))
-            m_TeamManager.Load(*in);
+        if (CBaseMemoryStreamInput* in = reader.OpenChunk(kTeamChunk, 0, kTeamChunkVersion)) {
+            try {
+                m_TeamManager.Load(*in);
+            } catch (const std::exception& e) {
+                reader.CloseChunk();
+                BaseRethrowInRecord(
+                    "CGdIdAdministration::Load: chunk " + std::to_string(kTeamChunk) + " (teams)", e);
+            }
+        }
         reader.CloseChunk();
     }
     Progress(progress);

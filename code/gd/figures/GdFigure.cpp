@@ -111,7 +111,7 @@ void CGdFigure::TakeBaseLevel() {
     }
 }
 
-void CGdFigure::InitFromUnitRecord(const CResUnitBase& unit) {
+void CGdFigure::InitFromUnitRecord(const CResUnitBase& unit, bool standIn) {
     const CResMain& db = CResMain::GetInstance();
     m_UnitID = unit.GetUnitID();
 
@@ -133,8 +133,10 @@ void CGdFigure::InitFromUnitRecord(const CResUnitBase& unit) {
     }
 
     m_Race = unit.GetRace();
-    for (uint32_t ability : db.RaceGet(m_Race).GetAbilities().GetIds()) {
-        CGdAbilityFactory::GetInstance().Create(this, ability);
+    // The database's stand-in for a unit it lacks (its look-up reported that once) names no race of the unit.
+    if (!standIn) {
+        for (uint32_t ability : db.RaceGet(m_Race).GetAbilities().GetIds())
+            CGdAbilityFactory::GetInstance().Create(this, ability);
     }
 
     double health = unit.GetHealth();

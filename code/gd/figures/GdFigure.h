@@ -197,7 +197,8 @@ public:
 private:
     void ResetMembers();
     void CreateManagers();
-    void InitFromUnitRecord(const CResUnitBase& unit);
+    // `standIn`: the record is the database's stand-in for a unit it lacks.
+    void InitFromUnitRecord(const CResUnitBase& unit, bool standIn = false);
     void ReadMapRecord(CBaseStreamInput& in);
     void ReadSaveGameRecord(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     // Box and collision cylinder of radius r and height Size.

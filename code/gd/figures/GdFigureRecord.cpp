@@ -69,11 +69,11 @@ void CGdFigure::ReadMapRecord(CBaseStreamInput& in) {
     bool unmade = false;
     if (unit.GetKind() == RES_UNIT_NPC) {
         unmade = !db.UnitNPCExists(unit.GetNumber());
-        InitFromUnitRecord(db.UnitGetNPC(unit.GetNumber()));
+        InitFromUnitRecord(db.UnitGetNPC(unit.GetNumber()), unmade);
         m_Task = TASK_WARRIOR;
     } else if (unit.GetKind() == RES_UNIT_RTS) {
         unmade = !db.UnitRTSExists(unit.GetNumber());
-        InitFromUnitRecord(db.UnitGetRTS(unit.GetNumber()));
+        InitFromUnitRecord(db.UnitGetRTS(unit.GetNumber()), unmade);
         m_Task = IsSpecialUnitTypeOf(unit) ? TASK_WORKER : TASK_WARRIOR;
     } else {
         AssertFailedMsg(".\\GdFigure.cpp", __LINE__, "CGdFigure::CGdFigure",

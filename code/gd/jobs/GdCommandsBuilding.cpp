@@ -59,7 +59,7 @@ CGdPlayerBase* SpawnOwner(uint32_t buildingId) {
 CMatVector2 SpawnPoint(const CGdBuilding& building) {
     CMatMatrix43 transform;
     building.GetTransform(transform);
-    const CMatVector3 exit = CResMain::GetInstance().BuildingGetRTS(building.GetType()).GetUnitExitTransform().t;
+    const CMatVector3 exit = building.GetRecordRTS().GetUnitExitTransform().t;
     const CMatVector3 point = transform.TransformPoint(exit);
     return CMatVector2(point.x, point.z);
 }
@@ -81,7 +81,7 @@ bool RallyPointFits(uint32_t buildingId, const CMatVector2& point) {
     const CGdPathManager& paths = CGdPathManager::GetInstance();
     if (!world->IsInsideWorld(point) || !building->GetAspect(CGdAspect::TYPE_UNIT_PRODUCTION_RTS)) return false;
     // The exit offset is not turned with the building here.
-    const CMatVector3 exit = CResMain::GetInstance().BuildingGetRTS(building->GetType()).GetUnitExitTransform().t;
+    const CMatVector3 exit = building->GetRecordRTS().GetUnitExitTransform().t;
     const CMatVector3& at = building->GetWorldPosition();
     CMatVector2 free;
     if (!CGdCommands::FindFreePosition(CMatVector2(at.x + exit.x, at.z + exit.z), nullptr,

@@ -1,6 +1,7 @@
 #include "GdObject.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
@@ -15,6 +16,7 @@
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
 #include "GdPathManagerService.h"
+#include "GdReadReplacements.h"
 #include "GdTarget.h"
 #include "GdWorld.h"
 #include "GeoMesh.h"
@@ -48,6 +50,9 @@ CGdObject::CGdObject(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* li
     : CGdObject(CATEGORY_OBJECT, in, mode, links) {
     SetPosition(GetWorldPosition());
     CGdObject::ApplyObjectData();
+    // Made from the database's stand-in (its look-up reported), its own aspects need not be the ones the map
+    // gave it.
+    KeepMapOwnAspectTypesAsRead(mode == 1 && !CResMain::GetInstance().GetObjects().count(m_Type));
 }
 
 CGdObject::CGdObject(uint32_t category, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
@@ -83,11 +88,17 @@ void CGdObject::ReadRecord(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLo
             default:
                 throw std::runtime_error("CGdObject::CGdObject: mapfile: wrong version!");
         }
-        return;
+    } else {
+        if (version != kSaveVersion)
+            throw std::runtime_error("CGdObject::CGdObject: savefile: wrong version!");
+        in >> m_Type >> m_HeightDelta >> m_Scale;
+        if (links) links->LoadSourceInfo(&m_ObjectListeners, "CGdObject::CreateFromStream");
     }
-    if (version != kSaveVersion) throw std::runtime_error("CGdObject::CGdObject: savefile: wrong version!");
-    in >> m_Type >> m_HeightDelta >> m_Scale;
-    if (links) links->LoadSourceInfo(&m_ObjectListeners, "CGdObject::CreateFromStream");
+    // The delta raises the object's place: one no map can hold would put it where no entity may stand.
+    CGdReadReplacements replaced;
+    replaced.KeepWithin("HeightDelta", m_HeightDelta, -kPositionLimit, kPositionLimit, 0.0f);
+    replaced.Report(".\\GdObject.cpp", __LINE__, "CGdObject::CGdObject", "impossible height delta",
+                    "ID: " + std::to_string(GetID()) + " / Category: " + std::to_string(GetCategory()));
 }
 
 CGdObject::~CGdObject() {
@@ -160,6 +171,9 @@ void CGdObject::SetPosition(const CMatVector3& position) {
         // The object never sinks below height 0: the delta follows the terrain instead.
         y = 0.0f;
         m_HeightDelta = -h;
+    } else if (y > kPositionLimit) {
+        // Nor rises beyond where any entity may stand: a save would write what the next load replaces.
+        y = kPositionLimit;
     }
     CGdEntityPositioned::SetPosition(CMatVector3(position.x, y, position.z));
     if (m_PathBlocked && m_CollisionShape) IGdPathManager::Get().SetEntityBlocking(*this, *m_CollisionShape, false);

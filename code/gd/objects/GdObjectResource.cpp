@@ -44,7 +44,11 @@ void CGdObjectResource::ReadRecord(CBaseStreamInput& in, int mode, CGdListenerLo
             throw std::runtime_error("CGdObjectResource::CGdObjectResource: mapfile: wrong version!");
         }
         // A map holds no amounts: a deposit starts full as its record says.
-        const CResResource& record = CResMain::GetInstance().ResourceGet(GetObjectType());
+        const CResMain& db = CResMain::GetInstance();
+        const CResResource& record = db.ResourceGet(GetObjectType());
+        m_StandIn = !db.GetResources().count(GetObjectType());
+        // Made from the database's stand-in, its own aspects need not be the ones the map gave it.
+        KeepMapOwnAspectTypesAsRead(m_StandIn);
         m_AmountMax = record.GetAmount();
         NotifyAmount(m_AmountCurrent, m_AmountMax);
         m_AmountCurrent = m_AmountMax;
@@ -104,8 +108,13 @@ float CGdObjectResource::GetCollisionRadius() {
     return m_CylinderRadius;
 }
 
+const CResResource& CGdObjectResource::GetRecord() const {
+    static const CResResource standIn{};
+    return m_StandIn ? standIn : CResMain::GetInstance().ResourceGet(GetObjectType());
+}
+
 void CGdObjectResource::ApplyObjectData() {
-    const CResResource& record = CResMain::GetInstance().ResourceGet(GetObjectType());
+    const CResResource& record = GetRecord();
     const float radius = record.GetRadius();
     const float height = record.GetHeight();
     SetBoundingBox(CGeoAABox(-radius, 0.0f, -radius, radius, height, radius));

@@ -5,6 +5,8 @@
 
 #include "GdObject.h"
 
+class CResResource;
+
 // A deposit of a good that workers collect (category 5), defined by a resource record of the game
 // database. Counts the amount left, the workers on their way and the workers assigned to it. A deposit of
 // kind 2 blocks the path map with the generic shape; the others get a collision cylinder.
@@ -57,7 +59,11 @@ public:
 private:
     void ReadRecord(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     void NotifyAmount(uint16_t oldAmount, uint16_t newAmount);
+    // The record of its type; a type the database lacks, reported once where the deposit was read, has the
+    // database's stand-in answer from then on.
+    const CResResource& GetRecord() const;
 
+    bool m_StandIn = false;
     uint16_t m_AmountCurrent = 0;
     uint16_t m_AmountMax = 0;
     uint32_t m_Good = 0;

@@ -1,11 +1,13 @@
 #include "GdGrass.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "BaseAssert.h"
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
+#include "GdReadReplacements.h"
 
 namespace {
 // Conversions of records before version 4: heights stored 128 times larger, the wobble speed 2π times
@@ -67,6 +69,19 @@ void CGdGrass::ReadLayer(CBaseStreamInput& in, uint8_t version, uint32_t index) 
         layer.HeightVariance = float(double(layer.HeightVariance) * kHeightVarianceScale);
         layer.WindWobbelSpeed = float(double(layer.WindWobbelSpeed) * kInverseTwoPi);
     }
+    CGdReadReplacements replaced;
+    if (layer.MaxGrassCount > kMaxGrassCount) {
+        replaced.Note("MaxGrassCount: " + std::to_string(layer.MaxGrassCount) + ", now " +
+                      std::to_string(kMaxGrassCount));
+        layer.MaxGrassCount = kMaxGrassCount;
+    }
+    // The width is also how many cells each blade's foot asks the ground about: a wider one would scan the
+    // whole field for every blade.
+    replaced.KeepWithin("Width", layer.Width, 0.0f, kMaxWidth, SGrassLayer().Width);
+    // A variance still above 1 would be divided again by every later load of the version 4 a save writes.
+    replaced.KeepWithin("HeightVariance", layer.HeightVariance, 0.0f, 1.0f, SGrassLayer().HeightVariance);
+    replaced.Report(".\\GdGrass.cpp", __LINE__, "CGdGrass::CGdGrass", "impossible grass layer value",
+                    "Layer: " + std::to_string(index));
 }
 
 void CGdGrass::Save(CBaseStreamOutput& out) const {

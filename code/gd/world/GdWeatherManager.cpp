@@ -7,6 +7,7 @@
 #include "BaseAssert.h"
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
+#include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
 #include "GdRandomGenerator.h"
@@ -50,6 +51,11 @@ CGdWeatherManager::CGdWeatherManager(CCnkFileInput& file, int mode) : CGdWeather
         } else {
             ReadSaveForm(file);
         }
+    } catch (const CBaseStreamException& e) {
+        // The schedule's own errors name it; a short chunk is named here.
+        file.CloseChunk();
+        m_Clock->TriggerRemoveAll(this);
+        BaseRethrowInRecord("CGdWeatherManager::CGdWeatherManager: chunk " + std::to_string(kChunk), e);
     } catch (...) {
         file.CloseChunk();
         m_Clock->TriggerRemoveAll(this);

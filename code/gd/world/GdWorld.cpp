@@ -134,6 +134,12 @@ void CGdWorld::ReadSaveGameRecord(CBaseStreamInput& in, CGdListenerLoadSaveLoad*
     in >> m_MapFile >> m_WorldSizeX >> m_WorldSizeY;
     RequireValidSize<std::runtime_error>(m_WorldSizeX, m_WorldSizeY, "size");
     in >> m_WorldSizeXMeter >> m_WorldSizeYMeter >> m_MusicLoop >> m_MusicOpener >> m_MusicWaitForCutScene;
+    // The borders every query and the AI's area take: the size's, whatever the file says.
+    CGdReadReplacements extent;
+    const float x = Meters(m_WorldSizeX), z = Meters(m_WorldSizeY);
+    extent.KeepWithin("WorldSizeXMeter", m_WorldSizeXMeter, x, x, x);
+    extent.KeepWithin("WorldSizeYMeter", m_WorldSizeYMeter, z, z, z);
+    extent.Report(".\\GdWorld.cpp", __LINE__, "CGdWorld::CGdWorld", "world extent other than its size's");
     ReadTextureSlots(in);
     ReadGridsAndFields(in, version >= 5);
     if (links) links->LoadSourceInfo(&m_WorldListeners, "CGdWorld::Constructor");

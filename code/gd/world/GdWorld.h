@@ -72,10 +72,10 @@ public:
     // Throws std::runtime_error "CGdWorld::CGdWorld:: cant handle map-version" / "...savegame-version" on
     // another version, and when a slot count exceeds 32 or a grid, height field or the water registry has
     // another size than the world; the stream's errors on short data. A height field of another extent than
-    // the world's gets the world's, and a height sample that is not finite or lies beyond
-    // CGdEntityPositioned::kPositionLimit becomes 0: each kind is reported once for the world, as a critical
-    // error naming the field and the value read. The previous spatial index is destroyed once the record is
-    // read.
+    // the world's gets the world's, as does a save game's extent in meters, and a height sample that is not
+    // finite or lies beyond CGdEntityPositioned::kPositionLimit becomes 0: each kind is reported once for the
+    // world, as a critical error naming the field and the value read. The previous spatial index is destroyed
+    // once the record is read.
     CGdWorld(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     // Destroys the path manager; the spatial index stays until the next world replaces it.
     ~CGdWorld() override;

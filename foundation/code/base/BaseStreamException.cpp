@@ -19,6 +19,13 @@ void BaseRethrowInFile(const std::string& fileName, const std::exception& cause)
     std::throw_with_nested(CBaseFileError(fileName, cause.what()));
 }
 
+CBaseRecordError::CBaseRecordError(const std::string& record, const std::string& causeText)
+    : std::runtime_error(record + ": " + causeText), m_Record(record) {}
+
+void BaseRethrowInRecord(const std::string& record, const std::exception& cause) {
+    std::throw_with_nested(CBaseRecordError(record, cause.what()));
+}
+
 namespace {
 std::string WithFile(const std::string& fileName, const std::string& message, const char* what, int code) {
     std::string text = fileName.empty() ? std::string() : fileName + ": ";
@@ -52,6 +59,12 @@ void Describe(const std::exception& e, std::string fileName, std::vector<std::st
     try {
         std::rethrow_exception(cause);
     } catch (const std::exception& inner) {
+        if (const auto* record = dynamic_cast<const CBaseRecordError*>(&e)) {
+            const size_t first = lines.size();
+            Describe(inner, fileName, lines);
+            if (lines.size() > first) lines[first] = record->GetRecord() + ": " + lines[first];
+            return;
+        }
         if (std::string_view(inner.what()) != e.what()) lines.push_back(DescribeOne(e, fileName));
         Describe(inner, fileName, lines);
     } catch (...) {

@@ -64,10 +64,29 @@ private:
 // nested in it (std::throw_with_nested).
 [[noreturn]] void BaseRethrowInFile(const std::string& fileName, const std::exception& cause);
 
+// A failure while reading one record of saved data, as the reader of the whole re-throws it: what() is the
+// record's name, ": " and the cause's what(), and the cause is nested (BaseRethrowInRecord). So a refused
+// file names the record that could not be read, whatever failed inside it.
+class CBaseRecordError : public std::runtime_error {
+public:
+    CBaseRecordError(const std::string& record, const std::string& causeText);
+
+    const std::string& GetRecord() const { return m_Record; }
+
+private:
+    std::string m_Record;
+};
+
+// Call inside a catch block: throws CBaseRecordError(record, cause.what()) with the exception being handled
+// nested in it. `record` names what was being read, as "CGdIdAdministration::Load: chunk 1007, record 2
+// (Category: 1)".
+[[noreturn]] void BaseRethrowInRecord(const std::string& record, const std::exception& cause);
+
 // The text for error boxes and the log: the exception and its nested causes, outermost first, one line each.
 // Stream, file and chunk errors read "<file>: <message> (code <code>)" (no file part when none is known);
 // a cause without a file name of its own takes the one of the CBaseFileError around it; other exceptions
-// give what(). A wrapper that only repeats its cause's text gives no line of its own. Throws only
+// give what(). A wrapper that only repeats its cause's text gives no line of its own; a record error puts its
+// record's name before its cause's first line. Throws only
 // std::bad_alloc.
 // Example: "mod/data/GameData.cff: Error unzipping chunk (code 3)".
 std::string BaseDescribeException(const std::exception& e);

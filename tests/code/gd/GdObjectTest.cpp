@@ -377,7 +377,14 @@ TEST_F(ObjectTest, MapWithObjectsReopensToTheSameBytes) {
     chunks.push_back(FmtCnkChunk{});
     const std::string cut = FmtCnkWriteFile(a.header, chunks);
     auto file = OpenMap(cut, "maps\\objects.map");
-    EXPECT_THROW(CGdMain(*file, 1, 1, nullptr, 0xF0F0), CBaseStreamException);
+    try {
+        CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
+        ADD_FAILURE() << "a cut record was read";
+    } catch (const CBaseRecordError& e) {
+        // Named by the record it cut short, the stream's error nested.
+        EXPECT_EQ(e.GetRecord().rfind("CGdIdAdministration::Load: chunk 1001, record ", 0), 0u) << e.what();
+        EXPECT_THROW(std::rethrow_if_nested(e), CBaseStreamException);
+    }
 }
 
 // --- resources ---

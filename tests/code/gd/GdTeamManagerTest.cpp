@@ -181,11 +181,12 @@ TEST(GdTeamManager, ReadsEveryOlderVersion) {
          {{"X", {3, 43, 0}}, {"Y", {65, 7, 0}}}},
         {"2",
          FmtBlobWriter().U8(2).Bytes(relations).U16(2).Str("x").U8(2).Str("y").U8(65).Data(),
-         {{"X", {2, 1, 0}}, {"Y", {65, 1, 0}}}},
-        // Each relation names team A by the character of its id, not upper-cased; team B gets none.
+         {{"X", {2, 42, 0}}, {"Y", {65, 1, 0}}}},
+        // Each relation names team A by the character of its id, upper-cased, the later entry overwriting the
+        // team of the same name; team B gets none.
         {"1",
          FmtBlobWriter().U8(1).U16(3).U8(2).U8(65).U8(0xFF).U8(65).U8(65).U8(1).U8(97).U8(2).U8(0xFF).Data(),
-         {{std::string(1, '\x02'), {2, 1, 0}}, {"A", {65, 1, 0}}, {"a", {97, 1, 0}}}},
+         {{std::string(1, '\x02'), {2, 42, 0}}, {"A", {97, 1, 0}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,10 +197,11 @@ TEST(GdTeamManager, ReadsEveryOlderVersion) {
         EXPECT_EQ(m.GetRelation(65, 65), 1);
         EXPECT_EQ(m.GetRelation(65, 2), 0);
 
-        // What was read is saved as version 4.
+        // What was read is saved as version 4, which reads back as it was read.
         CGdTeamManager again;
         Load(again, Saved(m));
         EXPECT_EQ(again.GetRelations(), m.GetRelations());
+        EXPECT_EQ(again.GetTeams(), m.GetTeams());
         EXPECT_EQ(Saved(m).substr(0, 1), std::string("\x04"));
     }
 }

@@ -129,7 +129,6 @@ public:
     WorldLog log;
 };
 
-
 // Reads a whole entity record (category and sub-category first) through the entity factory, where the
 // world is registered.
 CGdWorld* ReadWorld(const std::string& record, int mode) {
@@ -137,6 +136,37 @@ CGdWorld* ReadWorld(const std::string& record, int mode) {
     CGdEntity* entity = IGdEntityFactory::Get().CreateFromStream(in, mode, nullptr, false);
     EXPECT_TRUE(in.IsEof());
     return dynamic_cast<CGdWorld*>(entity);
+}
+
+// The save game of a new 32 × 32 world, the whole entity record.
+std::string NewWorldSaveGame() {
+    CGdWorld world(32, 32);
+    CBaseMemoryStreamOutput out;
+    world.Save(out, 2, nullptr);
+    return BytesOf(out);
+}
+
+// Extents other than a 32-cell world's 44.8 (and how a report prints them): none, NaN, infinite, so small or
+// so large that cells have no size or the grass millions of them, negative, and the float beside it.
+struct SOtherExtent {
+    float value;
+    const char* text;
+};
+std::vector<SOtherExtent> OtherExtents() {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    return {{0.0f, "0"},      {-0.0f, "-0"},     {kNaN, "nan"},
+            {kInf, "inf"},    {-kInf, "-inf"},   {1e-38f, "1e-38"},
+            {4e-6f, "4e-06"}, {0.256f, "0.256"}, {2.56f, "2.56"},
+            {25.6f, "25.6"},  {-44.8f, "-44.8"}, {3e38f, "3e+38"},
+            {1e6f, "1e+06"},  {1e9f, "1e+09"},   {std::nextafter(float(32 * 1.4), 100.0f), "44.800003"}};
+}
+
+// The text of the one critical error shown since the last call; a failure, and "", unless exactly one was.
+std::string TheOnlyReport(TestMessageBoxRecorder& boxes) {
+    const std::vector<os::MessageBoxRequest> reports = boxes.Requests();
+    boxes.Clear();
+    EXPECT_EQ(reports.size(), 1u);
+    return reports.size() == 1 ? reports[0].text : std::string();
 }
 
 std::string WithHeader(const std::string& part) {
@@ -316,13 +346,7 @@ TEST(GdWorld, DamagedRecordsAreRefused) {
         return record.Build();
     };
     // A save game of a small world with its version byte replaced.
-    std::string saveGame;
-    {
-        CGdWorld world(32, 32);
-        CBaseMemoryStreamOutput out;
-        world.Save(out, 2, nullptr);
-        saveGame = BytesOf(out).substr(8);
-    }
+    const std::string saveGame = NewWorldSaveGame().substr(8);
     const size_t versionAt = saveGame.find(FmtBlobWriter().U8(5).U32(0).U16(32).U16(32).Data());
     ASSERT_NE(versionAt, std::string::npos);
     auto saveGameOfVersion = [&](uint8_t version) {
@@ -490,25 +514,8 @@ TEST(GdWorld, AFieldOfAnotherExtentGetsTheWorldsWhereTheWorldIsRead) {
     WorldGameData game;
     game.Admin().SetState(CGdIdAdministration::STATE_EDITOR);
     const float extent = float(32 * 1.4);
-    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
-    const struct {
-        float value;
-        const char* text;
-    } values[] = {{0.0f, "0"},       {-0.0f, "-0"},
-                  {kNaN, "nan"},     {kInf, "inf"},
-                  {-kInf, "-inf"},   {1e-38f, "1e-38"},
-                  {4e-6f, "4e-06"},  {0.256f, "0.256"},
-                  {2.56f, "2.56"},   {25.6f, "25.6"},
-                  {-44.8f, "-44.8"}, {3e38f, "3e+38"},
-                  {1e6f, "1e+06"},   {std::nextafter(extent, 100.0f), "44.800003"}};
     // A save game of a new world, to change its fields' extents in.
-    std::string saveGame;
-    {
-        CGdWorld world(32, 32);
-        CBaseMemoryStreamOutput out;
-        world.Save(out, 2, nullptr);
-        saveGame = BytesOf(out);
-    }
+    const std::string saveGame = NewWorldSaveGame();
     const std::string tag = FmtBlobWriter().U32(CGeoHeightField::kTag).U32(CGeoHeightField::kVersion).Data();
     const size_t groundAt = saveGame.find(tag), flyingAt = saveGame.find(tag, groundAt + 1);
     ASSERT_NE(flyingAt, std::string::npos);
@@ -528,7 +535,7 @@ TEST(GdWorld, AFieldOfAnotherExtentGetsTheWorldsWhereTheWorldIsRead) {
     for (const auto& l : layouts) {
         const std::string name =
             std::string(l.flying ? "AviaticHeightField" : "HeightField") + " size " + (l.axisZ ? "z" : "x");
-        for (const auto& v : values) {
+        for (const SOtherExtent& v : OtherExtents()) {
             SCOPED_TRACE(std::string(l.layout) + ", " + name + ": " + v.text);
             const float sizeX = l.axisZ ? extent : v.value, sizeZ = l.axisZ ? v.value : extent;
             std::string record;
@@ -545,14 +552,12 @@ TEST(GdWorld, AFieldOfAnotherExtentGetsTheWorldsWhereTheWorldIsRead) {
             }
             CGdWorld* world = ReadWorld(record, l.mode);
             ASSERT_NE(world, nullptr);
-            const std::vector<os::MessageBoxRequest> reports = game.boxes.Requests();
-            game.boxes.Clear();
-            ASSERT_EQ(reports.size(), 1u);
-            EXPECT_NE(reports[0].text.find("CGdWorld::CGdWorld: height field extent other than the world's "
-                                           "replaced (" +
-                                           name + ": " + v.text + ", now 44.8)"),
-                      std::string::npos)
-                << reports[0].text;
+            const std::string report = TheOnlyReport(game.boxes);
+            EXPECT_NE(
+                report.find("CGdWorld::CGdWorld: height field extent other than the world's replaced (" +
+                            name + ": " + v.text + ", now 44.8)"),
+                std::string::npos)
+                << report;
             for (const CGeoHeightField* field : {&world->GetHeightField(), &world->GetAviaticHeightField()}) {
                 EXPECT_EQ(field->GetSizeX(), extent);
                 EXPECT_EQ(field->GetSizeZ(), extent);
@@ -573,6 +578,46 @@ TEST(GdWorld, AFieldOfAnotherExtentGetsTheWorldsWhereTheWorldIsRead) {
             // An untagged field's pyramid is rebuilt as it is read, which counts a change.
             EXPECT_EQ(WithoutChangeCounters(BytesOf(again)), WithoutChangeCounters(BytesOf(saved)));
             if (l.tagged) EXPECT_EQ(BytesOf(again), BytesOf(saved));
+            delete world;
+        }
+    }
+}
+
+// A save game stores the world's extent in meters beside its size: one other than the size's (none, NaN,
+// infinite, negative, far beyond or the float beside it) would move every border query and the AI's area off
+// the grids, so it becomes the size's, reported once naming the axis and the value read; the save writes the
+// size's, which reads back silently.
+TEST(GdWorld, ASaveGamesExtentOtherThanItsSizesGetsTheSizesWhereTheWorldIsRead) {
+    WorldGameData game;
+    const float extent = float(32 * 1.4);
+    const std::string saveGame = NewWorldSaveGame();
+    const std::string sizes = FmtBlobWriter().U16(32).U16(32).F32(extent).F32(extent).Data();
+    const size_t metersAt = saveGame.find(sizes) + 4;
+    ASSERT_NE(metersAt, std::string::npos + 4);
+    for (const char* axis : {"X", "Y"}) {
+        for (const SOtherExtent& v : OtherExtents()) {
+            SCOPED_TRACE(std::string(axis) + ": " + v.text);
+            std::string record = saveGame;
+            record.replace(metersAt + (axis[0] == 'Y' ? 4 : 0), 4, FmtBlobWriter().F32(v.value).Data());
+            CGdWorld* world = ReadWorld(record, 2);
+            ASSERT_NE(world, nullptr);
+            const std::string report = TheOnlyReport(game.boxes);
+            EXPECT_NE(
+                report.find("CGdWorld::CGdWorld: world extent other than its size's replaced (WorldSize" +
+                            std::string(axis) + "Meter: " + v.text + ", now 44.8)"),
+                std::string::npos)
+                << report;
+            EXPECT_EQ(world->GetWorldSizeXMeter(), extent);
+            EXPECT_EQ(world->GetWorldSizeYMeter(), extent);
+            EXPECT_FALSE(world->IsInsideWorld(CMatVector2(extent + 1.0f, 1.0f)));
+            EXPECT_FALSE(world->IsInsideWorld(CMatVector2(1.0f, extent + 1.0f)));
+            CBaseMemoryStreamOutput saved;
+            world->Save(saved, 2, nullptr);
+            delete world;
+            EXPECT_TRUE(BytesOf(saved) == saveGame) << "the save writes the extent read";
+            world = ReadWorld(BytesOf(saved), 2);
+            ASSERT_NE(world, nullptr);
+            EXPECT_TRUE(game.boxes.Requests().empty());
             delete world;
         }
     }

@@ -146,6 +146,27 @@ TEST(LogTeamSetup, RecordVersions) {
     EXPECT_EQ(list.GetSetup(2).GetRelations().GetTeamName(4), "OLD");
 }
 
+// Older records stored no colours; a built-in team number takes its fixed colour in them as well, so that the
+// version 3 their save writes reads back as they were read.
+TEST(LogTeamSetup, OlderRecordsGiveTheBuiltInNumbersTheirColoursAsTheirSaveReadsBack) {
+    for (const uint8_t version : {1, 2}) {
+        SCOPED_TRACE(int(version));
+        Record old;
+        old.U8(version).Str("old").U8(2).Str("animals").U8(2).U8(0).Str("mine").U8(4).U8(0).EmptyRelations();
+        CLogTeamSetupList list = ListFromChunk(Count(1) + old.bytes);
+        ASSERT_EQ(list.GetCount(), 1u);
+        EXPECT_EQ(list.GetSetup(0).TeamGet(uint8_t(2)).colour, 42);
+        EXPECT_EQ(list.GetSetup(0).TeamGet(uint8_t(4)).colour, 1);
+        CBaseMemoryStreamOutput out;
+        out << uint32_t(1);
+        list.GetSetup(0).Save(out);
+        CLogTeamSetupList back = ListFromChunk(LogBytesOf(out));
+        for (const uint8_t number : {2, 4})
+            EXPECT_EQ(back.GetSetup(0).TeamGet(number).colour, list.GetSetup(0).TeamGet(number).colour)
+                << int(number);
+    }
+}
+
 TEST(LogTeamSetup, UnknownRecordVersionThrows) {
     Record bad;
     bad.U8(9).Str("x").Raw(std::string(8, '\0'));
@@ -153,7 +174,10 @@ TEST(LogTeamSetup, UnknownRecordVersionThrows) {
         ListFromChunk(Count(1) + bad.bytes);
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "CLogTeamSetup::CLogTeamSetup: unhandled version! (Version: 9 / Current: 3)");
+        // The list names the setup it could not read.
+        EXPECT_STREQ(e.what(),
+                     "CLogTeamSetupList::CLogTeamSetupList: setup 1: CLogTeamSetup::CLogTeamSetup: "
+                     "unhandled version! (Version: 9 / Current: 3)");
     }
     // A count that the chunk cannot hold is refused before anything is read.
     EXPECT_ANY_THROW(ListFromChunk(Count(0x10000000)));

@@ -269,8 +269,11 @@ TEST_F(AiActivityTest, MapsWithAnEmptyGroupChunkOpenAndMapGroupRecordsAreRefused
     EXPECT_EQ(RuntimeErrorOf([&] { AiActivityLoadMap(clanOnly); }), "");
     EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_CLAN), 1u);
     Admin().Clear();
-    EXPECT_EQ(RuntimeErrorOf([&] { AiActivityLoadMap(withGroup); }),
-              "CAiGroup::CAiGroup: mapfile: a map holds no groups!\n");
+    // Refused naming the record.
+    EXPECT_EQ(
+        RuntimeErrorOf([&] { AiActivityLoadMap(withGroup); }),
+        "CGdIdAdministration::Load: chunk 1016, record 1 (Category: 14): CAiGroup::CAiGroup: mapfile: a map "
+        "holds no groups!\n");
     EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_AI_GROUP), 0u);
 }
 

@@ -18,6 +18,18 @@ std::string DescribeThrown(const std::function<void()>& thrower) {
     return "nothing thrown";
 }
 
+// Throws `inner`, then re-throws it naming the record being read.
+template <typename Inner>
+std::function<void()> InRecord(const std::string& record, Inner inner) {
+    return [record, inner] {
+        try {
+            throw inner;
+        } catch (const std::exception& e) {
+            BaseRethrowInRecord(record, e);
+        }
+    };
+}
+
 // Throws `inner`, then re-throws it from a loader of `fileName`.
 template <typename Inner>
 std::function<void()> InFile(const std::string& fileName, Inner inner) {
@@ -60,6 +72,19 @@ TEST(BaseDescribeException, NamesFileCodeAndMessageThroughNestedCauses) {
              }
          },
          "Saving the map failed\nm.map: write incomplete (code 8)"},
+        // A record's name goes before its cause's first line.
+        {"stream error in a record",
+         InRecord("chunk 1007, record 2", CBaseStreamException(1, "Could not read all data!")),
+         "chunk 1007, record 2: Could not read all data! (code 1)"},
+        {"record in a record",
+         [] {
+             try {
+                 InRecord("clan 2", std::runtime_error("wrong version"))();
+             } catch (const std::exception& e) {
+                 BaseRethrowInRecord("chunk 3000", e);
+             }
+         },
+         "chunk 3000: clan 2: wrong version"},
         {"unknown cause",
          [] {
              try {
@@ -88,5 +113,21 @@ TEST(BaseDescribeException, LoaderErrorKeepsTheCausesTextAndType) {
         } catch (const CCnkException& cause) {
             EXPECT_EQ(cause.GetCode(), 3);
         }
+    }
+}
+
+// A record's error says which record its cause stopped, whatever the cause's type, and keeps the cause.
+TEST(BaseDescribeException, RecordErrorNamesTheRecordBeforeTheCause) {
+    try {
+        InRecord("CGdIdAdministration::Load: chunk 1001, record 3 (Category: 3)",
+                 CBaseStreamException(1, "Could not read all data!"))();
+        FAIL() << "nothing thrown";
+    } catch (const CBaseRecordError& e) {
+        EXPECT_EQ(e.GetRecord(), "CGdIdAdministration::Load: chunk 1001, record 3 (Category: 3)");
+        EXPECT_STREQ(
+            e.what(),
+            "CGdIdAdministration::Load: chunk 1001, record 3 (Category: 3): Stream exception: Could not read "
+            "all data!");
+        EXPECT_THROW(std::rethrow_if_nested(e), CBaseStreamException);
     }
 }
