@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -157,17 +156,17 @@ QWidget* CDockWindowBase::GetPanelWidget() const {
 }
 
 void CDockWindowBase::SetRoom(const QSize& room) {
-    auto* scroller = dynamic_cast<CDockScroller*>(widget());
-    if (!scroller || scroller->GetRoom() == room) return;
-    scroller->SetRoom(room);
-    // A scroll bar across the panel makes the dock taller than its docked height: the cap at a side follows.
-    const auto* window = qobject_cast<QMainWindow*>(parentWidget());
-    if (window && !isFloating() && IsSideArea(window->dockWidgetArea(this))) setOrientation(Qt::Vertical);
+    if (auto* scroller = dynamic_cast<CDockScroller*>(widget())) scroller->SetRoom(room);
 }
 
 QSize CDockWindowBase::GetRoom() const {
     const auto* scroller = dynamic_cast<const CDockScroller*>(widget());
     return scroller ? scroller->GetRoom() : QSize(kNoLimit, kNoLimit);
+}
+
+void CDockWindowBase::Open() {
+    show();
+    raise();
 }
 
 namespace {
@@ -301,63 +300,6 @@ public:
         Schedule();
     }
 
-    // The dock the user opened last: when docks must move, it stays where it is, the tab shown.
-    void Opened(CDockWindowBase& dock) {
-        m_LastOpened = &dock;
-        Schedule();
-    }
-
-    bool IsRestoring() const { return m_Restoring; }
-
-    // See CDockWindowBase::SetViewHeld. The layout as it stood goes back when the view is free again.
-    void SetViewHeld(bool held) {
-        if (held == bool(m_Held)) return;
-        if (held) {
-            SHeld before{m_Window.saveState(), m_Window.size(), {}, m_Moves};
-            for (CDockWindowBase* dock :
-                 m_Window.findChildren<CDockWindowBase*>(QString(), Qt::FindDirectChildrenOnly))
-                before.hidden.emplace_back(dock, dock->isHidden());
-            m_Held = std::move(before);
-            Schedule();
-            return;
-        }
-        SHeld before = std::move(*m_Held);
-        m_Held.reset();
-        struct SNow {
-            QPointer<CDockWindowBase> dock;
-            bool hidden, floating, wasHidden;
-            QRect geometry;
-        };
-        std::vector<SNow> now;
-        for (const auto& [dock, wasHidden] : before.hidden)
-            if (dock) now.push_back({dock, dock->isHidden(), dock->isFloating(), wasHidden, dock->geometry()});
-        m_Running = true;
-        m_Restoring = true;
-        // The sizes come back as they were, with no dock scrolling for the held view.
-        for (CDockWindowBase* dock : m_Window.findChildren<CDockWindowBase*>(QString(), Qt::FindDirectChildrenOnly))
-            dock->SetRoom(QSize(kNoLimit, kNoLimit));
-        m_Window.layout()->activate();
-        m_Window.restoreState(before.state);
-        m_Moves = std::move(before.moves);
-        // What the user did while the view was held stays.
-        for (const SNow& dock : now) {
-            if (!dock.dock) continue;
-            if (dock.hidden) {
-                dock.dock->hide();
-            } else if (dock.floating) {
-                dock.dock->setFloating(true);
-                dock.dock->setGeometry(dock.geometry);
-                dock.dock->show();
-            }
-        }
-        if (!m_Window.isMaximized() && !m_Window.isFullScreen()) m_Window.resize(before.windowSize);
-        m_Restoring = false;
-        m_Running = false;
-        for (const SNow& dock : now)
-            if (dock.dock && dock.wasHidden && !dock.hidden && !dock.floating) dock.dock->Open();
-        Schedule();
-    }
-
     // Fits the docks to the window as it is; only what cannot fit makes it grow, up to what the screen leaves it.
     // Then the window keeps to the screen and may not become smaller than its docks need.
     void Fit(CDockWindowBase* cause) {
@@ -376,21 +318,12 @@ public:
         CDockWindowBase::FitLines(window, size, cause);
         window.layout()->invalidate();
         QSize need = window.layout()->totalMinimumSize();
-        if (m_Held && !Fits(need, budget)) {
-            TabAroundHeldView(cause);
-            CDockWindowBase::FitLines(window, size, cause);
-            window.layout()->invalidate();
-            need = window.layout()->totalMinimumSize();
-        }
         if (!Fits(need, size)) {
             CDockWindowBase::FitLines(window, need.expandedTo(size).boundedTo(budget), cause);
             window.layout()->invalidate();
             need = window.layout()->totalMinimumSize();
         }
-        if (!Fits(need, budget)) {
-            need = Squeeze(budget);
-            FollowRooms();
-        }
+        if (!Fits(need, budget)) need = Squeeze(budget);
         m_Minimum = need.boundedTo(budget);
         SetExplicitMinimum(window, m_Minimum);
         window.layout()->activate();
@@ -398,68 +331,6 @@ public:
             window.resize(window.size().boundedTo(budget));
         KeepOnScreen(window);
         m_Fitted = {window.layout()->totalMinimumSize(), window.geometry()};
-    }
-
-    // The held view leaves the docks too little room: the docks of each side join one tab group, and those of the
-    // top and bottom rows but `keep` join the group at the right (else at the left, else one of their own), so
-    // that one row of one dock stands under the view. `keep` stays the tab shown.
-    void TabAroundHeldView(CDockWindowBase* keep) {
-        const auto docked = [this](Qt::DockWidgetArea area) {
-            std::vector<QDockWidget*> docks;
-            for (QDockWidget* dock : m_Window.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
-                if (!dock->isHidden() && !dock->isFloating() && m_Window.dockWidgetArea(dock) == area)
-                    docks.push_back(dock);
-            // The dock shown on the window hosts the group.
-            std::stable_partition(docks.begin(), docks.end(),
-                                  [this](QDockWidget* d) { return d->geometry().intersects(m_Window.rect()); });
-            return docks;
-        };
-        const auto join = [this](QDockWidget* host, QDockWidget* dock) {
-            if (dock != host && !m_Window.tabifiedDockWidgets(host).contains(dock))
-                m_Window.tabifyDockWidget(host, dock);
-        };
-        QDockWidget* hosts[2] = {nullptr, nullptr};
-        int side = 0;
-        for (Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea}) {
-            const std::vector<QDockWidget*> docks = docked(area);
-            if (!docks.empty()) hosts[side] = docks.front();
-            for (QDockWidget* dock : docks) join(hosts[side], dock);
-            ++side;
-        }
-        QDockWidget* sideHost = hosts[1] ? hosts[1] : hosts[0];
-        for (Qt::DockWidgetArea area : {Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea}) {
-            std::vector<QDockWidget*> docks = docked(area);
-            if (keep && std::find(docks.begin(), docks.end(), keep) != docks.end())
-                std::stable_partition(docks.begin(), docks.end(), [keep](QDockWidget* d) { return d == keep; });
-            QDockWidget* rowHost = docks.empty() ? nullptr : docks.front();
-            for (QDockWidget* dock : docks)
-                if (dock != keep) join(sideHost ? sideHost : rowHost, dock);
-        }
-        if (keep && keep->isVisible() && !keep->isFloating()) keep->raise();
-        m_Window.layout()->activate();
-    }
-
-    // The docks given less room keep their sizes in the dock areas until asked: each takes what its room leaves
-    // it, and one at a side may grow by the scroll bar across its panel.
-    void FollowRooms() {
-        for (Qt::Orientation along : {Qt::Horizontal, Qt::Vertical}) {
-            QList<QDockWidget*> docks;
-            QList<int> sizes;
-            for (CDockWindowBase* dock :
-                 m_Window.findChildren<CDockWindowBase*>(QString(), Qt::FindDirectChildrenOnly)) {
-                if (dock->isHidden() || dock->isFloating() || dock->GetRoom() == QSize(kNoLimit, kNoLimit)) continue;
-                const bool side = IsSideArea(m_Window.dockWidgetArea(dock));
-                // The dock's layout measures its panel again (with the scroll bars the room gives it).
-                dock->widget()->updateGeometry();
-                QCoreApplication::sendPostedEvents(dock, QEvent::LayoutRequest);
-                if (side) dock->setOrientation(Qt::Vertical);
-                if ((along == Qt::Horizontal) != side) continue;
-                docks << dock;
-                sizes << (side ? LeastSize(*dock).width() : LeastSize(*dock).height());
-            }
-            if (!docks.isEmpty()) m_Window.resizeDocks(docks, sizes, along);
-        }
-        m_Window.layout()->activate();
     }
 
     // What the docks need when those that the room cannot hold scroll: while the window needs more than
@@ -567,13 +438,6 @@ private:
         QPointer<QDockWidget> anchor;
         QList<QPointer<QDockWidget>> docks;  // the area's other docks and their sizes across it, before the move
         QList<int> sizes;
-    };
-    // The layout before the view was held, which docks were hidden then, and the moves to return.
-    struct SHeld {
-        QByteArray state;
-        QSize windowSize;
-        std::vector<std::pair<QPointer<CDockWindowBase>, bool>> hidden;
-        std::vector<SMove> moves;
     };
 
     explicit CDockGuard(QMainWindow& window) : QObject(&window), m_Window(window) {
@@ -705,9 +569,6 @@ private:
     std::vector<SMove> m_Moves;
     // Docks hidden since the last run, whose moved docks go back.
     std::vector<QPointer<CDockWindowBase>> m_Hidden;
-    std::optional<SHeld> m_Held;
-    // Set while the layout from before the view was held comes back: docks shown then are not placed again.
-    bool m_Restoring = false;
 };
 
 namespace {
@@ -715,17 +576,6 @@ void WatchDock(QMainWindow& window, CDockWindowBase& dock) {
     CDockGuard::Of(window).Watch(dock);
 }
 }  // namespace
-
-void CDockWindowBase::Open() {
-    show();
-    raise();
-    if (auto* window = qobject_cast<QMainWindow*>(parentWidget()); window && isVisible() && !isFloating())
-        CDockGuard::Of(*window).Opened(*this);
-}
-
-void CDockWindowBase::SetViewHeld(QMainWindow& window, bool held) {
-    CDockGuard::Of(window).SetViewHeld(held);
-}
 
 void CDockGuard::ReturnMovedBy(const CDockWindowBase& cause) {
     if (m_LastOpened == &cause) m_LastOpened = nullptr;
@@ -797,7 +647,7 @@ void CDockWindowBase::setVisible(bool visible) {
     // change: it puts the dock back in its place itself, and the guard fits the docks once it is done.
     const bool redocking = m_Floating && !isFloating();
     const bool placed = !m_Placing && !redocking && window && window->isVisible() && !isFloating() &&
-                        area != Qt::NoDockWidgetArea && !CDockGuard::Of(*window).IsRestoring();
+                        area != Qt::NoDockWidgetArea;
     if (!placed || visible == !isHidden()) {
         QDockWidget::setVisible(visible);
         return;
@@ -856,12 +706,11 @@ bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area, in
             return false;
         }
     }
-    // A line of its own, unless that would leave the view too little room (a held view keeps its size): then it shares the tabs of the
+    // A line of its own, unless that would leave the view too little room: then it shares the tabs of the
     // area's widest dock whose line still fits with it, else of the widest (raised, it shows whole).
     const int across = side ? m_DockedSize.width() : m_DockedSize.height();
     const QWidget* view = window.centralWidget();
-    const int viewLeast = view ? std::max(kLeastViewLength, side ? view->minimumWidth() : view->minimumHeight()) : 0;
-    if (view && (side ? view->width() : view->height()) - across - separator < viewLeast) {
+    if (view && (side ? view->width() : view->height()) - across - separator < kLeastViewLength) {
         const auto wider = [side](const QDockWidget* a, const QDockWidget* b) {
             return !b || (side ? a->width() > b->width() : a->height() > b->height());
         };

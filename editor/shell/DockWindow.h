@@ -36,7 +36,7 @@ public:
     void SetRoom(const QSize& room);
     QSize GetRoom() const;
 
-    // Shows the dock (as show() does) and raises it among docks tabbed with it; it is the dock opened last.
+    // Shows the dock (as show() does) and raises it among docks tabbed with it.
     void Open();
     // Showing a dock docked in a main window that shows places it first: it joins the first column (at the top or
     // bottom: row) of open docks of its area that still holds its whole least length, else it opens a new column
@@ -51,13 +51,6 @@ public:
     // the window's guard fits them again at the next turn of the event loop: the view keeps kLeastViewSize, the
     // window keeps to the screen (so do floating docks) and is never smaller than its docks need.
     void setVisible(bool visible) override;
-
-    // Tells the window's guard that its view (the central widget) is held at a size larger than its least (the
-    // Cutscene Edit tool's preview): call it with true just before the view is held, with false once it is free
-    // again. While it is held, docks that do not fit beside it join tabs (or scroll), and the dock opened last
-    // stays the tab shown; freed, every dock goes back where it stood before, but for what the user did meanwhile:
-    // a dock closed stays closed, one floated floats where it is, one opened stays open.
-    static void SetViewHeld(QMainWindow& window, bool held);
 
     // Vertical (docked left or right): height capped at the docked height; horizontal: no cap.
     virtual void setOrientation(Qt::Orientation orientation);

@@ -11,14 +11,9 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "Config.h"
 #include "DockWindow.h"
-#include "DspBaseMain.h"
 #include "EdCameraManager.h"
 #include "EdGameWidget.h"
 #include "EdMouseToolSplineEdit.h"
@@ -173,61 +168,4 @@ TEST_F(MainWindowCutsceneViewTest, ADockFloatedDuringTheToolStaysFloating) {
     EXPECT_LE(std::abs(now.right() - floating.right()), 4) << now.right() << " " << floating.right();
     EXPECT_LE(std::abs(now.bottom() - floating.bottom()), 4) << now.bottom() << " " << floating.bottom();
     EXPECT_EQ(cutscene->size(), cutsceneSize);
-}
-
-// While the tool holds the view, the Cutscene Tool dock and the docks around it change (hidden and shown again,
-// floated and docked again, opened beside it and closed, tabbed with it): after each change the view shows the map
-// between the bars, drawn at the view's size.
-TEST_F(MainWindowCutsceneViewTest, ThePictureStaysWhileTheDocksAroundTheHeldViewChange) {
-    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    window->setGeometry(free);
-    window->showMaximized();
-    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
-    ASSERT_TRUE(window->LoadMap(QString::fromLatin1(sample::kMap)));
-    CConfigValue off;
-    View().GetVisMain()->OnConfigChanged("VisMain", "OptionEnableAutoExposure", off);
-    View().GoTo(CMatVector3(128.0f, 0.0f, 128.0f), 50.0f);
-    CVisCameraController& camera = *View().GetCameraManager()->GetCurrentController();
-    for (int i = 0; i < 200; ++i) {
-        CBaseTimer::GetInstance().Update();
-        camera.Update();
-    }
-    CDockWindowBase& entities = *window->GetDock(CMainWindow::kDockEntities);
-    CDockWindowBase& cutscene = *window->GetDock(CMainWindow::kDockCutsceneTool);
-    CDockWindowBase& properties = *window->GetDock(CMainWindow::kDockProperties);
-    entities.Open();
-    View().TakeKeyboard();
-    Action("m_pMouseToolsCutsceneEdit")->trigger();
-    ASSERT_EQ(View().GetCurrentMouseTool()->GetType(), CEdMouseTool::eSplineEdit);
-    Wait(600);
-    ASSERT_TRUE(cutscene.isVisible());
-
-    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"Cutscene Tool hidden", [&] { Action("m_pToolsCutscene")->trigger(); }},
-        {"Cutscene Tool shown", [&] { Action("m_pToolsCutscene")->trigger(); }},
-        {"Entities floated", [&] { entities.setFloating(true); }},
-        {"Entities docked again", [&] { entities.setFloating(false); }},
-        {"Properties opened", [&] { properties.Open(); }},
-        {"Properties tabbed with the Cutscene Tool", [&] { window->tabifyDockWidget(&cutscene, &properties); }},
-        {"Cutscene Tool floated", [&] { cutscene.setFloating(true); }},
-        {"Cutscene Tool docked again", [&] { cutscene.setFloating(false); }},
-        {"Properties closed", [&] { properties.close(); }},
-        {"Entities closed", [&] { entities.close(); }},
-    };
-    for (size_t step = 0; step < changes.size(); ++step) {
-        const auto& [what, change] = changes[step];
-        change();
-        Wait(400);
-        ASSERT_EQ(View().size(), QSize(1024, 768)) << what;
-        uint32_t width = 0, height = 0;
-        DspGetDisplay()->GetBackBufferSize(width, height);
-        EXPECT_EQ(QSize(int(width), int(height)), View().size() * View().devicePixelRatio()) << what;
-        const QImage picture = ViewPicture();
-        Keep(picture, ("cutscene-docks-" + std::to_string(step) + ".png").c_str());
-        EXPECT_LT(BlackShare(picture, 100, 618), 0.05) << what << ": the map between the bars";
-        EXPECT_EQ(BlackShare(picture, 0, 100), 1.0) << what << ": the top bar";
-    }
-    Action("m_pMouseToolsSelect")->trigger();
-    Wait(400);
-    EXPECT_LT(BlackShare(ViewPicture(), 0, View().height()), 0.05);
 }

@@ -610,11 +610,8 @@ TEST_F(MainWindowFirstSessionTest, AMaximisedWindowStaysMaximisedAndOnTheScreenW
     Wait(600);
     KeepScreen("maximised-cutscene-open.png");
     keptMaximised("Cutscene Tool open");
-    for (D::EDock dock : side) {
-        if (window->GetDock(dock)->isVisible()) {
-            EXPECT_EQ(CutControls(dock), QStringList());
-        }
-    }
+    for (D::EDock dock : side)
+        if (window->GetDock(dock)->isVisible()) EXPECT_EQ(CutControls(dock), QStringList());
     EXPECT_EQ(CutControls(D::kDockCutsceneTool), QStringList());
     Trigger("m_pEditEntityProperties");
     Wait(600);
@@ -785,96 +782,6 @@ TEST_F(MainWindowFirstSessionTest, WithEveryDockOpenEveryControlCanBeReached) {
         cut << EdUnreachableControls(*window, dock);
     }
     EXPECT_EQ(cut, QStringList());
-}
-
-// Maximised on the sample map with eight docks open by their keys, C (the Cutscene Edit tool) holds the view at
-// 1024 x 768 and opens the Cutscene Tool dock: every dock shown and each of its controls can still be reached, the
-// Cutscene Tool dock stands whole on the window as the tab shown, and nothing covers the view, another dock or the
-// status line. Q leaves the Cutscene Tool dock open; C and Q again put every dock back where it was. Its own entry
-// runs it on a 1600 x 1000 screen too.
-TEST_F(MainWindowFirstSessionTest, TheCutsceneEditToolInACrowdedWindowLeavesEveryDockReachable) {
-    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    window->setGeometry(free);
-    window->showMaximized();
-    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
-    ASSERT_TRUE(window->LoadMap(QString::fromLatin1(sample::kMap)));
-    // Shift+L, Shift+P, Shift+G, Shift+T, Shift+W, Ctrl+G, Shift+H, Shift+B.
-    for (const char* action : {"m_pToolsEntityList", "m_pEditEntityProperties", "m_pSettingsGrass",
-                               "m_pSettingsTextures", "m_pToolsWeatherMixer", "m_pToolsGrass", "m_pSettingHeight",
-                               "m_pSettingsBrush"}) {
-        Trigger(action);
-        Wait(60);
-    }
-    Wait(300);
-    const std::string screen = std::to_string(free.width()) + "x" + std::to_string(free.height());
-    KeepScreen(("crowded-" + screen + "-before-c.png").c_str());
-    CDockWindowBase& cutscene = *window->GetDock(CMainWindow::kDockCutsceneTool);
-    ASSERT_TRUE(cutscene.isHidden());
-    const auto text = [](const QRect& r) {
-        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-               std::to_string(r.height());
-    };
-    // Where each dock stands, as text.
-    auto places = [&] {
-        std::vector<std::string> all;
-        for (int i = 0; i < CMainWindow::kDockCount; ++i) {
-            CDockWindowBase& d = *window->GetDock(CMainWindow::EDock(i));
-            std::string place = d.windowTitle().toStdString() + (d.isHidden() ? " hidden" : " shown");
-            if (!d.isHidden() && d.isFloating()) place += " floating at " + text(d.geometry());
-            else if (!d.isHidden())
-                place += " in area " + std::to_string(int(window->dockWidgetArea(&d))) +
-                         (window->rect().intersects(d.geometry()) ? " at " + text(d.geometry()) : " behind a tab");
-            all.push_back(place);
-        }
-        return all;
-    };
-    // The tool held the view: each dock shown and its controls can be reached, nothing overlaps.
-    auto checkHeld = [&](const std::string& step) {
-        KeepScreen(("crowded-" + screen + "-" + step + ".png").c_str());
-        EXPECT_EQ(View().size(), QSize(1024, 768)) << step;
-        EXPECT_TRUE(window->windowState() & Qt::WindowMaximized) << step;
-        EXPECT_EQ(EdUnreachableDocks(*window), "") << step;
-        EXPECT_EQ(EdOverlappingParts(*window), "") << step;
-        ASSERT_TRUE(cutscene.isVisible()) << step;
-        EXPECT_FALSE(cutscene.isFloating()) << step;
-        EXPECT_TRUE(window->rect().contains(cutscene.geometry())) << step << ": " << text(cutscene.geometry());
-        QStringList cut = EdUnreachableControls(*window, cutscene);
-        for (int i = 0; i < CMainWindow::kDockCount; ++i) {
-            CDockWindowBase& dock = *window->GetDock(CMainWindow::EDock(i));
-            if (dock.isHidden() || &dock == &cutscene) continue;
-            // A dock behind a tab shows once its tab is chosen.
-            dock.raise();
-            Wait(60);
-            EXPECT_TRUE(dock.isVisible()) << step << ": " << dock.windowTitle().toStdString();
-            cut << EdUnreachableControls(*window, dock);
-            EXPECT_EQ(EdUnreachableDocks(*window), "") << step << ": " << dock.windowTitle().toStdString();
-        }
-        EXPECT_EQ(cut, QStringList()) << step;
-    };
-
-    Action("m_pMouseToolsCutsceneEdit")->trigger();
-    ASSERT_EQ(View().GetCurrentMouseTool()->GetType(), CEdMouseTool::eSplineEdit);
-    Wait(600);
-    checkHeld("with-c");
-    Action("m_pMouseToolsSelect")->trigger();
-    Wait(600);
-    KeepScreen(("crowded-" + screen + "-after-q.png").c_str());
-    EXPECT_FALSE(cutscene.isHidden());
-    EXPECT_EQ(EdUnreachableDocks(*window), "");
-    EXPECT_EQ(EdOverlappingParts(*window), "");
-    EXPECT_GE(View().width(), CDockWindowBase::kLeastViewSize.width());
-
-    // The same with the Cutscene Tool dock open before: Q puts every dock back where it stood.
-    const std::vector<std::string> before = places();
-    const QSize viewBefore = View().size();
-    Action("m_pMouseToolsCutsceneEdit")->trigger();
-    Wait(600);
-    checkHeld("with-c-again");
-    Action("m_pMouseToolsSelect")->trigger();
-    Wait(600);
-    KeepScreen(("crowded-" + screen + "-after-q-again.png").c_str());
-    EXPECT_EQ(places(), before);
-    EXPECT_EQ(View().size(), viewBefore);
 }
 
 // A seeded run of dock shows, hides, floats and re-docks (in code, by a double click on the title, by the
