@@ -220,7 +220,7 @@ std::pair<QRect, QRect> CEdMouseToolSplineEdit::CutBars(const QSize& view) {
     return {QRect(0, 0, w, h * 100 / 768), QRect(0, h - 150 * (h / 768), w, h)};
 }
 
-void CEdMouseToolSplineEdit::Draw() {
+void CEdMouseToolSplineEdit::DrawOver() {
     // Into the frame, not as widgets over the view: only native windows can cover the GL window, and one native
     // child makes the view and its siblings native, which leaves the GL window under a grey view for good.
     CEdGameWidget* view = CEdGameWidget::GetInstance();

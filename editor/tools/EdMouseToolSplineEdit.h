@@ -37,8 +37,9 @@ public:
 
     // Rebuilds the current pair from the tracks the view's track camera holds (the value is ignored).
     void SetValue(const SToolValue& value) override;
-    // The cut bars, drawn into the frame over the picture.
-    void Draw() override;
+    // The cut bars, drawn into the frame over the whole picture (the cell overlays too). The curves are scene
+    // nodes: Draw draws nothing.
+    void DrawOver() override;
     // The Space key and the view size.
     void Update() override;
     void MouseMove(QMouseEvent* event) override;
