@@ -72,6 +72,8 @@ private:
     // The panel's width (docked at a side) or height with the title (at the top or bottom).
     void TakePreferredSize(Qt::DockWidgetArea area);
 
+    // The line rules below, like setVisible, are the window's layout rules: they are defined with its guard
+    // (DockGuard.cpp).
     // Moves the dock to the line of its area it fits (see setVisible), measuring lines along `length` when given
     // (else the area's); true when it opens a line of its own.
     bool JoinALine(QMainWindow& window, Qt::DockWidgetArea area, int length = -1);
