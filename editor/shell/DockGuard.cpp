@@ -121,6 +121,38 @@ void KeepOnScreen(QWidget& window) {
                 std::clamp(frame.y(), free.top(), std::max(free.top(), free.bottom() + 1 - frame.height())));
 }
 
+// Gives each dock of `sizes` that is still docked and shown on the window its size across its area: its width at
+// a side, its height at the top or bottom. (A dock behind a tab keeps a size of old, which is not its group's.)
+void ResizeAcross(QMainWindow& window, const std::vector<std::pair<QPointer<QDockWidget>, QSize>>& sizes) {
+    window.layout()->activate();
+    for (const bool side : {true, false}) {
+        QList<QDockWidget*> docks;
+        QList<int> across;
+        for (const auto& [dock, size] : sizes)
+            if (dock && dock->isVisible() && !dock->isFloating() && dock->geometry().intersects(window.rect()) &&
+                window.dockWidgetArea(dock) != Qt::NoDockWidgetArea &&
+                IsSideArea(window.dockWidgetArea(dock)) == side) {
+                docks << dock;
+                across << (side ? size.width() : size.height());
+            }
+        if (docks.isEmpty()) continue;
+        const Qt::Orientation orientation = side ? Qt::Horizontal : Qt::Vertical;
+        window.resizeDocks(docks, across, orientation);
+        window.layout()->activate();
+        // The size asked for a tab group is the group's, its tab bar included: asked again, such a dock gets
+        // what it misses.
+        QList<int> again = across;
+        bool missing = false;
+        for (qsizetype i = 0; i < docks.size(); ++i) {
+            if (window.tabifiedDockWidgets(docks[i]).isEmpty()) continue;
+            again[i] += across[i] - (side ? docks[i]->width() : docks[i]->height());
+            missing = missing || again[i] != across[i];
+        }
+        if (missing) window.resizeDocks(docks, again, orientation);
+    }
+    window.layout()->activate();
+}
+
 // What the view and the side columns need across: each column as wide as its widest dock's least width.
 int ColumnsWidth(QMainWindow& window, int separator) {
     int width = window.centralWidget() ? LeastSize(*window.centralWidget()).width() : 0;
@@ -157,6 +189,60 @@ void CDockGuard::AfterHide(CDockWindowBase& dock) {
     Schedule();
 }
 
+void CDockGuard::SetViewHeld(bool held) {
+    if (held == bool(m_Held)) return;
+    const QList<CDockWindowBase*> all =
+        m_Window.findChildren<CDockWindowBase*>(QString(), Qt::FindDirectChildrenOnly);
+    if (held) {
+        SHeld before{m_Window.saveState(), m_Window.size(), {}, {}, m_Moves};
+        for (CDockWindowBase* dock : all) {
+            before.hidden.emplace_back(dock, dock->isHidden());
+            if (dock->isVisible() && !dock->isFloating() && dock->geometry().intersects(m_Window.rect()))
+                before.sizes.emplace_back(dock, dock->size());
+        }
+        m_Held = std::move(before);
+        Schedule();
+        return;
+    }
+    SHeld before = std::move(*m_Held);
+    m_Held.reset();
+    struct SNow {
+        QPointer<CDockWindowBase> dock;
+        bool hidden, floating, wasHidden;
+        QRect geometry;
+    };
+    std::vector<SNow> now;
+    for (const auto& [dock, wasHidden] : before.hidden)
+        if (dock) now.push_back({dock, dock->isHidden(), dock->isFloating(), wasHidden, dock->geometry()});
+    // The layout comes back whole, no dock scrolling for the held view, and no guard run in between.
+    m_Running = true;
+    m_Restoring = true;
+    for (CDockWindowBase* dock : all) dock->SetRoom(QSize(kNoLimit, kNoLimit));
+    m_Window.layout()->activate();
+    m_Window.restoreState(before.state);
+    m_Window.layout()->activate();
+    m_Moves = std::move(before.moves);
+    // What the user did while the view was held stays; docks closed or floated meanwhile leave their room to
+    // the view, as they do when the view is free.
+    for (const SNow& dock : now) {
+        if (!dock.dock) continue;
+        if (dock.hidden) {
+            dock.dock->hide();
+        } else if (dock.floating) {
+            dock.dock->setFloating(true);
+            dock.dock->setGeometry(dock.geometry);
+            dock.dock->show();
+        }
+    }
+    ResizeAcross(m_Window, before.sizes);
+    if (!m_Window.isMaximized() && !m_Window.isFullScreen()) m_Window.resize(before.windowSize);
+    m_Restoring = false;
+    m_Running = false;
+    for (const SNow& dock : now)
+        if (dock.dock && dock.wasHidden && !dock.hidden && !dock.floating) dock.dock->Open();
+    Schedule();
+}
+
 void CDockGuard::Fit(CDockWindowBase* cause) {
     QMainWindow& window = m_Window;
     // A panel settles its least size once shown, so later fits may still make room for the dock last opened.
@@ -178,7 +264,10 @@ void CDockGuard::Fit(CDockWindowBase* cause) {
         window.layout()->invalidate();
         need = window.layout()->totalMinimumSize();
     }
-    if (!Fits(need, budget)) need = Squeeze(budget);
+    if (!Fits(need, budget)) {
+        need = Squeeze(budget);
+        FollowRooms();
+    }
     m_Minimum = need.boundedTo(budget);
     SetExplicitMinimum(window, m_Minimum);
     window.layout()->activate();
@@ -186,6 +275,19 @@ void CDockGuard::Fit(CDockWindowBase* cause) {
         window.resize(window.size().boundedTo(budget));
     KeepOnScreen(window);
     m_Fitted = {window.layout()->totalMinimumSize(), window.geometry()};
+}
+
+void CDockGuard::FollowRooms() {
+    std::vector<std::pair<QPointer<QDockWidget>, QSize>> sizes;
+    for (CDockWindowBase* dock : m_Window.findChildren<CDockWindowBase*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (dock->isHidden() || dock->isFloating() || dock->GetRoom() == QSize(kNoLimit, kNoLimit)) continue;
+        // The dock's layout measures its panel again (with the scroll bars the room gives it).
+        dock->widget()->updateGeometry();
+        QCoreApplication::sendPostedEvents(dock, QEvent::LayoutRequest);
+        if (IsSideArea(m_Window.dockWidgetArea(dock))) dock->setOrientation(Qt::Vertical);
+        sizes.emplace_back(dock, LeastSize(*dock));
+    }
+    ResizeAcross(m_Window, sizes);
 }
 
 QSize CDockGuard::Squeeze(const QSize& room) {
@@ -458,7 +560,7 @@ void CDockWindowBase::setVisible(bool visible) {
     // change: it puts the dock back in its place itself, and the guard fits the docks once it is done.
     const bool redocking = m_Floating && !isFloating();
     const bool placed = !m_Placing && !redocking && window && window->isVisible() && !isFloating() &&
-                        area != Qt::NoDockWidgetArea;
+                        area != Qt::NoDockWidgetArea && !CDockGuard::Of(*window).IsRestoring();
     if (!placed || visible == !isHidden()) {
         QDockWidget::setVisible(visible);
         return;
@@ -517,11 +619,13 @@ bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area, in
             return false;
         }
     }
-    // A line of its own, unless that would leave the view too little room: then it shares the tabs of the
-    // area's widest dock whose line still fits with it, else of the widest (raised, it shows whole).
+    // A line of its own, unless that would leave the view too little room (a held view keeps its size): then it
+    // shares the tabs of the area's widest dock whose line still fits with it, else of the widest (raised, it
+    // shows whole).
     const int across = side ? m_DockedSize.width() : m_DockedSize.height();
     const QWidget* view = window.centralWidget();
-    if (view && (side ? view->width() : view->height()) - across - separator < kLeastViewLength) {
+    const int viewLeast = view ? std::max(kLeastViewLength, side ? view->minimumWidth() : view->minimumHeight()) : 0;
+    if (view && (side ? view->width() : view->height()) - across - separator < viewLeast) {
         const auto wider = [side](const QDockWidget* a, const QDockWidget* b) {
             return !b || (side ? a->width() > b->width() : a->height() > b->height());
         };
@@ -546,13 +650,15 @@ bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area, in
 void CDockWindowBase::FitLines(QMainWindow& window, const QSize& size, CDockWindowBase* cause) {
     const int separator = window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
     CDockGuard& guard = CDockGuard::Of(window);
-    // Each pass moves one dock (or one column); 19 docks at most share the areas.
+    // Each pass moves one dock (or one column); 19 docks at most share the areas. Once nothing more can move for
+    // the height, the width still gets its turn.
+    bool heightDone = false;
     for (int pass = 0; pass < 40; ++pass) {
         window.layout()->invalidate();
         const QSize need = window.layout()->totalMinimumSize();
         // Too high: the columns at the sides give up docks; too wide: the rows at the top and bottom, or the side
         // columns when they and the view need more than the window has.
-        const bool side = need.height() > size.height();
+        const bool side = !heightDone && need.height() > size.height();
         const int over = side ? need.height() - size.height() : need.width() - size.width();
         if (over <= 0) return;
         if (!side && ColumnsWidth(window, separator) > size.width() && MergeAColumn(window)) {
@@ -589,7 +695,8 @@ void CDockWindowBase::FitLines(QMainWindow& window, const QSize& size, CDockWind
             guard.Record(*moved, cause, movedArea, anchor);
             if (moved->JoinALine(window, movedArea, length)) moved->TakePreferredSize(movedArea);
         } else if (side ? !TabARow(window) : !MergeAColumn(window)) {
-            return;
+            if (!side) return;
+            heightDone = true;
         }
         window.layout()->activate();
     }

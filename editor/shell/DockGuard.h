@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -7,6 +8,7 @@
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,11 @@ public:
     // back and the docks are fitted, at the next turn of the event loop.
     void AfterHide(CDockWindowBase& dock);
 
+    // See CDockWindowBase::SetViewHeld. The layout as it stood goes back when the view is free again.
+    void SetViewHeld(bool held);
+    // While that layout comes back, docks shown are not placed by the rules.
+    bool IsRestoring() const { return m_Restoring; }
+
     // Fits the docks to the window as it is; only what cannot fit makes it grow, up to what the screen leaves it.
     // Then the window keeps to the screen and may not become smaller than its docks need.
     void Fit(CDockWindowBase* cause);
@@ -75,6 +82,15 @@ private:
         QList<QPointer<QDockWidget>> docks;  // the area's other docks and their sizes across it, before the move
         QList<int> sizes;
     };
+    // The layout before the view was held, which docks were hidden then, the sizes of those shown on the window
+    // (a restored state lays them out anew, by the least sizes of now), and the moves to return.
+    struct SHeld {
+        QByteArray state;
+        QSize windowSize;
+        std::vector<std::pair<QPointer<CDockWindowBase>, bool>> hidden;
+        std::vector<std::pair<QPointer<QDockWidget>, QSize>> sizes;
+        std::vector<SMove> moves;
+    };
 
     explicit CDockGuard(QMainWindow& window);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,6 +101,9 @@ private:
     // Whether the user can reach the docked, shown dock: it stands whole on the window, or behind a tab the
     // window shows. (Measured on the laid-out window.)
     bool Reachable(QDockWidget& dock) const;
+    // After Squeeze: the docks given less room keep their sizes in the dock areas until asked; each takes what its
+    // room leaves it, and one at a side may grow by the scroll bar across its panel.
+    void FollowRooms();
     // A dock shown and docked that the user cannot reach is placed again as a dock that opens is.
     void PlaceLostDocks();
     void Forget(const CDockWindowBase& dock);
@@ -103,4 +122,7 @@ private:
     std::vector<SMove> m_Moves;
     // Docks hidden since the last run, whose moved docks go back.
     std::vector<QPointer<CDockWindowBase>> m_Hidden;
+    std::optional<SHeld> m_Held;
+    // Set while the layout from before the view was held comes back: docks shown then are not placed again.
+    bool m_Restoring = false;
 };

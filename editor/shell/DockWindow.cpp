@@ -61,6 +61,8 @@ CDockWindowBase::CDockWindowBase(QWidget* parent) : QDockWidget(parent) {
         m_Floating = floating;
         if (!floating) return;
         setOrientation(Qt::Horizontal);
+        // Rooms are shares of the dock areas: a floating panel scrolls only when the screen cannot hold it.
+        SetRoom(QSize(kNoLimit, kNoLimit));
         // A dock being dragged floats: wherever it lands next, it takes its panel's size there.
         m_SizePending = true;
     });
@@ -102,7 +104,9 @@ void CDockWindowBase::setOrientation(Qt::Orientation orientation) {
     if (orientation == Qt::Horizontal) {
         setMaximumSize(kNoLimit, kNoLimit);
     } else if (orientation == Qt::Vertical) {
-        // Never below what the panel and the title need.
+        // Never below what the panel (with the scroll bar its room may add) and the title need. A dock's least
+        // size is bounded by its maximum, so it is measured without the old cap.
+        setMaximumSize(kNoLimit, kNoLimit);
         setMaximumSize(kNoLimit, std::max(m_DockedSize.height(), LeastSize(*this).height()));
     }
 }
@@ -136,7 +140,13 @@ QWidget* CDockWindowBase::GetPanelWidget() const {
 }
 
 void CDockWindowBase::SetRoom(const QSize& room) {
-    if (auto* scroller = dynamic_cast<CDockScroller*>(widget())) scroller->SetRoom(room);
+    auto* scroller = dynamic_cast<CDockScroller*>(widget());
+    if (!scroller || scroller->GetRoom() == room) return;
+    scroller->SetRoom(room);
+    // At a side the height cap follows the room: a scroll bar across the panel makes the dock taller, and goes
+    // with the room that brought it.
+    const auto* window = qobject_cast<QMainWindow*>(parentWidget());
+    if (window && !isFloating() && IsSideArea(window->dockWidgetArea(this))) setOrientation(Qt::Vertical);
 }
 
 QSize CDockWindowBase::GetRoom() const {
@@ -147,6 +157,10 @@ QSize CDockWindowBase::GetRoom() const {
 void CDockWindowBase::Open() {
     show();
     raise();
+}
+
+void CDockWindowBase::SetViewHeld(QMainWindow& window, bool held) {
+    CDockGuard::Of(window).SetViewHeld(held);
 }
 
 void CDockWindowBase::contextMenuEvent(QContextMenuEvent* event) {
