@@ -43,11 +43,13 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tools/lsan-suppressions.txt}"
 unset DISPLAY
 # Seconds one input may take before libFuzzer calls it a hang: 10, but the editor's Open (map_open) builds a
-# whole visualisation on the software GL device, and its seed map alone takes about 30 s on a loaded machine. An
-# input below that is no finding: libFuzzer writes slower ones only when they pass it.
+# whole visualisation on the software GL device, and its seed map alone takes about 30 s on a loaded machine,
+# and a map script may spend its budget on the interpreter's own slow roads (texts sharing a hash chain: up to
+# 8 s on a loaded machine). An input below that is no finding: libFuzzer writes slower ones only when they pass it.
 timeout_of() {
   case "$1" in
     map_open) echo 120 ;;
+    map_script) echo 30 ;;
     *) echo 10 ;;
   esac
 }

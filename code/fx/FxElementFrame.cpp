@@ -1,33 +1,23 @@
 #include "FxElementFrame.h"
 
 #include <cmath>
-#include <limits>
 
 #include "BaseStreamException.h"
 #include "DrwNode.h"
 #include "FxNode.h"
 #include "FxNodeLink.h"
+#include "MatScalar.h"
 #include "MatVector3.h"
 #include "SkAnimation.h"
 
-namespace {
-template <typename TInt>
-TInt FxElementSaturate(double value) {
-    if (std::isnan(value)) return 0;
-    if (value <= double(std::numeric_limits<TInt>::min())) return std::numeric_limits<TInt>::min();
-    if (value >= double(std::numeric_limits<TInt>::max())) return std::numeric_limits<TInt>::max();
-    return TInt(value);
-}
-}  // namespace
-
 namespace FxElement {
 
-std::int32_t Truncated(float value) { return FxElementSaturate<std::int32_t>(double(value)); }
+std::int32_t Truncated(float value) { return MatTruncClamped<std::int32_t>(double(value)); }
 
-std::int32_t Floored(float value) { return FxElementSaturate<std::int32_t>(std::floor(double(value))); }
+std::int32_t Floored(float value) { return MatTruncClamped<std::int32_t>(std::floor(double(value))); }
 
 std::uint32_t ShapeNumber(float value) {
-    return static_cast<std::uint32_t>(FxElementSaturate<std::int64_t>(double(value)));
+    return static_cast<std::uint32_t>(MatTruncClamped<std::int64_t>(double(value)));
 }
 
 std::uint32_t PowerOfTwo(std::int32_t exponent) {

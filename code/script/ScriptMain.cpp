@@ -217,6 +217,8 @@ int CScriptMain::Trigger(uint32_t /*key*/) {
         ~SLogBatch() { ScriptLogEndBatch(); }
     } batch;
     UpdateVisualTimer();
+    // Every entity is whole between steps: tags added while the game runs are not kept for entities gone.
+    DropPendingEntitiesGone();
     m_Stepping = true;
     std::string finished;
     try {

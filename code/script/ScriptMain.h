@@ -157,12 +157,14 @@ public:
     void RemoveUnitLoot(const std::string& tag, uint32_t key1, uint32_t key2, uint32_t count);
     const std::map<std::string, SUnitInformation>& GetUnitInformationMap() const { return m_UnitInformation; }
     // --- stored positions (the teleport actions'; not saved) ---
-    // Under the exact tag, replacing an earlier position.
-    void StorePosition(const std::string& tag, const CMatVector2& position);
+    // Under the exact tag, replacing an earlier position. A new entry counts against the scripts' memory cap
+    // while it is stored: without room it is not stored (false), with a line in "ScriptLog.txt".
+    bool StorePosition(const std::string& tag, const CMatVector2& position);
     // Takes the tag's entry out into `position`; false when there is none.
     bool TakeStoredPosition(const std::string& tag, CMatVector2& position);
 
-    // Ids of entities tagged since the scripts last started.
+    // Ids of entities tagged since the scripts last started. Only a start reads them: while the game runs,
+    // the ids of entities gone are dropped at a step once the list has doubled.
     const std::vector<uint32_t>& GetPendingTaggedEntities() const { return m_PendingTaggedEntities; }
 
     void OnTeamChange(CGdEntity* entity, uint32_t previousTeam) override;
@@ -324,6 +326,7 @@ private:
     // Deletes what the step's updates deleted.
     void EndStep();
     void RunSaveGamePatch(uint32_t saveMajor, uint32_t saveMinor);
+    void DropPendingEntitiesGone();
     void RaiseIdCountersAboveLoadedIds() const;
     CRPGScriptData* FindScriptData(const std::string& ownerTag);
     // Calls `event` on every listener of a copy of the list, in list order.
@@ -342,6 +345,8 @@ private:
     std::set<std::pair<std::string, std::string>> m_RecordedVariables;
     std::map<std::string, SUnitInformation> m_UnitInformation;
     std::vector<uint32_t> m_PendingTaggedEntities;
+    // The pending list's length at which a step drops the ids of entities gone.
+    size_t m_PendingCheckedAt = 256;
     std::map<std::string, CMatVector2> m_StoredPositions;
     std::unique_ptr<CScriptLuaState> m_LuaState;
     std::unique_ptr<CScriptLuaPackage> m_LuaPackage;
@@ -358,3 +363,18 @@ private:
     CScriptLuaKept m_KeptForScripts;
     CScriptLuaLife m_LifeForScripts;
 };
+
+// What running actions make in a script data (the global one or a player's): a new variable or time stamp, a
+// variable's text longer than it held. What the data comes to hold counts against the memory cap of the
+// host's scripts for the host's life (a shorter text keeps its bytes, so it gives none back); past the save
+// game's count or the cap nothing changes.
+enum class EScriptKeep { Kept, CountFull, MemoryFull };
+// Adds `variable` under `name` unless the name exists.
+EScriptKeep ScriptKeepNewVariable(CRPGScriptData& data, const std::string& name, const CRPGScriptVariable& variable);
+// As CRPGScriptData::SetVariable.
+EScriptKeep ScriptKeepVariableText(CRPGScriptData& data, const std::string& name, const std::string& text);
+// Restarts the stamp, or makes it at `step`.
+EScriptKeep ScriptKeepTimeStamp(CRPGScriptData& data, const std::string& name, uint32_t step);
+// What a variable of a name and a text of these lengths holds: the node, its key and its own copy of the
+// name, a selection's copy of it (AddVariableMask), its text.
+size_t ScriptVariableBytes(size_t nameBytes, size_t textBytes);

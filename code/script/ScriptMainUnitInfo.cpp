@@ -21,7 +21,64 @@
 namespace {
 // A recorded pair's cost besides its texts (its set node and two strings).
 constexpr size_t kRecordedVariableBytes = 128;
+// A variable's besides its texts (its node, three strings, the type and number).
+constexpr size_t kScriptVariableBytes = 192;
+// A time stamp's besides twice its name (its node, the key, the stamp).
+constexpr size_t kScriptTimeStampBytes = 128;
+// A stored position's besides its tag (its node, the key, two floats).
+constexpr size_t kStoredPositionBytes = 96;
+
+// Counts `bytes` for the scripts of the current host, when there is one.
+bool ScriptKeepForLife(size_t bytes) {
+    CScriptMain* host = CScriptMain::Get();
+    return !host || host->GetLuaState().TryKeepForLife(bytes);
+}
 }  // namespace
+
+size_t ScriptVariableBytes(size_t nameBytes, size_t textBytes) {
+    return kScriptVariableBytes + 3 * nameBytes + textBytes;
+}
+
+EScriptKeep ScriptKeepNewVariable(CRPGScriptData& data, const std::string& name, const CRPGScriptVariable& variable) {
+    if (data.GetVariable(name)) return EScriptKeep::Kept;
+    if (!data.HasRoomForVariable()) return EScriptKeep::CountFull;
+    if (!ScriptKeepForLife(ScriptVariableBytes(name.size(), variable.GetStringValue().size())))
+        return EScriptKeep::MemoryFull;
+    data.FindOrAddVariable(name, variable);
+    return EScriptKeep::Kept;
+}
+
+EScriptKeep ScriptKeepVariableText(CRPGScriptData& data, const std::string& name, const std::string& text) {
+    const CRPGScriptVariable* variable = data.GetVariable(name);
+    if (!variable) {
+        // A new variable is a number without a text.
+        if (!data.HasRoomForVariable()) return EScriptKeep::CountFull;
+        if (!ScriptKeepForLife(ScriptVariableBytes(name.size(), 0))) return EScriptKeep::MemoryFull;
+        data.SetVariable(name, text);
+        return EScriptKeep::Kept;
+    }
+    // The text keeps the larger of its blocks: what it grows by is held for good.
+    const size_t held = variable->GetStringValue().capacity();
+    const size_t grows = text.size() > held ? text.size() - held : 0;
+    if (grows && !ScriptKeepForLife(grows)) return EScriptKeep::MemoryFull;
+    data.SetVariable(name, text);
+    const size_t now = data.GetVariable(name)->GetStringValue().capacity();
+    if (now > held + grows)
+        if (CScriptMain* host = CScriptMain::Get()) host->GetLuaState().KeepForLife(now - held - grows);
+    return EScriptKeep::Kept;
+}
+
+EScriptKeep ScriptKeepTimeStamp(CRPGScriptData& data, const std::string& name, uint32_t step) {
+    auto& stamps = data.GetTimeStamps();
+    if (const auto found = stamps.find(name); found != stamps.end()) {
+        found->second.Restart(step);
+        return EScriptKeep::Kept;
+    }
+    if (!data.HasRoomForTimeStamp()) return EScriptKeep::CountFull;
+    if (!ScriptKeepForLife(kScriptTimeStampBytes + 2 * name.size())) return EScriptKeep::MemoryFull;
+    stamps.emplace(name, CRPGScriptData::SRPGScriptTimeStamp(name, step));
+    return EScriptKeep::Kept;
+}
 
 void CScriptMain::AddVariable(const std::string& name, uint8_t type, int32_t value, const std::string& text) {
     if (!m_ScriptData.FindOrAddVariable(name, CRPGScriptVariable(name, type, text, value)))
@@ -52,8 +109,17 @@ CRPGScriptData* CScriptMain::FindScriptData(const std::string& ownerTag) {
 }
 
 void CScriptMain::SetVariable(const std::string& name, const std::string& text, const std::string& ownerTag) {
-    if (CRPGScriptData* data = FindScriptData(ownerTag); data && !data->SetVariable(name, text))
+    CRPGScriptData* data = FindScriptData(ownerTag);
+    if (!data) return;
+    switch (ScriptKeepVariableText(*data, name, text)) {
+    case EScriptKeep::Kept: break;
+    case EScriptKeep::CountFull:
         ScriptLogWriteLine("CScriptMain::SetVariable: no room for another script variable '" + name + "'");
+        break;
+    case EScriptKeep::MemoryFull:
+        ScriptLogWriteLine("CScriptMain::SetVariable: no room in the scripts' memory for the variable '" + name + "'");
+        break;
+    }
 }
 
 namespace {
@@ -107,14 +173,24 @@ void CScriptMain::AddUnitInformation(const std::string& tag, const SUnitInformat
     m_UnitInformation.try_emplace(std::move(key), information);
 }
 
-void CScriptMain::StorePosition(const std::string& tag, const CMatVector2& position) {
-    m_StoredPositions[tag] = position;
+bool CScriptMain::StorePosition(const std::string& tag, const CMatVector2& position) {
+    if (const auto it = m_StoredPositions.find(tag); it != m_StoredPositions.end()) {
+        it->second = position;
+        return true;
+    }
+    if (!m_LuaState->TryKeepForLife(kStoredPositionBytes + tag.size())) {
+        ScriptLogWriteLine("CScriptMain: no room in the scripts' memory for the position of '" + tag + "'");
+        return false;
+    }
+    m_StoredPositions.emplace(tag, position);
+    return true;
 }
 
 bool CScriptMain::TakeStoredPosition(const std::string& tag, CMatVector2& position) {
     const auto it = m_StoredPositions.find(tag);
     if (it == m_StoredPositions.end()) return false;
     position = it->second;
+    m_LuaState->GiveBack(kStoredPositionBytes + it->first.size());
     m_StoredPositions.erase(it);
     return true;
 }
@@ -153,4 +229,12 @@ void CScriptMain::OnTeamChange(CGdEntity* entity, uint32_t /*previousTeam*/) {
 
 void CScriptMain::OnTagAdded(const char* /*tag*/, uint32_t entityId) {
     m_PendingTaggedEntities.push_back(entityId);
+}
+
+void CScriptMain::DropPendingEntitiesGone() {
+    // A start skips the ids of entities gone: dropping them changes nothing it does.
+    if (m_PendingTaggedEntities.size() < m_PendingCheckedAt || !CGdIdAdministration::HasInstance()) return;
+    const CGdIdAdministration& administration = CGdIdAdministration::GetInstance();
+    std::erase_if(m_PendingTaggedEntities, [&](uint32_t id) { return !administration.GetEntity(id); });
+    m_PendingCheckedAt = std::max<size_t>(256, 2 * m_PendingTaggedEntities.size());
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AudBackend.h"
+#include "BaseRegistration.h"
 #include "BaseStreamTextOutput.h"
 
 CSonoSampleData::CSonoSampleData(const std::string& name, ESonoChannelKind kind, IAudBackend* backend)
@@ -38,6 +39,11 @@ bool CSonoSampleData::IsMonoWav() const {
 
 CSonoSampleDataManager::~CSonoSampleDataManager() {
     ReleaseAll();
+}
+
+void CSonoSampleDataManager::SetBackend(IAudBackend* backend) {
+    m_Backend = backend;
+    if (backend) BaseNoteRegistration("CSonoSampleDataManager::SetBackend");
 }
 
 void CSonoSampleDataManager::DetachBackend(IAudBackend* backend) {

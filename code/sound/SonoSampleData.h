@@ -62,7 +62,7 @@ public:
 
     // The sound library files are read through; null reads nothing. A backend that goes calls
     // DetachBackend first.
-    void SetBackend(IAudBackend* backend) { m_Backend = backend; }
+    void SetBackend(IAudBackend* backend);
     IAudBackend* GetBackend() const { return m_Backend; }
     // Frees the images `backend` read (their entries stay, as not loaded) and forgets it.
     void DetachBackend(IAudBackend* backend);

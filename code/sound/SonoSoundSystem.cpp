@@ -16,6 +16,11 @@ CSonoSoundSystem::CSonoSoundSystem(const CSonoSettings& settings, const CSonoMus
       m_RequestCache(settings.requestBudget),
       m_MusicManager(std::make_unique<CSonoMusicManager>(this, music)),
       m_SfxManager(std::make_unique<CSonoSfxManager>(this)) {
+    m_BackendEntry.Hold([backend = m_Backend.get()] {
+        // Sample data still held elsewhere keeps its name but not the image this backend read.
+        if (CSonoSampleDataManager::HasInstance())
+            CSonoSampleDataManager::GetInstance().DetachBackend(backend);
+    });
     CSonoSampleDataManager::GetInstance().SetBackend(m_Backend.get());
     if (!m_Backend->Startup()) {
         m_State = kStateNoLibrary;
@@ -48,9 +53,7 @@ CSonoSoundSystem::~CSonoSoundSystem() {
     // the pool was made.
     m_Backend->Shutdown();
     m_RequestCache.Clear();
-    // Sample data still held elsewhere keeps its name but not the image this backend read.
-    if (CSonoSampleDataManager::HasInstance())
-        CSonoSampleDataManager::GetInstance().DetachBackend(m_Backend.get());
+    m_BackendEntry.Undo();
 }
 
 void CSonoSoundSystem::Update() {
@@ -87,6 +90,12 @@ void CSonoSoundSystem::Resume(uint32_t bits) {
 
 void CSonoSoundSystem::AddPlugin(CSonoPlugin* plugin) {
     m_Plugins.push_back(plugin);
+    BaseNoteRegistration("CSonoSoundSystem::AddPlugin");
+}
+
+void CSonoSoundSystem::AddPlugin(CBaseRegistration& entry, CSonoPlugin* plugin) {
+    entry.Hold([root = this, plugin] { root->RemovePlugin(plugin); });
+    AddPlugin(plugin);
 }
 
 void CSonoSoundSystem::RemovePlugin(CSonoPlugin* plugin) {

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "AudBackend.h"
-#include "SonoRequestCache.h"
+#include "BaseRegistration.h"
 #include "SonoMusicManager.h"
-#include "SonoSfxManager.h"
+#include "SonoRequestCache.h"
 #include "SonoSettings.h"
+#include "SonoSfxManager.h"
 #include "SonoVolumeMixer.h"
 
 class CSonoChannelEffect;
@@ -58,6 +59,8 @@ public:
     uint32_t GetPauseBits() const { return m_PauseBits; }
 
     void AddPlugin(CSonoPlugin* plugin);
+    // The same, held by `entry`: the plug-in leaves the list when `entry` goes or is undone.
+    void AddPlugin(CBaseRegistration& entry, CSonoPlugin* plugin);
     // Removes the first equal entry.
     void RemovePlugin(CSonoPlugin* plugin);
     const CSonoPluginList& GetPlugins() const { return m_Plugins; }
@@ -75,6 +78,7 @@ private:
     CSonoPluginList m_Plugins;
     int32_t m_State = kStateConstructing;
     std::unique_ptr<IAudBackend> m_Backend;
+    CBaseRegistration m_BackendEntry;  // the sample data's backend, taken back while the backend lives
     std::unique_ptr<CSonoChannelPool> m_ChannelPool;
     std::unique_ptr<CSonoListener> m_Listener;
     CSonoVolumeMixer m_Mixer;

@@ -12,6 +12,7 @@
 #include "GeoAABox.h"
 #include "GeoHeightField.h"
 #include "GeoRay.h"
+#include "MatScalar.h"
 #include "TrnData.h"
 #include "TrnDisplay.h"
 #include "TrnSectorList.h"
@@ -288,8 +289,10 @@ CTrnMain::SDepthMeasure CTrnMain::MeasureDepthRange(const CDspCamera& view, floa
 
 CMatVector3 CTrnMain::GetTerrainColor(float gx, float gz) const {
     if (m_Layers.IsEmpty()) return {};
-    const auto x = static_cast<std::int64_t>(gx);
-    const auto z = static_cast<std::int64_t>(gz);
+    // Any point gives a cell (one beyond every map wraps like the others, NaN is 0) and a fraction: a field
+    // of no size gives the grass points at infinity.
+    const std::int64_t x = MatTruncClamped<std::int32_t>(gx);
+    const std::int64_t z = MatTruncClamped<std::int32_t>(gz);
     const auto w = static_cast<std::int64_t>(m_Layers.width);
     const auto h = static_cast<std::int64_t>(m_Layers.height);
     // Inside the grid no wrapping is needed (grass asks this per blade).
@@ -304,8 +307,9 @@ CMatVector3 CTrnMain::GetTerrainColor(float gx, float gz) const {
         const float* c = m_Maps->GetLayerColor(m_Layers.At(wx, wz));
         return CMatVector3{c[0], c[1], c[2]};
     };
+    auto fraction = [](float g) { return std::isfinite(g) ? std::fmod(g, 1.0f) : 0.0f; };
     return BlendCellColors(colour(x, z), colour(x + 1, z), colour(x, z + 1), colour(x + 1, z + 1),
-                           std::fmod(gx, 1.0f), std::fmod(gz, 1.0f));
+                           fraction(gx), fraction(gz));
 }
 
 CMatVector3 CTrnMain::GetCellColor(std::uint32_t x, std::uint32_t z) const {

@@ -470,8 +470,11 @@ CVisAvatar::CVisAvatar(IDrwScene* scene, CGdFigure* figure)
     animation.PlayLoop(GetWeaponKind(), GetStance(), GetAnimationState(), 0.0f, false, true);
 
     if (data) {
+        // The data is looked up again when it is left: the owner may have been given other data meanwhile.
+        m_Listening.Hold([owner = m_OwnerId, listener = static_cast<CRPGDataListener*>(this)] {
+            if (IGdRPGData* now = OwnerDataOf(owner)) now->RemoveListener(listener);
+        });
         data->AddListener(this, kListenerName);
-        m_Listening = true;
     }
     SyncWithEntity();
 }
@@ -492,8 +495,7 @@ std::uint32_t CVisAvatar::GetFreeSteering() {
 
 CVisAvatar::~CVisAvatar() {
     if (g_AvatarFreeSteeringHolder == this) SetFreeSteering(false);
-    if (m_Listening)
-        if (IGdRPGData* data = OwnerData()) data->RemoveListener(this);
+    m_Listening.Undo();
     m_Parts.reset();
 }
 
@@ -504,8 +506,12 @@ bool CVisAvatar::CanDress(const CGdFigure& figure) {
 }
 
 IGdRPGData* CVisAvatar::OwnerData() const {
-    const CGdPlayerBase* owner = CGdPlayerBase::FindPlayer(m_OwnerId);
-    return owner ? owner->GetRPGData() : nullptr;
+    return OwnerDataOf(m_OwnerId);
+}
+
+IGdRPGData* CVisAvatar::OwnerDataOf(std::uint32_t owner) {
+    const CGdPlayerBase* player = CGdPlayerBase::FindPlayer(owner);
+    return player ? player->GetRPGData() : nullptr;
 }
 
 void CVisAvatar::ReadAnchor(bool joint) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseRegistration.h"
 #include "RPGDataListener.h"
 #include "ResItemSlot.h"
 #include "VisFigureBase.h"
@@ -145,6 +146,7 @@ private:
 
     // The owner player's RPG data; null without one.
     IGdRPGData* OwnerData() const;
+    static IGdRPGData* OwnerDataOf(std::uint32_t owner);
     std::uint8_t Character() const { return m_IsAvatar ? 0 : static_cast<std::uint8_t>(m_HeroPosition + 1); }
     // A changed slot re-dressed: the weapon kind follows, the weapons are shown for the state.
     void Redress(std::uint16_t slot, const IGdRPGData& data);
@@ -161,5 +163,5 @@ private:
     std::uint16_t m_HeroPosition = 0;
     // What the hero's parts were made of: a hero's event names no slot.
     SVisAvatarEquipment m_Dressed;
-    bool m_Listening = false;
+    CBaseRegistration m_Listening;  // with the owner's RPG data
 };

@@ -116,7 +116,7 @@ CVisBuilding::CVisBuilding(IDrwScene* scene, CGdBuilding* building, CVisTerrain*
     }
 
     SetTransform(building->GetTransform());
-    if (scene) scene->GetDAQ().AddElement(this, kBuildingTreeList, GetTreeBox());
+    if (scene) scene->GetDAQ().AddElement(m_TreeEntry, this, kBuildingTreeList, GetTreeBox());
 
     for (const CResModelEntry& entry : models.GetEntries()) {
         if (entry.flags & 1) continue;
@@ -137,12 +137,13 @@ CVisBuilding::CVisBuilding(IDrwScene* scene, CGdBuilding* building, CVisTerrain*
     m_SiteModel = models.GetModelName(3);
 
     if (building->IsRTS()) {
-        m_UpgradeAspect =
+        auto* aspect =
             dynamic_cast<CGdAspectBuildingUpgrade*>(building->GetAspect(CGdAspect::TYPE_BUILDING_UPGRADE));
-        if (m_UpgradeAspect) {
-            m_UpgradeAspect->AddListener(this, kBuildingListenerName);
-            const std::map<std::uint32_t, std::int32_t> upgrades = m_UpgradeAspect->GetUpgrades();
-            for (const auto& upgrade : upgrades) OnUpgradeStarted(m_UpgradeAspect, upgrade.first);
+        if (aspect) {
+            m_UpgradeListening.Listen(*aspect, static_cast<CGdAspectBuildingUpgradeListener*>(this),
+                                      kBuildingListenerName);
+            const std::map<std::uint32_t, std::int32_t> upgrades = aspect->GetUpgrades();
+            for (const auto& upgrade : upgrades) OnUpgradeStarted(aspect, upgrade.first);
         }
     }
 
@@ -169,8 +170,7 @@ CVisBuilding::CVisBuilding(IDrwScene* scene, CGdBuilding* building, CVisTerrain*
 
 CVisBuilding::~CVisBuilding() {
     UnregisterListeners();
-    if (IDrwScene* scene = GetScene(); scene && scene->GetDAQ().FindCellIndex(this) >= 0)
-        scene->GetDAQ().DeleteElement(this, kBuildingTreeList);
+    m_TreeEntry.Undo();
     for (SFlame& flame : m_ActiveFlames) DeleteBuildingEffect(flame.effect);
     m_ActiveFlames.clear();
     for (std::unique_ptr<SAnimatedPart>& part : m_AnimatedParts) {
@@ -189,18 +189,12 @@ CVisBuilding::~CVisBuilding() {
 
 void CVisBuilding::RegisterListeners() {
     if (m_Listening || !m_Building) return;
-    m_Building->AddListener(static_cast<CGdBuildingListener*>(this), kBuildingListenerName);
-    m_Listening = true;
+    m_Listening.Listen(*m_Building, static_cast<CGdBuildingListener*>(this), kBuildingListenerName);
 }
 
 void CVisBuilding::UnregisterListeners() {
-    if (m_UpgradeAspect) {
-        m_UpgradeAspect->RemoveListener(this);
-        m_UpgradeAspect = nullptr;
-    }
-    if (!m_Listening || !m_Building) return;
-    m_Building->RemoveListener(static_cast<CGdBuildingListener*>(this));
-    m_Listening = false;
+    m_UpgradeListening.Undo();
+    m_Listening.Undo();
 }
 
 CVisEffectNode* CVisBuilding::MakeEffect(const std::string& name, CDrwNode& parent, const CMatVector3& offset,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseRegistration.h"
 #include "GdAspectBuildingUpgrade.h"
 #include "GdBuildingListener.h"
 #include "MatMatrix43.h"
@@ -130,7 +131,7 @@ private:
     const CResBuildingBase* m_Record = nullptr;
     std::vector<CVisBuildingUpgradeBase*> m_Parts;  // children of the node, deleted here
     CVisBuildingUpgradeBase* m_ConstructionSite = nullptr;
-    CGdAspectBuildingUpgrade* m_UpgradeAspect = nullptr;
+    CBaseRegistration m_UpgradeListening;  // with the building's upgrade aspect
     std::string m_SiteModel;
     CTrnDecalNodeStatic* m_Decal = nullptr;
     CTrnDecalNodeStatic* m_PendingDecal = nullptr;  // detached
@@ -145,7 +146,8 @@ private:
     std::vector<CVisEffectNode*> m_NightLights;
     CDspMaterialDynamicData* m_PlayerColor = nullptr;
     std::uint8_t m_VisualKind = 2;
-    bool m_Listening = false;
+    CBaseRegistration m_Listening;  // with the entity
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
 };
 
 // The colour record of the entity's owner, or of the team its player number names; none with neither.

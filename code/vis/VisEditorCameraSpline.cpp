@@ -172,11 +172,9 @@ void CVisEditorCameraSpline::EnterNodeSet() {
     if (index.FindCellIndex(this) >= 0)
         index.MoveElement(this, kSplineNodeList, box);
     else
-        index.AddElement(this, kSplineNodeList, box);
+        index.AddElement(m_TreeEntry, this, kSplineNodeList, box);
 }
 
 void CVisEditorCameraSpline::LeaveNodeSet() {
-    IDrwScene* scene = GetScene();
-    if (scene && scene->GetDAQ().FindCellIndex(this) >= 0)
-        scene->GetDAQ().DeleteElement(this, kSplineNodeList);
+    m_TreeEntry.Undo();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseRegistration.h"
 #include "DspMesh.h"
 #include "DspStdMaterials.h"
 #include "MatVector3.h"
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<CSplinePickingNode> m_PickingNode;
     mutable int m_PickedIndex = 0;
     mutable int m_PickedPart = PartNone;
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
 
     static CMatVector3 ToWorldPoint(const std::string& tag, int relativeRotation, const CMatVector3& p);
     void AddKeySphere(const CMatVector3& position);

@@ -43,17 +43,12 @@ CVisBlockBits::CVisBlockBits(IDrwScene* scene, std::uint8_t mask, const std::str
     : m_Mask(mask), m_Pins(scene, meshName), m_World(OverlayWorld()) {
     if (!m_World) return;
     m_HeightField = &m_World->GetHeightField();
-    m_World->AddListener(this, description);
-    try {
-        Build();
-    } catch (...) {
-        m_World->RemoveListener(this);
-        throw;
-    }
+    m_WorldListening.Listen(*m_World, static_cast<CGdWorldListener*>(this), description);
+    Build();
 }
 
 CVisBlockBits::~CVisBlockBits() {
-    if (m_World) m_World->RemoveListener(this);
+    m_WorldListening.Undo();
     m_Pins.Clear();
 }
 
@@ -98,11 +93,13 @@ CVisWaterBlockBits::CVisWaterBlockBits(IDrwScene* scene)
 
 CVisAviaticHeightmapView::CVisAviaticHeightmapView(IDrwScene* scene)
     : m_Pins(scene, kMesh), m_World(OverlayWorld()) {
-    if (m_World) m_World->AddListener(this, "CVisAviaticHeightmapView::CVisAviaticHeightmapView");
+    if (m_World)
+        m_WorldListening.Listen(*m_World, static_cast<CGdWorldListener*>(this),
+                                "CVisAviaticHeightmapView::CVisAviaticHeightmapView");
 }
 
 CVisAviaticHeightmapView::~CVisAviaticHeightmapView() {
-    if (m_World) m_World->RemoveListener(this);
+    m_WorldListening.Undo();
     m_Pins.Clear();
 }
 

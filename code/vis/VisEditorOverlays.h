@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "BaseRegistration.h"
 #include "GdWorldListener.h"
 
 class CGdWorld;
@@ -78,6 +79,7 @@ private:
     const CGeoHeightField* m_HeightField = nullptr;
     std::int32_t m_Visible = 1;
     CGdWorld* m_World;
+    CBaseRegistration m_WorldListening;
 };
 
 // Cells blocked by hand (flag 0x4).
@@ -122,4 +124,5 @@ private:
     CVisCellPins m_Pins;
     std::int32_t m_Visible = 0;
     CGdWorld* m_World;
+    CBaseRegistration m_WorldListening;
 };

@@ -21,21 +21,15 @@ constexpr float kEditorZoneWhite[3] = {1.0f, 1.0f, 1.0f};
 CVisEditorVisualisationNode::CVisEditorVisualisationNode(IDrwScene* scene, CGdEntityPositioned* entity,
                                                          const float colour[3])
     : CVisNotificationNode(scene, entity), m_Positioned(entity), m_Colour{colour[0], colour[1], colour[2]} {
-    m_Positioned->AddListener(static_cast<CGdEntityPositionedListener*>(this),
-                              "CVisEditorVisualisationNode::CVisEditorVisualisationNode");
-    try {
-        const CMatVector3 at = m_Positioned->GetTransform().t;
-        m_PickBall.Make(*this, scene, 1.0f, {at.x, at.y + 1.0f, at.z});
-    } catch (...) {
-        m_Positioned->RemoveListener(static_cast<CGdEntityPositionedListener*>(this));
-        throw;
-    }
+    m_Listening.Listen(*m_Positioned, static_cast<CGdEntityPositionedListener*>(this),
+                       "CVisEditorVisualisationNode::CVisEditorVisualisationNode");
+    const CMatVector3 at = m_Positioned->GetTransform().t;
+    m_PickBall.Make(*this, scene, 1.0f, {at.x, at.y + 1.0f, at.z});
 }
 
 CVisEditorVisualisationNode::~CVisEditorVisualisationNode() {
-    if (IDrwScene* scene = GetScene(); scene && scene->GetDAQ().FindCellIndex(this) >= 0)
-        scene->GetDAQ().DeleteElement(this, kEditorZoneList);
-    if (m_Positioned) m_Positioned->RemoveListener(static_cast<CGdEntityPositionedListener*>(this));
+    m_TreeEntry.Undo();
+    m_Listening.Undo();
 }
 
 void CVisEditorVisualisationNode::SetupShape(CDspMesh& mesh) {
@@ -44,7 +38,8 @@ void CVisEditorVisualisationNode::SetupShape(CDspMesh& mesh) {
     m_ShapeNode = new CDrwMeshNode(&mesh, nullptr, m_ShapeMaterial.get(), GetScene(),
                                    std::make_unique<CDrwNodeLinkDefault>(this, CMatVector3()));
     SetTransform(m_Positioned->GetTransform());
-    if (IDrwScene* scene = GetScene()) scene->GetDAQ().AddElement(this, kEditorZoneList, GetTreeBox());
+    if (IDrwScene* scene = GetScene())
+        scene->GetDAQ().AddElement(m_TreeEntry, this, kEditorZoneList, GetTreeBox());
 }
 
 void CVisEditorVisualisationNode::SetupSphere(float radius) {
@@ -73,7 +68,7 @@ bool CVisEditorVisualisationNode::Update(CDspView&) {
 }
 
 void CVisEditorVisualisationNode::OnPositionedDestroyed(CGdEntityPositioned* entity) {
-    entity->RemoveListener(static_cast<CGdEntityPositionedListener*>(this));
+    m_Listening.Undo();
     m_Positioned = nullptr;
     CVisManager::EraseEntityNode(*entity, this);
     delete this;
@@ -139,25 +134,22 @@ CVisEditorPortalPoint::CVisEditorPortalPoint(IDrwScene* scene, CGdPortalPoint* p
     }
     // Without a mesh too: the node must follow its entity and go with it.
     RegisterListeners();
-    if (scene) scene->GetDAQ().AddElement(this, kEditorZoneList, GetTreeBox());
+    if (scene) scene->GetDAQ().AddElement(m_TreeEntry, this, kEditorZoneList, GetTreeBox());
 }
 
 CVisEditorPortalPoint::~CVisEditorPortalPoint() {
     UnregisterListeners();
-    if (IDrwScene* scene = GetScene(); scene && scene->GetDAQ().FindCellIndex(this) >= 0)
-        scene->GetDAQ().DeleteElement(this, kEditorZoneList);
+    m_TreeEntry.Undo();
 }
 
 void CVisEditorPortalPoint::RegisterListeners() {
     if (m_Listening || !m_Point) return;
-    m_Point->AddListener(static_cast<CGdEntityPositionedListener*>(this), "CVisEditorPortalPoint::CVisEditorPortalPoint");
-    m_Listening = true;
+    m_Listening.Listen(*m_Point, static_cast<CGdEntityPositionedListener*>(this),
+                       "CVisEditorPortalPoint::CVisEditorPortalPoint");
 }
 
 void CVisEditorPortalPoint::UnregisterListeners() {
-    if (!m_Listening || !m_Point) return;
-    m_Point->RemoveListener(static_cast<CGdEntityPositionedListener*>(this));
-    m_Listening = false;
+    m_Listening.Undo();
 }
 
 void CVisEditorPortalPoint::OnPositionedDestroyed(CGdEntityPositioned* entity) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "BaseRegistration.h"
 #include "DspStdMaterials.h"
 #include "GdEntityPositionedListener.h"
 #include "VisNode.h"
@@ -69,6 +70,8 @@ private:
     std::unique_ptr<CDspSingleColorMaterial> m_ShapeMaterial;
     CDrwMeshNode* m_ShapeNode = nullptr;  // a child: owned through the node's children
     CVisPickBall m_PickBall;
+    CBaseRegistration m_Listening;  // with the entity
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
 };
 
 // Category 21: a white sphere of the area's radius.
@@ -130,5 +133,6 @@ public:
 private:
     CGdPortalPoint* m_Point;
     CDrwNode* m_Model = nullptr;  // a child: owned through the node's children
-    bool m_Listening = false;
+    CBaseRegistration m_Listening;  // with the entity
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
 };

@@ -181,8 +181,7 @@ CVisFigureBase::CVisFigureBase(IDrwScene* scene, CGdFigure* figure)
 
 CVisFigureBase::~CVisFigureBase() {
     UnregisterListeners();
-    if (IDrwScene* scene = GetScene(); m_InTree && scene && scene->GetDAQ().FindCellIndex(this) >= 0)
-        scene->GetDAQ().DeleteElement(this, kFigureNodeList);
+    m_TreeEntry.Undo();
     m_WeaponNodes.clear();
     // Meshes and a health bar follow the animation system's skeleton instances: they go first.
     if (SVisNodeOverlays* overlays = GetOverlays()) overlays->DeleteAll();
@@ -196,14 +195,11 @@ CVisFigureBase::~CVisFigureBase() {
 
 void CVisFigureBase::RegisterListeners() {
     if (m_Listening || !m_Figure) return;
-    m_Figure->AddListener(static_cast<CGdFigureListener*>(this), kListenerName);
-    m_Listening = true;
+    m_Listening.Listen(*m_Figure, static_cast<CGdFigureListener*>(this), kListenerName);
 }
 
 void CVisFigureBase::UnregisterListeners() {
-    if (!m_Listening || !m_Figure) return;
-    m_Figure->RemoveListener(static_cast<CGdFigureListener*>(this));
-    m_Listening = false;
+    m_Listening.Undo();
 }
 
 CSkSkeletonInstance* CVisFigureBase::GetSkeleton() const {
@@ -268,11 +264,10 @@ void CVisFigureBase::PlaceNode(const SVisQuaternion& orientation, const CMatVect
     SetTransform(orientation.ToMatrix(m_Scale, position));
     IDrwScene* scene = GetScene();
     if (!scene) return;
-    if (m_InTree)
+    if (m_TreeEntry)
         scene->GetDAQ().MoveElement(this, kFigureNodeList, GetTreeBox());
     else
-        scene->GetDAQ().AddElement(this, kFigureNodeList, GetTreeBox());
-    m_InTree = true;
+        scene->GetDAQ().AddElement(m_TreeEntry, this, kFigureNodeList, GetTreeBox());
 }
 
 void CVisFigureBase::CatchUp(std::uint32_t step) {

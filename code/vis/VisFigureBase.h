@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseRegistration.h"
 #include "GdFigureListener.h"
 #include "MatMatrix43.h"
 #include "MatVector3.h"
@@ -261,8 +262,8 @@ private:
     float m_SplashTimer = 0.0f;
     std::string m_HealthBarJoint;
     CDrwNode* m_Body = nullptr;  // a child
-    bool m_Listening = false;
-    bool m_InTree = false;
+    CBaseRegistration m_Listening;  // with the entity
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
     // An invisibility spell sets the opacity; the near-camera fade leaves it alone meanwhile.
     bool m_Invisible = false;
 };

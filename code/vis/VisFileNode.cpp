@@ -26,12 +26,11 @@ CVisFileNode::CVisFileNode(IDrwScene* scene, const std::string& fileName, bool a
         m_Animated = false;
     }
     SetTransform(transform);
-    if (scene) scene->GetDAQ().AddElement(this, kFileNodeList, GetTreeBox());
+    if (scene) scene->GetDAQ().AddElement(m_TreeEntry, this, kFileNodeList, GetTreeBox());
 }
 
 CVisFileNode::~CVisFileNode() {
-    if (IDrwScene* scene = GetScene(); scene && scene->GetDAQ().FindCellIndex(this) >= 0)
-        scene->GetDAQ().DeleteElement(this, kFileNodeList);
+    m_TreeEntry.Undo();
     SetLink(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "BaseRegistration.h"
 #include "VisNode.h"
 
 class CGdEntityPositioned;
@@ -29,4 +30,5 @@ private:
 
     bool m_Animated;
     CDrwNode* m_Model = nullptr;
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
 };

@@ -44,13 +44,10 @@ void VisFxPlaySound(CFxNodeMaster& effect, CDrwNode& node) {
     IVisSound::Get().PlayEffectSound(IVisSound::kEffectEvent, effect, node);
 }
 
-void VisFxAddToTree(CDrwNode& node) {
-    if (IDrwScene* scene = node.GetScene()) scene->GetDAQ().AddElement(&node, kVisFxTreeList, node.GetVolumes().GetBBox(CDrwVolumes::Draw));
-}
-
-void VisFxRemoveFromTree(CDrwNode& node) {
-    IDrwScene* scene = node.GetScene();
-    if (scene && scene->GetDAQ().FindCellIndex(&node) >= 0) scene->GetDAQ().DeleteElement(&node, kVisFxTreeList);
+void VisFxAddToTree(CBaseRegistration& entry, CDrwNode& node) {
+    if (IDrwScene* scene = node.GetScene())
+        scene->GetDAQ().AddElement(entry, &node, kVisFxTreeList,
+                                   node.GetVolumes().GetBBox(CDrwVolumes::Draw));
 }
 
 // Every volume kind from the local box in the world.
@@ -189,13 +186,15 @@ CVisFXNode::CVisFXNode(const std::string& name, IDrwScene* scene, CDrwNode* sour
       m_TargetEntity(targetEntity),
       m_FollowSource(followSource),
       m_FollowTarget(followTarget) {
-    if (ListensToSource()) m_SourceEntity->AddListener(this, "CVisFXNode");
-    if (ListensToTarget()) m_TargetEntity->AddListener(this, "CVisFXNode");
+    if (ListensToSource())
+        m_SourceListening.Listen(*m_SourceEntity, static_cast<CGdEntityListener*>(this), "CVisFXNode");
+    if (ListensToTarget())
+        m_TargetListening.Listen(*m_TargetEntity, static_cast<CGdEntityListener*>(this), "CVisFXNode");
 }
 
 CVisFXNode::~CVisFXNode() {
-    if (ListensToSource()) m_SourceEntity->RemoveListener(this);
-    if (ListensToTarget()) m_TargetEntity->RemoveListener(this);
+    m_SourceListening.Undo();
+    m_TargetListening.Undo();
 }
 
 void CVisFXNode::OnEntityDestroyed(CGdEntity*) { delete this; }
@@ -249,11 +248,13 @@ CVisSpellBuffFXNode::CVisSpellBuffFXNode(CGdEntity* spell, const std::string& na
       m_Spell(spell) {
     target.UpdateWorldTransform();
     SetHostSize(target);
-    if (m_Spell) m_Spell->AddListener(this, "CVisSpellBuffFXNode::CVisSpellBuffFXNode()");
+    if (m_Spell)
+        m_SpellListening.Listen(*m_Spell, static_cast<CGdEntityListener*>(this),
+                                "CVisSpellBuffFXNode::CVisSpellBuffFXNode()");
 }
 
 CVisSpellBuffFXNode::~CVisSpellBuffFXNode() {
-    if (m_Spell) m_Spell->RemoveListener(this);
+    m_SpellListening.Undo();
 }
 
 void CVisSpellBuffFXNode::OnEntityDestroyed(CGdEntity*) {
@@ -267,7 +268,7 @@ CVisPositionedFXNode::CVisPositionedFXNode(IDrwScene* scene, const std::string& 
                                            const CMatVector3& position, float duration, bool fadeOn)
     : CVisNodeBase(scene), m_FadeOn(fadeOn), m_LastFadeTime(CVisEffectNode::Now()), m_LocalBox(box) {
     SetTransform(VisFxAt(position));
-    VisFxAddToTree(*this);
+    VisFxAddToTree(m_TreeEntry, *this);
     m_Effect = CFxCache::GetInstance().CreateEffect(name, scene, CVisEffectNode::GetWorldHeightField(), nullptr,
                                                     nullptr, nullptr, nullptr, nullptr, VisFxLinkTo(*this));
     SFxContext& context = m_Effect->GetOwnContext();
@@ -289,7 +290,9 @@ CVisPositionedFXNode::CVisPositionedFXNode(IDrwScene* scene, const std::string& 
     SetFlags(GetFlags() & ~FlagPickable);
 }
 
-CVisPositionedFXNode::~CVisPositionedFXNode() { VisFxRemoveFromTree(*this); }
+CVisPositionedFXNode::~CVisPositionedFXNode() {
+    m_TreeEntry.Undo();
+}
 
 void CVisPositionedFXNode::UpdateVolumes() { VisFxSetBoxVolumes(m_Volumes, m_LocalBox, GetWorldTransform()); }
 
@@ -317,7 +320,7 @@ CVisImpactFXNode::CVisImpactFXNode(IDrwScene* scene, const std::string& name, co
                                    const CMatVector3& position)
     : CVisNodeBase(scene), m_LocalBox(box), m_CreationTime(CVisEffectNode::Now()) {
     SetTransform(VisFxAt(position));
-    VisFxAddToTree(*this);
+    VisFxAddToTree(m_TreeEntry, *this);
     CFxNodeMaster* effect = CFxCache::GetInstance().CreateEffect(name, scene, CVisEffectNode::GetWorldHeightField(),
                                                                  nullptr, nullptr, nullptr, nullptr, nullptr,
                                                                  VisFxLinkTo(*this));
@@ -327,7 +330,9 @@ CVisImpactFXNode::CVisImpactFXNode(IDrwScene* scene, const std::string& name, co
     SetFlags(GetFlags() & ~FlagPickable);
 }
 
-CVisImpactFXNode::~CVisImpactFXNode() { VisFxRemoveFromTree(*this); }
+CVisImpactFXNode::~CVisImpactFXNode() {
+    m_TreeEntry.Undo();
+}
 
 void CVisImpactFXNode::UpdateVolumes() { VisFxSetBoxVolumes(m_Volumes, m_LocalBox, GetWorldTransform()); }
 

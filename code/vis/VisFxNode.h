@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "BaseRegistration.h"
 #include "FxNodeMaster.h"
 #include "FxNodeMasterHelper.h"
 #include "GdEntityListener.h"
@@ -122,6 +123,8 @@ private:
     CGdEntity* m_TargetEntity;
     bool m_FollowSource;
     bool m_FollowTarget;
+    CBaseRegistration m_SourceListening;
+    CBaseRegistration m_TargetListening;
 };
 
 // An effect on a target visual that lasts as long as a spell entity exists.
@@ -137,6 +140,7 @@ public:
 
 private:
     CGdEntity* m_Spell;
+    CBaseRegistration m_SpellListening;
 };
 
 // A top-level scene node holding an effect at a world position for a time, its fade value optionally
@@ -163,6 +167,7 @@ private:
     CGeoAABox m_LocalBox;
     std::unique_ptr<SVisRamp> m_Ramp;
     CFxNodeMaster* m_Effect = nullptr;  // a child
+    CBaseRegistration m_TreeEntry;      // in the scene's spatial tree
 };
 
 // A top-level scene node holding one run of an effect at a world position; deletes itself after it.
@@ -182,4 +187,5 @@ private:
     CGeoAABox m_LocalBox;
     double m_CreationTime;
     float m_EndTime = 0.0f;
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
 };

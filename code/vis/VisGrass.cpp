@@ -18,7 +18,7 @@ CVisGrass::CVisGrass(IDrwScene* scene, CTrnMain* terrain, CGdWorld& world)
         CGeoAABox box = world.GetWorldBox();
         box.min = box.min + CMatVector3(kBoxInset, kBoxInset, kBoxInset);
         box.max = box.max - CMatVector3(kBoxInset, kBoxInset, kBoxInset);
-        scene->GetDAQ().AddElement(this, kGrassNodeList, box);
+        scene->GetDAQ().AddElement(m_TreeEntry, this, kGrassNodeList, box);
     }
     RefreshLayers();
     for (CPlnGrassNode* layer : m_Layers) layer->RebuildAll();
@@ -30,7 +30,7 @@ CVisGrass::CVisGrass(IDrwScene* scene, CTrnMain* terrain, CGdWorld& world)
 
 CVisGrass::~CVisGrass() {
     if (IVisGrass::Find() == &m_Seam) IVisGrass::Set(nullptr);
-    if (GetScene()) GetScene()->GetDAQ().DeleteElement(this, kGrassNodeList);
+    m_TreeEntry.Undo();
 }
 
 CPlnGrassNode* CVisGrass::MakeLayer(std::uint32_t index) {

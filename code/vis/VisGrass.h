@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "BaseRegistration.h"
 #include "VisNode.h"
 #include "VisTerrain.h"
 
@@ -83,4 +84,5 @@ private:
     CGdGrass& m_Grass;
     std::array<CPlnGrassNode*, kLayerCount> m_Layers{};  // children, owned through the node tree
     CEditorSeam m_Seam{*this};
+    CBaseRegistration m_TreeEntry;
 };

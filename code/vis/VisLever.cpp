@@ -102,10 +102,8 @@ CVisLever::CVisLever(IDrwScene* scene, CGdObject* object, std::int32_t switchSta
         // Placed first so that the stamped heights are those of the scaled lever.
         SetTransform(object->GetTransform());
         AddExtraEntries(models, fog);
-        if (IDrwScene* own = GetScene()) {
-            own->GetDAQ().AddElement(this, kLeverNodeList, GetTreeBox());
-            m_InTree = true;
-        }
+        if (IDrwScene* own = GetScene())
+            own->GetDAQ().AddElement(m_TreeEntry, this, kLeverNodeList, GetTreeBox());
         if (fog && object->GetCollisionShape())
             fog->StampOccluder(*object->GetCollisionShape(), object->GetTransform(), SightHeight(),
                                kSightStamp);
@@ -124,8 +122,7 @@ CVisLever::CVisLever(IDrwScene* scene, CGdObject* object, std::int32_t switchSta
 
 CVisLever::~CVisLever() {
     UnregisterListeners();
-    if (IDrwScene* scene = GetScene(); m_InTree && scene && scene->GetDAQ().FindCellIndex(this) >= 0)
-        scene->GetDAQ().DeleteElement(this, kLeverNodeList);
+    m_TreeEntry.Undo();
     if (CSkSkeletonInstance* skeleton = VisLeverSkeleton(m_Model)) skeleton->SetAnimationTree(nullptr);
     m_AnimationTree.reset();
 }
@@ -242,20 +239,17 @@ bool CVisLever::Update(CDspView& view) {
 
 void CVisLever::RegisterListeners() {
     if (m_Listening || !m_Object) return;
-    m_Object->AddListener(static_cast<CGdObjectListener*>(this), "CVisLever::CVisObject");
-    m_Listening = true;
+    m_Listening.Listen(*m_Object, static_cast<CGdObjectListener*>(this), "CVisLever::CVisObject");
 }
 
 void CVisLever::UnregisterListeners() {
-    if (!m_Listening || !m_Object) return;
-    m_Object->RemoveListener(static_cast<CGdObjectListener*>(this));
-    m_Listening = false;
+    m_Listening.Undo();
 }
 
 void CVisLever::FollowObject() {
     // The object's transform carries its scale.
     SetTransform(m_Object->GetTransform());
-    if (IDrwScene* scene = GetScene(); scene && m_InTree)
+    if (IDrwScene* scene = GetScene(); scene && m_TreeEntry)
         scene->GetDAQ().MoveElement(this, kLeverNodeList, GetTreeBox());
 }
 

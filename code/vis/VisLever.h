@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "BaseRegistration.h"
 #include "GdObjectListener.h"
 #include "ResModelList.h"
 #include "VisNode.h"
@@ -81,8 +82,8 @@ private:
     static CTrnFogOfWar* FogOfWar();
 
     CGdObject* m_Object;
-    bool m_Listening = false;
-    bool m_InTree = false;
+    CBaseRegistration m_Listening;  // with the entity
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
     bool m_Large = false;
     std::uint32_t m_Animating = 0;
     std::uint32_t m_Animated = 0;

@@ -80,8 +80,8 @@ CVisMain::CVisMain(CLogTypeBase* logType, CSonoSoundSystem* soundSystem, CLogChe
         m_GameMode = m_Editor;
         if (CVisTime* clock = CVisTime::GetInstance()) clock->Init();
 
-        CConfig::GetInstance().AddListener(this, "CVisMain::CVisMain (config)");
-        m_ListensToConfig = true;
+        m_ConfigListening.ListenToInstance<CConfig>(static_cast<CConfigListener*>(this),
+                                                    "CVisMain::CVisMain (config)");
 
         m_Environments[2].windStrength = 0.4f;
         // The plant manager's billboard batches live on the display: without one there are no trees.
@@ -93,8 +93,8 @@ CVisMain::CVisMain(CLogTypeBase* logType, CSonoSoundSystem* soundSystem, CLogChe
         m_OceanDrawing = 1;
         m_WaterDetail = 1;
         CGdIdAdministration& ids = CGdIdAdministration::GetInstance();
-        ids.AddListener(this, "CVisMain::CVisMain");
-        m_ListensToIds = true;
+        m_IdsListening.ListenToInstance<CGdIdAdministration>(static_cast<CGdIdAdministrationListener*>(this),
+                                                             "CVisMain::CVisMain");
 
         ReadDisplayOptions();
         ApplyDisplayOptions();
@@ -126,8 +126,11 @@ CVisMain::CVisMain(CLogTypeBase* logType, CSonoSoundSystem* soundSystem, CLogChe
 
         IGdScriptMain& script = IGdScriptMain::Get();
         if (script.Exists()) {
+            // The host is reached again when the root lets go of it.
+            m_ScriptListening.Hold([listener = static_cast<CScriptMainListener*>(this)] {
+                IGdScriptMain::Get().RemoveListener(listener);
+            });
             script.AddListener(this, "CVisMain::CVisMain (script)");
-            m_ListensToScript = true;
         }
         m_JobVisuals = std::make_unique<CVisJobVisuals>(*this);
         CreateRenderTargets();
@@ -168,10 +171,7 @@ void CVisMain::TearDown() {
     m_NormalsView = nullptr;
     m_RenderTargets.clear();
 
-    if (m_ListensToIds) {
-        if (CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer()) ids->RemoveListener(this);
-        m_ListensToIds = false;
-    }
+    m_IdsListening.Undo();
     // The display waits for its running slice; the grid it drives goes next, then the terrain.
     if (m_FogOfWar) {
         CVisNode::SetFogVisibility(nullptr);
@@ -199,14 +199,8 @@ void CVisMain::TearDown() {
     // The trees went with the nodes.
     m_TreeWind.reset();
     m_PlantMain.reset();
-    if (m_ListensToConfig) {
-        CConfig::GetInstance().RemoveListener(this);
-        m_ListensToConfig = false;
-    }
-    if (m_ListensToScript) {
-        IGdScriptMain::Get().RemoveListener(this);
-        m_ListensToScript = false;
-    }
+    m_ConfigListening.Undo();
+    m_ScriptListening.Undo();
     // The clouds read and write the scene's atmosphere.
     m_Clouds.reset();
     m_Scene.reset();

@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "BaseRegistration.h"
 #include "Config.h"
 #include "DrwLightingValues.h"
 #include "DspBaseMain.h"
+#include "GdIdAdministrationListener.h"
 #include "MatMatrix43.h"
 #include "MatVector4.h"
-#include "GdIdAdministrationListener.h"
 #include "ScriptMainListener.h"
 #include "VisLitConfig.h"
 
@@ -526,7 +527,7 @@ private:
     std::unique_ptr<CVisBlockBits> m_HandBlockBits;
     std::unique_ptr<CVisBlockBits> m_WaterBlockBits;
     std::unique_ptr<CVisAviaticHeightmapView> m_AviaticView;
-    bool m_ListensToIds = false;
-    bool m_ListensToConfig = false;
-    bool m_ListensToScript = false;
+    CBaseRegistration m_IdsListening;
+    CBaseRegistration m_ConfigListening;
+    CBaseRegistration m_ScriptListening;
 };

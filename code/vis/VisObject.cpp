@@ -95,8 +95,7 @@ CVisObject::CVisObject(IDrwScene* scene, CGdObject* object, CVisTerrain* terrain
 
 CVisObject::~CVisObject() {
     UnregisterListeners();
-    if (IDrwScene* scene = GetScene(); m_InTree && scene && scene->GetDAQ().FindCellIndex(this) >= 0)
-        scene->GetDAQ().DeleteElement(this, kObjectNodeList);
+    m_TreeEntry.Undo();
     // The models (children, deleted by the draw-node base after the animations) never read their animation
     // tree while they go.
 }
@@ -186,10 +185,8 @@ void CVisObject::Place() {
     if ((m_RecordFlags & kFlagBlocksSight) && m_Object->GetAspect(CGdAspect::TYPE_COLLISION) &&
         m_Object->GetCollisionShape())
         StampSight(BoxHeight());
-    if (IDrwScene* scene = GetScene()) {
-        scene->GetDAQ().AddElement(this, kObjectNodeList, GetTreeBox());
-        m_InTree = true;
-    }
+    if (IDrwScene* scene = GetScene())
+        scene->GetDAQ().AddElement(m_TreeEntry, this, kObjectNodeList, GetTreeBox());
 }
 
 void CVisObject::StampSight(float height) {
@@ -280,14 +277,11 @@ CSkSkeletonInstance* CVisObject::GetSkeleton() const { return m_Animated ? VisOb
 
 void CVisObject::RegisterListeners() {
     if (m_Listening || !m_Object) return;
-    m_Object->AddListener(static_cast<CGdObjectListener*>(this), "CVisObject::CVisObject");
-    m_Listening = true;
+    m_Listening.Listen(*m_Object, static_cast<CGdObjectListener*>(this), "CVisObject::CVisObject");
 }
 
 void CVisObject::UnregisterListeners() {
-    if (!m_Listening || !m_Object) return;
-    m_Object->RemoveListener(static_cast<CGdObjectListener*>(this));
-    m_Listening = false;
+    m_Listening.Undo();
 }
 
 void CVisObject::SetDonut(int kind) {
@@ -302,7 +296,7 @@ void CVisObject::OnLootRemoved(CGdEntityPositioned*) { DeleteChildEffect(m_LootE
 void CVisObject::FollowObject(bool moveInTree) {
     SetTransform(m_Object->GetTransform());
     if (!moveInTree || (!m_Model && !m_GroundDecal)) return;
-    if (IDrwScene* scene = GetScene(); scene && m_InTree)
+    if (IDrwScene* scene = GetScene(); scene && m_TreeEntry)
         scene->GetDAQ().MoveElement(this, kObjectNodeList, GetTreeBox());
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "BaseRegistration.h"
 #include "GdObjectListener.h"
 #include "ResModelList.h"
 #include "VisNode.h"
@@ -106,9 +107,9 @@ private:
     CVisTerrain* m_Terrain;
     CPlnWind* m_TreeWind;
     bool m_Editor;
-    bool m_Listening = false;
+    CBaseRegistration m_Listening;  // with the entity
     bool m_Large = false;
-    bool m_InTree = false;
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
     std::uint8_t m_RecordFlags = 0;
     CResModelList m_Models;
 

@@ -45,10 +45,8 @@ CVisObjectResource::CVisObjectResource(IDrwScene* scene, CGdObjectResource* reso
 
     if (m_Model) {
         SetTransform(resource->GetTransform());
-        if (IDrwScene* own = GetScene()) {
-            own->GetDAQ().AddElement(this, kResourceNodeList, GetTreeBox());
-            m_InTree = true;
-        }
+        if (IDrwScene* own = GetScene())
+            own->GetDAQ().AddElement(m_TreeEntry, this, kResourceNodeList, GetTreeBox());
         m_Model->SetRenderMask(kFirstModelPass);
     }
     AddGroundDecals(terrain);
@@ -57,8 +55,7 @@ CVisObjectResource::CVisObjectResource(IDrwScene* scene, CGdObjectResource* reso
 
 CVisObjectResource::~CVisObjectResource() {
     UnregisterListeners();
-    if (IDrwScene* scene = GetScene(); m_InTree && scene && scene->GetDAQ().FindCellIndex(this) >= 0)
-        scene->GetDAQ().DeleteElement(this, kResourceNodeList);
+    m_TreeEntry.Undo();
 }
 
 std::uint8_t CVisObjectResource::StageOfAmount(std::uint16_t amount) {
@@ -101,15 +98,12 @@ bool CVisObjectResource::Update(CDspView& view) {
 
 void CVisObjectResource::RegisterListeners() {
     if (m_Listening || !m_Resource) return;
-    m_Resource->AddListener(static_cast<CGdObjectResourceListener*>(this),
-                            "CVisObjectResource::CVisObjectResource");
-    m_Listening = true;
+    m_Listening.Listen(*m_Resource, static_cast<CGdObjectResourceListener*>(this),
+                       "CVisObjectResource::CVisObjectResource");
 }
 
 void CVisObjectResource::UnregisterListeners() {
-    if (!m_Listening || !m_Resource) return;
-    m_Resource->RemoveListener(static_cast<CGdObjectResourceListener*>(this));
-    m_Listening = false;
+    m_Listening.Undo();
 }
 
 void CVisObjectResource::SetDonut(int kind) {
@@ -119,7 +113,7 @@ void CVisObjectResource::SetDonut(int kind) {
 
 void CVisObjectResource::FollowResource() {
     SetTransform(m_Resource->GetTransform());
-    if (IDrwScene* scene = GetScene(); scene && m_Model && m_InTree)
+    if (IDrwScene* scene = GetScene(); scene && m_Model && m_TreeEntry)
         scene->GetDAQ().MoveElement(this, kResourceNodeList, GetTreeBox());
 }
 

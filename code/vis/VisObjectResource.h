@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "BaseRegistration.h"
 #include "GdObjectListener.h"
 #include "ResModelList.h"
 #include "VisNode.h"
@@ -54,8 +55,8 @@ private:
     void FollowResource();
 
     CGdObjectResource* m_Resource;
-    bool m_Listening = false;
-    bool m_InTree = false;
+    CBaseRegistration m_Listening;  // with the entity
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
     std::uint32_t m_Staged = 1;
     std::uint8_t m_Stage = 0;
     CResModelList m_Models;

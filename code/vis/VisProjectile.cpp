@@ -80,10 +80,8 @@ CVisProjectile::CVisProjectile(IDrwScene* scene, CGdProjectileBase* projectile)
     RegisterListeners();
 
     SetTransform(projectile->GetTransform());
-    if (IDrwScene* own = GetScene()) {
-        own->GetDAQ().AddElement(this, kProjectileNodeList, GetTreeBox());
-        m_InTree = true;
-    }
+    if (IDrwScene* own = GetScene())
+        own->GetDAQ().AddElement(m_TreeEntry, this, kProjectileNodeList, GetTreeBox());
     m_PreviousPosition = m_CurrentPosition = GetLocalTransform().t;
     m_PreviousHeading = m_ShownHeading = m_CurrentHeading = projectile->GetAngle().y;
     SetFlags(GetFlags() | FlagTrueVisibility | FlagHideInFog);
@@ -91,21 +89,17 @@ CVisProjectile::CVisProjectile(IDrwScene* scene, CGdProjectileBase* projectile)
 
 CVisProjectile::~CVisProjectile() {
     UnregisterListeners();
-    if (IDrwScene* scene = GetScene(); m_InTree && scene && scene->GetDAQ().FindCellIndex(this) >= 0)
-        scene->GetDAQ().DeleteElement(this, kProjectileNodeList);
+    m_TreeEntry.Undo();
 }
 
 void CVisProjectile::RegisterListeners() {
     if (m_Listening || !m_Projectile) return;
-    m_Projectile->AddListener(static_cast<CGdEntityPositionedListener*>(this),
-                              "CVisProjectile::CVisProjectile");
-    m_Listening = true;
+    m_Listening.Listen(*m_Projectile, static_cast<CGdEntityPositionedListener*>(this),
+                       "CVisProjectile::CVisProjectile");
 }
 
 void CVisProjectile::UnregisterListeners() {
-    if (!m_Listening || !m_Projectile) return;
-    m_Projectile->RemoveListener(static_cast<CGdEntityPositionedListener*>(this));
-    m_Listening = false;
+    m_Listening.Undo();
 }
 
 void CVisProjectile::OnPositionedDestroyed(CGdEntityPositioned*) {
@@ -137,7 +131,7 @@ void CVisProjectile::OnVisPositionChanged(CGdEntityPositioned*, const CMatVector
         m_CurrentHeading -= kTwoPi;
     m_Pitch = m_Projectile->GetAngle().x;
 
-    if (IDrwScene* scene = GetScene(); scene && m_InTree)
+    if (IDrwScene* scene = GetScene(); scene && m_TreeEntry)
         scene->GetDAQ().MoveElement(this, kProjectileNodeList, GetTreeBox());
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "BaseRegistration.h"
 #include "GdEntityPositionedListener.h"
 #include "MatVector3.h"
 #include "VisNode.h"
@@ -45,8 +46,8 @@ public:
 
 private:
     CGdProjectileBase* m_Projectile;
-    bool m_Listening = false;
-    bool m_InTree = false;
+    CBaseRegistration m_Listening;  // with the entity
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
     CDrwNode* m_Model = nullptr;  // a child: the effect or the mesh
     CMatVector3 m_PreviousPosition;
     CMatVector3 m_CurrentPosition;

@@ -10,13 +10,13 @@ CVisShadowCreature::CVisShadowCreature(IDrwScene* scene, CGdFigure* figure, CGdA
                                        bool sync)
     : CVisFigure(scene, figure, sync), CVisFadeNode(kFadeSeconds), m_Ability(ability) {
     if (!m_Ability) return;
-    m_Ability->AddListener(this, kListenerName);
+    m_Listening.Listen(*m_Ability, static_cast<CGdAbilityShadowCreatureListener*>(this), kListenerName);
     OnShadowVisibilityChanged(figure && (figure->GetFigureFlags() & CGdFigure::FLAG_SHADOW_CREATURE),
                               m_Ability->GetRevealMask());
 }
 
 CVisShadowCreature::~CVisShadowCreature() {
-    if (m_Ability) m_Ability->RemoveListener(this);
+    m_Listening.Undo();
 }
 
 void CVisShadowCreature::RemoveAttackableEffect() { DeleteChild(m_AttackableEffect); }
@@ -43,7 +43,11 @@ void CVisShadowCreature::OnShadowVisibilityChanged(bool active, std::uint32_t ma
     FadeIn();
 }
 
-void CVisShadowCreature::OnShadowCreatureDestroyed(CGdAbilityShadowCreature*) { m_Ability = nullptr; }
+void CVisShadowCreature::OnShadowCreatureDestroyed(CGdAbilityShadowCreature*) {
+    // The ability's list goes with it.
+    m_Listening.Release();
+    m_Ability = nullptr;
+}
 
 bool CVisShadowCreature::Update(CDspView& view) {
     const float fade = GetValue();

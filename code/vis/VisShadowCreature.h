@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "BaseRegistration.h"
 #include "GdAbilityShadowCreatureListener.h"
 #include "VisFadeNode.h"
 #include "VisFigure.h"
@@ -41,4 +42,5 @@ private:
 
     CGdAbilityShadowCreature* m_Ability;
     CDrwNode* m_AttackableEffect = nullptr;  // a child
+    CBaseRegistration m_Listening;           // with the ability
 };

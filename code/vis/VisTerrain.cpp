@@ -32,8 +32,8 @@ CVisTerrain::CVisTerrain(CGdWorld& world, bool grass)
     const CGdByteGrid& types = world.GetTypes();
     STrnLayerGrid layers{types.GetWidth(), types.GetHeight(), types.GetCells().data()};
     if (types.GetCells().empty()) layers = {};
-    CConfig::GetInstance().AddListener(this, "CVisTerrain::CVisTerrain (config)");
-    world.AddListener(static_cast<CGdWorldListener*>(this), "CVisTerrain::CVisTerrain");
+    m_ConfigListening.ListenToInstance<CConfig>(this, "CVisTerrain::CVisTerrain (config)");
+    m_WorldListening.Listen(world, static_cast<CGdWorldListener*>(this), "CVisTerrain::CVisTerrain");
     // The transition texture sits beside the layer textures; it loads at once, so the prefix must be set first.
     if (CDspBaseTextures* service = DspGetTextures()) service->SetSearchPath("base/gfx/terrain/", 1);
     m_Main->GetTextureMaps()->LoadDetailTexture(0, "smooth_transition.dds");
@@ -47,8 +47,8 @@ CVisTerrain::CVisTerrain(CGdWorld& world, bool grass)
 
 CVisTerrain::~CVisTerrain() {
     if (&MtlGetTerrainHaze() == this) MtlSetTerrainHaze(nullptr);
-    CConfig::GetInstance().RemoveListener(this);
-    m_World.RemoveListener(static_cast<CGdWorldListener*>(this));
+    m_ConfigListening.Undo();
+    m_WorldListening.Undo();
     m_Main.reset();
     m_GrassVisual.reset();
 }

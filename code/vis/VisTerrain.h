@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "BaseRegistration.h"
 #include "Config.h"
 #include "GdWorldListener.h"
 #include "MtlTerrainHaze.h"
@@ -119,4 +120,7 @@ private:
     int m_Anisotropy = 0;
     int m_DebugMode = 0;
     std::uint32_t m_TextureRefreshes = 0;
+    // Last: a constructor that throws after registering takes the entries out before the rest goes.
+    CBaseRegistration m_ConfigListening;
+    CBaseRegistration m_WorldListening;
 };

@@ -13,13 +13,14 @@ CVisTravelStone::CVisTravelStone(IDrwScene* scene, CGdObject* object, bool claim
     CVisMain* root = manager ? manager->GetRoot() : nullptr;
     m_LocalPlayer = root ? root->GetLocalPlayer() : nullptr;
     if (!m_LocalPlayer) return;
-    m_LocalPlayer->AddListener(static_cast<CGdPlayerListener*>(this), "CVisTravelStone::CVisTravelStone()");
+    m_Listening.Listen(*m_LocalPlayer, static_cast<CGdPlayerListener*>(this),
+                       "CVisTravelStone::CVisTravelStone()");
     if (claimed) Claimed(m_LocalPlayer, object);
 }
 
 CVisTravelStone::~CVisTravelStone() {
     // The stone's fog view stays: the claim outlives the visual.
-    if (m_LocalPlayer) m_LocalPlayer->RemoveListener(static_cast<CGdPlayerListener*>(this));
+    m_Listening.Undo();
 }
 
 void CVisTravelStone::Claimed(CGdPlayer* player, CGdEntity* object) {
@@ -33,7 +34,7 @@ void CVisTravelStone::Claimed(CGdPlayer* player, CGdEntity* object) {
 
 void CVisTravelStone::OnPlayerDestroy(CGdPlayer* player) {
     if (player != m_LocalPlayer) return;
-    player->RemoveListener(static_cast<CGdPlayerListener*>(this));
+    m_Listening.Undo();
     m_LocalPlayer = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BaseRegistration.h"
 #include "GdPlayerListener.h"
 #include "VisObject.h"
 
@@ -31,4 +32,5 @@ public:
 
 private:
     CGdPlayer* m_LocalPlayer = nullptr;
+    CBaseRegistration m_Listening;  // with the local player
 };

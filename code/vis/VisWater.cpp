@@ -68,7 +68,7 @@ CVisWater::CVisWater(IDrwScene* scene, CGdWater* water, bool editor)
 
     const CMatMatrix43 transform = water->GetTransform();
     SetTransform(transform);
-    if (scene) scene->GetDAQ().AddElement(this, kDrawNodeList, m_SurfaceBox);
+    if (scene) scene->GetDAQ().AddElement(m_TreeEntry, this, kDrawNodeList, m_SurfaceBox);
 
     if (m_Editor)
         m_PickBall.Make(*this, scene, level + 1.0f - transform.t.y, {transform.t.x, level + 1.0f, transform.t.z});
@@ -81,20 +81,16 @@ CVisWater::CVisWater(IDrwScene* scene, CGdWater* water, bool editor)
 
 CVisWater::~CVisWater() {
     UnregisterListeners();
-    if (IDrwScene* scene = GetScene(); scene && scene->GetDAQ().FindCellIndex(this) >= 0)
-        scene->GetDAQ().DeleteElement(this, kDrawNodeList);
+    m_TreeEntry.Undo();
 }
 
 void CVisWater::RegisterListeners() {
     if (m_Listening || !m_Water) return;
-    m_Water->AddListener(static_cast<CGdEntityPositionedListener*>(this), "CVisWater::CVisWater");
-    m_Listening = true;
+    m_Listening.Listen(*m_Water, static_cast<CGdEntityPositionedListener*>(this), "CVisWater::CVisWater");
 }
 
 void CVisWater::UnregisterListeners() {
-    if (!m_Listening || !m_Water) return;
-    m_Water->RemoveListener(static_cast<CGdEntityPositionedListener*>(this));
-    m_Listening = false;
+    m_Listening.Undo();
 }
 
 void CVisWater::BuildSurface() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "BaseRegistration.h"
 #include "DspStdMaterials.h"
 #include "DspTemplateMesh.h"
 #include "GdEntityPositionedListener.h"
@@ -102,6 +103,7 @@ private:
     std::uint8_t m_Editor;
     std::uint8_t m_Shown = 1;
     std::uint32_t m_RefreshIndex = 0;
-    bool m_Listening = false;
+    CBaseRegistration m_Listening;  // with the entity
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
 };
 static_assert(sizeof(CVisWater::SWaterVertex) == 16);

@@ -15,6 +15,7 @@
 #include "BaseStreamException.h"
 #include "DbgLogger.h"
 #include "EdCameraManager.h"
+#include "EdFileName.h"
 #include "EdPrompt.h"
 #include "EdSequenceView.h"
 #include "EdSplineTakeView.h"
@@ -103,6 +104,10 @@ CEdSequenceEdit::CEdSequenceEdit(QWidget* parent) : CEdSequenceEditBase(parent, 
 
     m_pTakeTimeLength->setEnabled(false);
 
+    m_SplineToolEntry.Hold([] {
+        if (IEdSplineTakeView* view = IEdSequenceView::Get().GetSplineTakeView())
+            view->SetSequenceEditor(nullptr);
+    });
     SplineTool().SetSequenceEditor(this);
 
     QWidget* frame = m_pTimelineWidget->m_pFrameLayout;
@@ -132,7 +137,7 @@ CEdSequenceEdit::CEdSequenceEdit(QWidget* parent) : CEdSequenceEditBase(parent, 
 }
 
 CEdSequenceEdit::~CEdSequenceEdit() {
-    SplineTool().SetSequenceEditor(nullptr);
+    m_SplineToolEntry.Undo();
     m_pTimelineWidget->Disconnect(m_pReceiver.get());
     delete m_pTimelineWidget;
     m_pTimelineWidget = nullptr;
@@ -252,8 +257,8 @@ bool CEdSequenceEdit::AddTake(const std::string& name, const std::string& folder
     if (takeName.size() > 4 && takeName.compare(takeName.size() - 4, 4, ".tak") == 0)
         takeName.resize(takeName.size() - 4);
     // Compared without the ending: "intro.tak" next to "intro" would replace that take and its keys.
-    if (!m_pListTakes->findItems(EdText(takeName), Qt::MatchExactly | Qt::MatchCaseSensitive, eColumnTakes)
-             .isEmpty()) {
+    for (int row = 0; row < m_pListTakes->topLevelItemCount(); ++row) {
+        if (TakeOf(*m_pListTakes->topLevelItem(row)) != takeName) continue;
         CEdPrompt::Information(nullptr, QStringLiteral("Error"),
                                QStringLiteral("A Take with the given name already exists"));
         return false;
@@ -282,7 +287,8 @@ bool CEdSequenceEdit::AddTake(const std::string& name, const std::string& folder
 
     auto* item = new QTreeWidgetItem(m_pListTakes);
     item->setText(eColumnOrder, OrderText(static_cast<int>(camera->GetTakeCount())));
-    item->setText(eColumnTakes, EdText(takeName));
+    item->setText(eColumnTakes, EdPathText(takeName));
+    item->setData(eColumnTakes, Qt::UserRole, QByteArray::fromStdString(takeName));
     SelectTakeItem(item);
     m_pTimelineWidget->Rebuild();
 
@@ -293,10 +299,24 @@ bool CEdSequenceEdit::AddTake(const std::string& name, const std::string& folder
     return true;
 }
 
+std::string CEdSequenceEdit::TakeOf(const QTreeWidgetItem& item) {
+    return item.data(eColumnTakes, Qt::UserRole).toByteArray().toStdString();
+}
+
 void CEdSequenceEdit::OnInsertTake() {
     const CEdPrompt::STextAnswer answer = CEdPrompt::GetTextInput(
         this, QStringLiteral("Insert new Take"), QStringLiteral("Enter New Take Name:"), QString());
-    if (answer.confirmed && !answer.text.isEmpty()) AddTake(EdBytes(answer.text), std::string());
+    if (!answer.confirmed || answer.text.isEmpty()) return;
+    // The take is saved as its name + ".tak" in the map's takes folder: the name must be a file name there.
+    if (answer.text.contains(QLatin1Char('/'))) {
+        CEdPrompt::Warning(
+            this, QStringLiteral("Error"),
+            answer.text + QStringLiteral("\ncannot be written under this name: a take's name holds "
+                                         "no \"/\".\nPlease enter another name."));
+        return;
+    }
+    if (EdRefusePath(this, QStringLiteral("Error"), answer.text, QStringLiteral(".tak"))) return;
+    AddTake(EdPathBytes(answer.text), std::string());
 }
 
 void CEdSequenceEdit::OnRemoveTake() {
@@ -307,7 +327,7 @@ void CEdSequenceEdit::OnRemoveTake() {
     for (int row = 0; row < m_pListTakes->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = m_pListTakes->topLevelItem(row);
         if (!selected.contains(item)) continue;
-        const std::string name = EdBytes(item->text(eColumnTakes));
+        const std::string name = TakeOf(*item);
         camera->ResetTrack();
         if (camera->GetTake(name) == m_pCurrentTake) m_pCurrentTake = nullptr;
         camera->RemoveTake(name);
@@ -340,7 +360,7 @@ void CEdSequenceEdit::SelectTakeItem(QTreeWidgetItem* item) {
     CVisTrackCameraController* camera = TrackCamera();
     if (!item || !camera) return;
     const int orderIndex = item->text(eColumnOrder).toInt() - 1;
-    const std::string name = EdBytes(item->text(eColumnTakes));
+    const std::string name = TakeOf(*item);
     camera->SelectTake(name);
     m_pCurrentTake = camera->GetTake(name);
     if (!m_pCurrentTake) return;
@@ -391,7 +411,7 @@ void CEdSequenceEdit::OnSaveTake() {
     CFsFileSystem& files = CFsFileSystem::GetInstance();
     for (QTreeWidgetItem* item : m_pListTakes->selectedItems()) {
         const std::string folder = GetTakesFolder(m_MapPath, true);
-        const std::string name = EdBytes(item->text(eColumnTakes));
+        const std::string name = TakeOf(*item);
         CVisCameraTake* take = camera->GetTake(name);
         const std::string file = folder + "/" + name + ".tak";
         if (!take) continue;

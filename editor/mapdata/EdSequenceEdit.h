@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "BaseRegistration.h"
 #include "EdSequenceEditBase.h"
 #include "TMLTypes.h"
 
@@ -88,6 +89,9 @@ private:
     // Adds a take under the name (without a trailing ".tak"), read from folder + name when the folder is
     // not empty, lists and selects it. False when the name is listed already or the file cannot be read.
     bool AddTake(const std::string& name, const std::string& folder);
+    // The take a row of the list stands for: a take is named by its file, so the row keeps the name's bytes
+    // (the text shows it as the file system's name).
+    static std::string TakeOf(const QTreeWidgetItem& item);
     void SelectTakeItem(QTreeWidgetItem* item);
     void RefreshTimeline();
     void ClearKeyFields();
@@ -122,4 +126,5 @@ private:
     CVisCameraTake* m_pCurrentTake = nullptr;
     CEdTimeLayerParameterWidgetBase* m_pSourceStrip = nullptr;
     CEdTimeLayerParameterWidgetBase* m_pTargetStrip = nullptr;
+    CBaseRegistration m_SplineToolEntry;  // the spline tool's sequence editor
 };

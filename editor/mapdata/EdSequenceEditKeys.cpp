@@ -13,7 +13,6 @@
 #include "EdPrompt.h"
 #include "EdSequenceView.h"
 #include "EdSplineTakeView.h"
-#include "EdText.h"
 #include "GeoRay.h"
 #include "TMLTimeline.h"
 #include "TMLTimelineKey.h"
@@ -229,7 +228,7 @@ void CEdSequenceEdit::OnPlay() {
     CVisTrackCameraController* camera = TrackCamera();
     const QTreeWidgetItem* item = m_pListTakes->currentItem();
     if (!camera || !item) return;
-    const std::string name = EdBytes(item->text(eColumnTakes));
+    const std::string name = TakeOf(*item);
     const CVisCameraTake* take = camera->FindTake(name);
     if (!take) return;
     if (take->GetSourceTrack()->GetKeyFrameCount() < 1) {

@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <exception>
 
+#include "EdFileName.h"
 #include "EdGameWidget.h"
 #include "EdPrompt.h"
 #include "EdSessionData.h"
@@ -238,7 +239,7 @@ void CEdWeatherTool::OnDefault() {
 void CEdWeatherTool::OnLoad() {
     const QString path = CEdPrompt::GetOpenFileName(this, QString(), QString(), kXmlFilter);
     if (path.isEmpty()) return;
-    const std::string file = EdBytes(path);
+    const std::string file = EdExistingPathBytes(path);
     bool valid = false;
     try {
         valid = CXmlFile(file).IsLoaded();
@@ -271,17 +272,21 @@ bool AskOverwrite(QWidget* parent, const QString& path) {
 }  // namespace
 
 void CEdWeatherTool::OnSave() {
-    QString path = CEdPrompt::GetSaveFileName(this, QString(), QString(), kXmlFilter);
-    if (path.isEmpty()) return;
+    QString path;
+    do {
+        path = CEdPrompt::GetSaveFileName(this, QString(), QString(), kXmlFilter);
+        if (path.isEmpty()) return;
+    } while (EdRefusePath(nullptr, QStringLiteral("Error"), path,
+                          QFileInfo(path).suffix().isEmpty() ? QStringLiteral(".xml") : QString()));
     CFsFileSystem& files = CFsFileSystem::GetInstance();
-    if (files.FileExists(EdBytes(path))) {
+    if (files.FileExists(EdPathBytes(path))) {
         if (!AskOverwrite(this, path)) return;
     } else if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".xml");
         // The longer name may be taken even though the chosen one was free.
-        if (files.FileExists(EdBytes(path)) && !AskOverwrite(this, path)) return;
+        if (files.FileExists(EdPathBytes(path)) && !AskOverwrite(this, path)) return;
     }
-    const std::string file = EdBytes(path);
+    const std::string file = EdPathBytes(path);
     try {
         // The visualisation writes its sections into an existing document: start one that holds only the
         // declaration.

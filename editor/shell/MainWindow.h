@@ -103,7 +103,7 @@ public:
     // Checks the camera action of the camera in use (none for the track camera).
     void OnCameraChosen();
     // An empty path changes nothing; otherwise the path moves to the head, the list keeps five and the File
-    // menu follows ("&1 name" …).
+    // menu follows ("&1 name" …). The list holds the paths as the user reads them (EdPathText).
     void AddRecentFile(const std::string& path);
 
     const QStringList& GetRecentFiles() const { return m_RecentFiles; }
@@ -127,6 +127,7 @@ public:
     CNewMapMask* GetNewMapMask() const { return m_pNewMapMask; }
     CEdListView* GetBlockedAreaList() const { return m_pBlockedList; }
     CEdListView* GetLocatorList() const { return m_pLocatorList; }
+    // The map's file as the file system names it (EdPathBytes of what the user chose); empty for a new map.
     const std::string& GetMapPath() const { return m_MapPath; }
 
     // --- map roads (MainWindowMapRoads.cpp) ---
@@ -301,6 +302,8 @@ private:
     // The six saved view switches: settings key and action.
     std::array<std::pair<const char*, QAction*>, 6> ViewFlags() const;
 
+    // AddRecentFile of an entry as the list holds it.
+    void AddRecentEntry(const QString& entry);
     // When the map may go (MayDropMap, unless `ask` is false because the caller asked already): select tool,
     // LoadMap, then the takes of the opened map.
     void OpenMap(const QString& path, bool ask = true);

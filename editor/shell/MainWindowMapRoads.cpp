@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
-#include <QUrl>
 #include <QTreeWidgetItem>
+#include <QUrl>
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -16,15 +16,16 @@
 #include "EdCameraManager.h"
 #include "EdCreateWater.h"
 #include "EdEntityListWidget.h"
+#include "EdFileName.h"
 #include "EdGameWidget.h"
 #include "EdHeightMapExport.h"
 #include "EdHeightMapLoader.h"
 #include "EdListView.h"
 #include "EdMapPanels.h"
-#include "EdSequenceEdit.h"
 #include "EdProductHub.h"
 #include "EdPrompt.h"
 #include "EdRenderFilter.h"
+#include "EdSequenceEdit.h"
 #include "EdStatusMask.h"
 #include "EdText.h"
 #include "EdUndoRedoManager.h"
@@ -58,6 +59,8 @@ constexpr uint32_t kIdStateLoading = 7;
 constexpr uint32_t kRoadsIdStateEditor = 8;
 constexpr int kFileExists = 1;
 constexpr int kFileWritable = 4;
+// The size of the map the editor starts with, and goes on with when an open has lost the map being edited.
+constexpr uint32_t kFallbackMapSize = 256;
 
 // The new map's root starts with every overlay shown and every node visible: the filter's current bits are
 // applied to it, and its actions follow.
@@ -87,20 +90,24 @@ public:
 };
 
 // The folder part of a path up to and including its last "/"; empty when it has none.
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+QString FolderOf(const QString& path) {
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 std::string MapFolder() {
     return CEdProductHub::GetInstance().GetProductFolder() + "/map/";
 }
 
-// A folder, or a path with nothing after its last "/" but the suffix, would be saved as "<folder>/.map": a file
-// nobody named.
+// A folder names no file to write.
+bool NamesFile(const QString& path) {
+    return !path.isEmpty() && !path.endsWith(QLatin1Char('/')) && !QFileInfo(path).isDir();
+}
+
+// An answer with nothing after its last "/" but the suffix would be saved as "<folder>/.map": a file nobody
+// named. A map opened from such a file is still saved back to it.
 bool NamesMapFile(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    return !name.isEmpty() && name != QStringLiteral(".map") && !QFileInfo(path).isDir();
+    return NamesFile(path) && name != QStringLiteral(".map");
 }
 
 void RefuseMapName(QWidget* parent, const QString& path) {
@@ -208,7 +215,8 @@ void CMainWindow::MarkMapUnchanged() {
 bool CMainWindow::MayDropMap() {
     if (!IsMapChanged()) return true;
     enum { kSave, kDiscard, kCancel };
-    const QString name = m_MapPath.empty() ? QStringLiteral("New Map") : QFileInfo(EdText(m_MapPath)).fileName();
+    const QString name =
+        m_MapPath.empty() ? QStringLiteral("New Map") : QFileInfo(EdPathText(m_MapPath)).fileName();
     const int answer = CEdPrompt::Question(
         this, QStringLiteral("Unsaved Changes"), QStringLiteral("Save changes to %1?").arg(name),
         {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}, kSave, kCancel);
@@ -220,18 +228,18 @@ bool CMainWindow::MayDropMap() {
 void CMainWindow::OnLoadMap() {
     // Asked before the file dialog, so a Cancel costs nothing.
     if (!MayDropMap()) return;
-    std::string start = MapFolder();
-    const std::string from = !m_MapPath.empty()         ? m_MapPath
-                             : !m_RecentFiles.isEmpty() ? EdBytes(m_RecentFiles.front())
-                                                        : std::string();
-    if (!FolderOf(from).empty()) start = FolderOf(from);
+    QString start = EdPathText(MapFolder());
+    const QString from = !m_MapPath.empty()         ? EdPathText(m_MapPath)
+                         : !m_RecentFiles.isEmpty() ? m_RecentFiles.front()
+                                                    : QString();
+    if (!FolderOf(from).isEmpty()) start = FolderOf(from);
     QString answer;
     {
         CFileDialogGuard guard;
-        answer = CEdPrompt::GetOpenFileName(this, QString(), EdText(start), QStringLiteral("*.map"));
+        answer = CEdPrompt::GetOpenFileName(this, QString(), start, QStringLiteral("*.map"));
     }
     if (answer.isEmpty()) return;
-    if (!CFsFileSystem::GetInstance().FileExists(EdBytes(answer))) {
+    if (!CFsFileSystem::GetInstance().FileExists(EdExistingPathBytes(answer))) {
         CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!"));
         return;
     }
@@ -241,7 +249,7 @@ void CMainWindow::OnLoadMap() {
 void CMainWindow::OnOpenRecentFile(int index) {
     if (index < 0 || index >= m_RecentFiles.size()) return;
     const QString path = m_RecentFiles[index];
-    if (!CFsFileSystem::GetInstance().FileExists(EdBytes(path))) {
+    if (!CFsFileSystem::GetInstance().FileExists(EdExistingPathBytes(path))) {
         CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), path + QStringLiteral("\nwas not found."));
         return;
     }
@@ -257,7 +265,7 @@ void CMainWindow::OpenMap(const QString& path, bool ask) {
 }
 
 bool CMainWindow::LoadMap(const QString& path) {
-    const std::string file = EdBytes(path);
+    const std::string file = EdExistingPathBytes(path);
     // The file is checked before anything of the current map goes: a file that is no chunk file keeps it.
     std::unique_ptr<CCnkFileInput> reader;
     try {
@@ -280,10 +288,13 @@ bool CMainWindow::LoadMap(const QString& path) {
         reports = collector.GetReports();
     } catch (const std::exception& e) {
         // The view read the file into a world of its own: the map being edited, its undo list, path and
-        // caption are untouched.
+        // caption are untouched. A map read whole but that could not be shown has already replaced it: the view
+        // then holds none, and the editor goes on with a new map rather than with the old map's path, caption
+        // and undo list.
         CGdIdAdministration::GetInstance().SetState(kRoadsIdStateEditor);
         ReportLoadError(file, e.what());
         ShowLoadReports(reports);
+        if (!RoadsView().GetLogType()) OnCreateMap(kFallbackMapSize, kFallbackMapSize);
         return false;
     }
     m_MapPath = file;
@@ -308,7 +319,8 @@ bool CMainWindow::LoadMap(const QString& path) {
 
 void CMainWindow::ReportLoadError(const std::string& path, const std::string& reason) {
     CDbgLogger::GetInstance().Log(CDbgLogger::LEVEL_ERROR, "EDITOR", "Load Map Error: " + path + ": " + reason);
-    CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), EdText(path) + QStringLiteral("\n") + EdText(reason));
+    CEdPrompt::Warning(this, QStringLiteral("Load Map Error"),
+                       EdPathText(path) + QStringLiteral("\n") + EdText(reason));
 }
 
 void CMainWindow::ShowLoadReports(const std::vector<std::string>& reports) {
@@ -341,14 +353,21 @@ bool CMainWindow::SaveMapWithDialog() {
     for (;;) {
         {
             CFileDialogGuard guard;
-            answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter Filename"), EdText(MapFolder()),
-                                                QStringLiteral("*.map"), QStringLiteral("Save Map as..."));
+            answer =
+                CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter Filename"), EdPathText(MapFolder()),
+                                           QStringLiteral("*.map"), QStringLiteral("Save Map as..."));
         }
         if (answer.isEmpty()) return false;
-        if (NamesMapFile(answer)) break;
-        RefuseMapName(this, answer);
+        if (!NamesMapFile(answer)) {
+            RefuseMapName(this, answer);
+            continue;
+        }
+        // The save appends ".map" where the path holds none, and writes the file under ".tmp" first.
+        const QString suffix =
+            answer.contains(QStringLiteral(".map")) ? QStringLiteral(".tmp") : QStringLiteral(".map.tmp");
+        if (!EdRefusePath(this, QStringLiteral("Save Map Error!"), answer, suffix)) break;
     }
-    m_MapPath = EdBytes(answer);
+    m_MapPath = EdPathBytes(answer);
     const bool saved = SaveMap(m_MapPath);
     // Also after a stopped save: the box has told why, and the recent road handles a missing file.
     AddRecentFile(m_MapPath);
@@ -358,8 +377,8 @@ bool CMainWindow::SaveMapWithDialog() {
 bool CMainWindow::SaveMap(std::string& path) {
     CLogTypeBase* logType = RoadsView().GetLogType();
     if (!logType) return false;
-    if (!NamesMapFile(EdText(path))) {
-        RefuseMapName(this, EdText(path));
+    if (!NamesFile(EdPathText(path))) {
+        RefuseMapName(this, EdPathText(path));
         return false;
     }
     if (!UpdateWater()) return false;
@@ -382,7 +401,7 @@ bool CMainWindow::SaveMap(std::string& path) {
         MarkMapUnchanged();
     } catch (const CFsException& e) {
         CEdPrompt::Warning(this, QStringLiteral("Save Map Error"),
-                           EdText(e.GetFileName()) + QStringLiteral("\n") + EdText(e.what()));
+                           EdPathText(e.GetFileName()) + QStringLiteral("\n") + EdText(e.what()));
         return false;
     }
     return true;
@@ -517,8 +536,9 @@ void CMainWindow::OnExportMinimap() {
     QString answer;
     {
         CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter filename"), EdText(proposal),
-                                            QStringLiteral("PNG Image (*.png)"), QStringLiteral("Export minimap..."));
+        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter filename"), EdPathText(proposal),
+                                            QStringLiteral("PNG Image (*.png)"),
+                                            QStringLiteral("Export minimap..."));
     }
     if (answer.isEmpty()) return;
     UpdateMinimap();
@@ -562,15 +582,15 @@ void CMainWindow::OnExportHeightmap() {
     name = name.substr(0, name.rfind(".map"));
     if (name.empty()) name = "newmap";
     QString answer;
-    {
+    do {
         CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QString(), EdText(name + "_heightmap_export.png"),
+        answer = CEdPrompt::GetSaveFileName(this, QString(), EdPathText(name + "_heightmap_export.png"),
                                             QStringLiteral("PNG Image (*.png)"),
                                             QStringLiteral("Export heightmap to..."));
-    }
+    } while (!answer.isEmpty() && EdRefusePath(this, QStringLiteral("Error"), answer));
     if (answer.isEmpty()) return;
     if (!m_pHeightMapExport) m_pHeightMapExport = new CEdHeightMapExport(this);
-    m_pHeightMapExport->SetFileName(EdBytes(answer));
+    m_pHeightMapExport->SetFileName(EdPathBytes(answer));
     m_pHeightMapExport->show();
     m_pHeightMapExport->Export();
 }
@@ -579,7 +599,7 @@ void CMainWindow::OnLoadHeightMap() {
     const IEdViewSettings::Options options = ViewSettings().GetDisplayOptions();
     // Qt has no preview hook for its file dialog: the loader sits beside the view of a non-native one and
     // follows the file under the cursor.
-    QFileDialog dialog(this, QString(), EdText(MapFolder()),
+    QFileDialog dialog(this, QString(), EdPathText(MapFolder()),
                        QStringLiteral("Heightmap Images (*.bmp *.tga *.jpg *.png *.dds)"));
     // Goes before the dialog that holds it.
     auto loader = std::make_unique<CEdHeightMapLoader>();
@@ -599,7 +619,7 @@ void CMainWindow::OnLoadHeightMap() {
     }
     const QStringList chosen = dialog.selectedFiles();
     if (result != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty()) return;
-    const std::string path = EdBytes(chosen.front());
+    const std::string path = EdExistingPathBytes(chosen.front());
     if (!CFsFileSystem::GetInstance().FileExists(path)) {
         CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!"));
         return;

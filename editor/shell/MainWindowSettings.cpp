@@ -40,9 +40,10 @@ void CMainWindow::ReadSettings() {
     const int y = settings.value(QStringLiteral("applicationSettings/y"), 200).toInt();
     const int width = settings.value(QStringLiteral("applicationSettings/width"), 400).toInt();
     const int height = settings.value(QStringLiteral("applicationSettings/height"), 400).toInt();
+    // Each entry as it was written: an earlier version's code-page name is found again when it is opened.
     for (int i = kRecentCount - 1; i >= 0; --i)
-        AddRecentFile(
-            EdBytes(settings.value(QStringLiteral("applicationSettings/lru%1").arg(i), QString()).toString()));
+        AddRecentEntry(
+            settings.value(QStringLiteral("applicationSettings/lru%1").arg(i), QString()).toString());
     for (const auto& [key, action] : ViewFlags())
         action->setChecked(settings.value(QString::fromLatin1(key), false).toBool());
     CEdRenderFilter::GetInstance().SetAll(
@@ -112,8 +113,11 @@ void CMainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void CMainWindow::AddRecentFile(const std::string& path) {
-    if (path.empty()) return;
-    const QString entry = EdText(path);
+    AddRecentEntry(EdPathText(path));
+}
+
+void CMainWindow::AddRecentEntry(const QString& entry) {
+    if (entry.isEmpty()) return;
     m_RecentFiles.removeAll(entry);
     m_RecentFiles.prepend(entry);
     while (m_RecentFiles.size() > kRecentCount) m_RecentFiles.removeLast();
@@ -163,5 +167,5 @@ void CMainWindow::SetEditorCaption(const std::string& path, u32 width, u32 heigh
         os::ShowMessageBox(box);
         readOnly = QStringLiteral(" (Read Only) ");
     }
-    setWindowTitle(QStringLiteral("Korvath 2 Emberfall Editor - ") + EdText(path) + readOnly + size);
+    setWindowTitle(QStringLiteral("Korvath 2 Emberfall Editor - ") + EdPathText(path) + readOnly + size);
 }

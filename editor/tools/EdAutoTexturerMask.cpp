@@ -1,14 +1,14 @@
 #include "EdAutoTexturerMask.h"
 
-#include <algorithm>
-
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "BaseStreamException.h"
 #include "EdAutoTexturerRules.h"
+#include "EdFileName.h"
 #include "EdGameWidget.h"
 #include "EdProductHub.h"
 #include "EdPrompt.h"
@@ -29,7 +29,8 @@ namespace {
 constexpr int kAccessWritable = 4;
 
 QString MapFolder() {
-    return EdText(CEdProductHub::GetInstance().GetString(CEdProductHub::eAddon1)) + QStringLiteral("/map/");
+    return EdPathText(CEdProductHub::GetInstance().GetString(CEdProductHub::eAddon1)) +
+           QStringLiteral("/map/");
 }
 
 QString WithSeparator(const QString& folder) {
@@ -52,19 +53,20 @@ void CEdAutoTexturerMask::SetSaved(bool saved) {
 }
 
 std::string CEdAutoTexturerMask::GetFilePath() const {
-    return EdBytes(WithSeparator(m_pPath->text()) + m_pCurrentFile->currentText());
+    return EdPathBytes(WithSeparator(m_pPath->text())) + EdCurrentPathBytes(*m_pCurrentFile);
 }
 
 void CEdAutoTexturerMask::RefreshFileList() {
     CBaseStringList names;
     try {
-        names = CFsDirectoryListing(EdBytes(WithSeparator(m_pPath->text()) + QStringLiteral("*.at"))).GetEntryNames();
+        names = CFsDirectoryListing(EdPathBytes(WithSeparator(m_pPath->text()) + QStringLiteral("*.at")))
+                    .GetEntryNames();
     } catch (const CBaseStreamException&) {
         // A folder that does not exist lists nothing.
     }
     const QString current = m_pCurrentFile->currentText();
     m_pCurrentFile->clear();
-    for (const std::string& name : names.Items()) m_pCurrentFile->addItem(EdText(name));
+    for (const std::string& name : names.Items()) EdAddPathItem(*m_pCurrentFile, name);
     if (!current.isEmpty()) m_pCurrentFile->setEditText(current);
 }
 
@@ -149,6 +151,10 @@ void CEdAutoTexturerMask::ReadText(const std::string& path) {
 void CEdAutoTexturerMask::OnSave() {
     const std::string path = GetFilePath();
     CFsFileSystem& files = CFsFileSystem::GetInstance();
+    if (!files.FileExists(path) &&
+        EdRefusePath(this, QStringLiteral("Error"),
+                     WithSeparator(m_pPath->text()) + m_pCurrentFile->currentText()))
+        return;
     if (files.FileExists(path) && !(files.GetFileAccess(path) & kAccessWritable)) {
         CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File is read only."));
         return;

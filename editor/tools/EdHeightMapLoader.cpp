@@ -39,7 +39,7 @@ void CEdHeightMapLoader::OnValueChanged(int value) {
 }
 
 void CEdHeightMapLoader::previewUrl(const QUrl& url) {
-    const std::string path = EdBytes(url.isLocalFile() ? url.toLocalFile() : url.path());
+    const std::string path = EdPathBytes(url.isLocalFile() ? url.toLocalFile() : url.path());
     CFsFileSystem& files = CFsFileSystem::GetInstance();
     const std::string fallback = files.GetFallbackDirectory();
     files.ClearFallbackDirectory();

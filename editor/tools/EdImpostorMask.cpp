@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 
+#include "EdFileName.h"
 #include "EdProductHub.h"
 #include "EdPrompt.h"
 #include "EdText.h"
@@ -73,7 +74,7 @@ void CEdImpostorMask::ShowDialog() {
 
 void CEdImpostorMask::FillNames() {
     m_pName->clear();
-    for (const std::string& name : EdImpostorPairNames()) m_pName->addItem(EdText(name));
+    for (const std::string& name : EdImpostorPairNames()) EdAddPathItem(*m_pName, name);
 }
 
 void CEdImpostorMask::OnCancel() {
@@ -93,7 +94,7 @@ void CEdImpostorMask::OnMake() {
     CGdEntityImpostorDesc desc;
     desc.FogDistance = ImpostorNumber(*m_pFogDistance);
     desc.Slices = static_cast<uint32_t>(std::max(0, m_pSlices->currentIndex()));
-    desc.Name = EdBytes(m_pName->currentText());
+    desc.Name = EdCurrentPathBytes(*m_pName);
     if (desc.Name.empty()) return Error("Name is empty");
 
     const float width = ImpostorNumber(*m_pWidth), height = ImpostorNumber(*m_pHeight),

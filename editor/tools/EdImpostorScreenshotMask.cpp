@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <exception>
 
+#include "EdFileName.h"
 #include "EdGameWidget.h"
 #include "EdImpostorMask.h"
 #include "EdProductHub.h"
@@ -32,7 +33,7 @@ void CEdImpostorScreenshotMask::SetCreateImpostor(FCreateImpostor create) {
 
 void CEdImpostorScreenshotMask::FillNames() {
     m_pExistingNameCombo->clear();
-    for (const std::string& name : EdImpostorPairNames()) m_pExistingNameCombo->addItem(EdText(name));
+    for (const std::string& name : EdImpostorPairNames()) EdAddPathItem(*m_pExistingNameCombo, name);
 }
 
 void CEdImpostorScreenshotMask::OnUseExistingName() {
@@ -46,26 +47,30 @@ void CEdImpostorScreenshotMask::OnCancel() {
 }
 
 void CEdImpostorScreenshotMask::OnMake() {
-    QString name;
+    std::string name;
     if (m_pExistingNameCheck->isChecked()) {
-        name = m_pExistingNameCombo->currentText();
+        name = EdCurrentPathBytes(*m_pExistingNameCombo);
     } else {
         if (m_pName->text().isEmpty()) {
             CEdPrompt::Information(nullptr, QStringLiteral("Error"), QStringLiteral("Name empty!"));
             return;
         }
-        name = EdText(CEdProductHub::GetInstance().GetProductFolder() + "/gfx/common/") + m_pName->text();
-        if (m_pExistingNameCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
+        const QString typed =
+            EdPathText(CEdProductHub::GetInstance().GetProductFolder() + "/gfx/common/") + m_pName->text();
+        if (m_pExistingNameCombo->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
             CEdPrompt::Information(nullptr, QStringLiteral("Error"), QStringLiteral("Name already exists!"));
             return;
         }
+        // The pair is written as the name + "_color_depth.tga" and + "_sh4.tga".
+        if (EdRefusePath(nullptr, QStringLiteral("Error"), typed, QStringLiteral("_color_depth.tga"))) return;
+        name = EdPathBytes(typed);
     }
     const unsigned width = m_pWidthCombo->currentText().toUInt();
     const unsigned height = m_pHeightCombo->currentText().toUInt();
     // The product may not have the folder yet; file errors end the capture and are told here.
-    QDir().mkpath(EdText(CEdProductHub::GetInstance().GetProductFolder() + "/gfx/common"));
+    QDir().mkpath(EdPathText(CEdProductHub::GetInstance().GetProductFolder() + "/gfx/common"));
     try {
-        m_Create(width, height, EdBytes(name));
+        m_Create(width, height, name);
     } catch (const std::exception& error) {
         CEdPrompt::Information(nullptr, QStringLiteral("Error"), QString::fromLocal8Bit(error.what()));
     }

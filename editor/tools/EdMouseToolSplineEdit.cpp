@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdlib>
 
+#include "BaseRegistration.h"
 #include "DockWindow.h"
 #include "DspBaseMain.h"
 #include "DspDevice.h"
@@ -48,6 +49,11 @@ void CEdMouseToolSplineEdit::ClearCurrent() {
     m_SelectedKey = 0;
     m_Dragging = false;
     m_DragAxis = 0;
+}
+
+void CEdMouseToolSplineEdit::SetSequenceEditor(CEdSequenceEdit* editor) {
+    m_SequenceEdit = editor;
+    if (editor) BaseNoteRegistration("CEdMouseToolSplineEdit::SetSequenceEditor");
 }
 
 void CEdMouseToolSplineEdit::AddTake(CVisCameraTake* take) {

@@ -46,7 +46,8 @@ public:
     void OnToolChanged(EMouseTool tool) override;
     EMouseTool GetType() const override { return eSplineEdit; }
 
-    void SetSequenceEditor(CEdSequenceEdit* editor) override { m_SequenceEdit = editor; }
+    void SetSequenceEditor(CEdSequenceEdit* editor) override;
+    CEdSequenceEdit* GetSequenceEditor() const { return m_SequenceEdit; }
     // Two curves over the take's path splines in the current map's scene; the current pair stays. Without a
     // map or take nothing is added.
     void AddTake(CVisCameraTake* take) override;

@@ -13,6 +13,7 @@
 #include "EdGameWidget.h"
 #include "EdPlacement.h"
 #include "EdPrompt.h"
+#include "EdText.h"
 #include "EdUndoRedoBlockbits.h"
 #include "EdUndoRedoCombo.h"
 #include "EdUndoRedoEntity.h"
@@ -105,7 +106,7 @@ bool CEdMouseToolWaterfall::LoadSettings(const std::string& path) {
     try {
         document.Load(path);
     } catch (const CFsException&) {
-        EdPlacement::ShowError(QStringLiteral("Unable to load\n") + QString::fromStdString(path) +
+        EdPlacement::ShowError(QStringLiteral("Unable to load\n") + EdPathText(path) +
                                QStringLiteral("\nNo waterfalls can be placed."));
         return false;
     }

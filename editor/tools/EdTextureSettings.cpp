@@ -63,15 +63,15 @@ CEdTextureSettings::CEdTextureSettings(QWidget* parent) : CEdTextureSettingsBase
     }
     m_pView->setWidget(box);
 
-    CTextureSelection& set = CTextureSelection::GetInstance();
-    set.AddListener(this, "CEdTextureSettings::CEdTextureSettings");
-    set.ReadFromWorld();
+    // The texture set outlives the panel; one already torn down is not made again when it goes.
+    m_SetListening.ListenToInstance<CTextureSelection>(static_cast<CEdTextureChangeListener*>(this),
+                                                       "CEdTextureSettings::CEdTextureSettings");
+    CTextureSelection::GetInstance().ReadFromWorld();
 }
 
 CEdTextureSettings::~CEdTextureSettings() {
     ClosePreview();
-    // The texture set outlives the panel; one already torn down is not made again here.
-    if (CTextureSelection* set = CTextureSelection::GetInstancePointer()) set->RemoveListener(this);
+    m_SetListening.Undo();
 }
 
 void CEdTextureSettings::OnMouseToolChange(CEdMouseTool::EMouseTool type) {

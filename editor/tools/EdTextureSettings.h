@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <cstdint>
 
+#include "BaseRegistration.h"
 #include "EdMouseToolPropertyWidget.h"
 #include "EdTextureChangeListener.h"
 #include "EdTextureSettingsBase.h"
@@ -56,4 +57,5 @@ private:
     uint8_t m_Slots[3] = {0, 1, 2};
     QPointer<QDialog> m_PreviewWindow;
     int m_PreviewId = -1;
+    CBaseRegistration m_SetListening;  // with the texture set
 };

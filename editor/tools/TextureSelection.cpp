@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "BaseRegistration.h"
 #include "BaseStringConversion.h"
 #include "EdImageLoader.h"
 #include "EdProductHub.h"
@@ -112,6 +113,7 @@ void CTextureSelection::SetTextures(const std::vector<std::string>& names) {
 
 void CTextureSelection::AddListener(CEdTextureChangeListener* listener, const std::string& name) {
     m_Listeners.emplace_back(listener, name);
+    BaseNoteRegistration(m_Listeners.back().second.c_str());
 }
 
 void CTextureSelection::RemoveListener(CEdTextureChangeListener* listener) {

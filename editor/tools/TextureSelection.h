@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -46,6 +47,7 @@ public:
     // Not owned; a listener removes itself before it goes.
     void AddListener(CEdTextureChangeListener* listener, const std::string& name);
     void RemoveListener(CEdTextureChangeListener* listener);
+    std::size_t GetListenerCount() const { return m_Listeners.size(); }
 
     // True when the text after the last "." is exactly "dds", "tga", "bmp", "jpg", "png" or "gif".
     static bool IsImageFile(const std::string& fileName);

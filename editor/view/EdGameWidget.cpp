@@ -66,7 +66,11 @@ void CEdGameWidget::ReleaseInstance() {
 
 CEdGameWidget::CEdGameWidget(uint16_t width, uint16_t height, QWidget* parent)
     : CVisWidget(width, height, parent), m_SessionData(GetVisMain()), m_AreaSelection(width, height) {
+    m_Instance.Hold([widget = this] {
+        if (s_Instance == widget) s_Instance = nullptr;
+    });
     s_Instance = this;
+    BaseNoteRegistration("CEdGameWidget::CEdGameWidget");
     std::srand(unsigned(std::time(nullptr)));
     CreateMouseTools();
 }
@@ -79,7 +83,7 @@ CEdGameWidget::~CEdGameWidget() {
     m_Overlays.clear();
     m_CurrentTool = nullptr;
     m_Tools.clear();
-    s_Instance = nullptr;
+    m_Instance.Undo();
 }
 
 void CEdGameWidget::CreateMouseTools() {

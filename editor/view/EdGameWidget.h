@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "BaseRegistration.h"
 #include "EdAreaSelection.h"
 #include "EdMouseTool.h"
 #include "EdSessionData.h"
@@ -127,4 +128,5 @@ private:
     CEdBrush* m_Brush = nullptr;
     std::map<int, SOverlay> m_Overlays;
     bool m_AviaticOutdated = false;
+    CBaseRegistration m_Instance;  // GetInstance's answer
 };

@@ -110,65 +110,78 @@ int FileOpen(const std::string& path, const FileOpenOptions& options) {
 }
 
 int FileOpenRegular(const std::string& path, std::string& realPath) {
-    const std::string resolved = ResolvePath(path);
-    if (resolved.empty()) {
-        errno = ENOENT;
-        return -1;
+    // A link put in the last component's place between the walk and the open is walked again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        PathWalk walk;
+        WalkPath(path, walk);
+        realPath = walk.leadsTo;
+        if (walk.folder < 0) {
+            errno = walk.error ? walk.error : EINVAL;  // no error: the path names a folder ("/", "x/..")
+            return -1;
+        }
+        struct stat named {};
+        if (::fstatat(walk.folder, walk.leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+        if (S_ISLNK(named.st_mode)) continue;
+        if (!S_ISREG(named.st_mode)) {
+            errno = EINVAL;
+            return -1;
+        }
+        // Neither waiting on a FIFO nor following a link put there since: what opens must be the file looked
+        // at (a node swapped in meanwhile is refused by its identity).
+        const int handle = ::openat(walk.folder, walk.leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (handle < 0) {
+            if (errno == ELOOP) continue;
+            return -1;
+        }
+        struct stat opened {};
+        if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+            opened.st_ino != named.st_ino) {
+            ::close(handle);
+            errno = EINVAL;
+            return -1;
+        }
+        if (::flock(handle, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(handle);
+            errno = EACCES;
+            return -1;
+        }
+        return handle;
     }
-    const int place = ::open(resolved.c_str(), O_PATH | O_CLOEXEC);
-    if (place < 0) return -1;
-    struct stat st {};
-    if (::fstat(place, &st) != 0) {
-        CloseKeepingError(place);
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(place);
-        errno = EINVAL;
-        return -1;
-    }
-    // Reopened through the descriptor, so the file read is the file checked, whatever the name leads to now.
-    const std::string reopened = "/proc/self/fd/" + std::to_string(place);
-    const int handle = ::open(reopened.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    CloseKeepingError(place);
-    if (handle < 0) return -1;
-    struct stat opened {};
-    if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev ||
-        opened.st_ino != st.st_ino) {
-        ::close(handle);
-        errno = EINVAL;
-        return -1;
-    }
-    const std::string self = "/proc/self/fd/" + std::to_string(handle);
-    std::vector<char> link(4096);
-    ssize_t length = 0;
-    while ((length = ::readlink(self.c_str(), link.data(), link.size())) == ssize_t(link.size()) &&
-           link.size() < (std::size_t(1) << 20))
-        link.resize(link.size() * 2);
-    if (length < 0 || length == ssize_t(link.size())) {
-        CloseKeepingError(handle);
-        if (length >= 0) errno = ENAMETOOLONG;
-        return -1;
-    }
-    if (::flock(handle, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        ::close(handle);
-        errno = EACCES;
-        return -1;
-    }
-    realPath.assign(link.data(), std::size_t(length));
-    return handle;
+    errno = ELOOP;
+    return -1;
 }
 
 bool FileClose(int handle) {
     return ::close(handle) == 0;
 }
 
-int FileDuplicate(int handle) {
+int FileDuplicate(int handle, const std::string& path) {
     const int flags = ::fcntl(handle, F_GETFL);
     if (flags < 0) return -1;
+    const int access = (flags & (O_ACCMODE | O_APPEND)) | O_CLOEXEC;
     // Reopening through /proc gives a file description of its own, hence a position of its own.
     const std::string link = "/proc/self/fd/" + std::to_string(handle);
-    return ::open(link.c_str(), (flags & (O_ACCMODE | O_APPEND)) | O_CLOEXEC);
+    const int reopened = ::open(link.c_str(), access);
+    if (reopened >= 0 || errno != ENOENT) return reopened;
+    // No /proc (a container, a chroot): the name it was opened by, while that leads to the same file.
+    struct stat held {};
+    if (::fstat(handle, &held) != 0) return -1;
+    PathWalk walk;
+    WalkPath(path, walk);
+    if (walk.folder < 0) {
+        errno = walk.error ? walk.error : EINVAL;
+        return -1;
+    }
+    const int byName = ::openat(walk.folder, walk.leaf.c_str(), access | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (byName < 0) return -1;
+    struct stat opened {};
+    if (::fstat(byName, &opened) != 0 || opened.st_dev != held.st_dev || opened.st_ino != held.st_ino ||
+        ::fcntl(byName, F_SETFL, access & O_APPEND) != 0) {
+        ::close(byName);
+        errno = ENOENT;
+        return -1;
+    }
+    return byName;
 }
 
 int64_t FileRead(int handle, void* buffer, size_t count) {

@@ -34,15 +34,19 @@ enum class SeekOrigin { Begin, Current, End };
 // Opens a regular file (directories are refused). Write and Append create a missing file (writable);
 // Append makes every write land at the end.
 int FileOpen(const std::string& path, const FileOpenOptions& options);
-// Opens for reading a regular file only, whatever the path leads to: the name is opened without opening the
-// file first (no FIFO waits for a writer, no device's driver runs), and anything but a regular file fails
-// with EINVAL. `realPath` receives the path of the file the handle reads, with every link resolved, as the
-// open file gives it: a link changed after the open cannot make it name another file. Shares as FileOpen.
+// Opens for reading a regular file only, whatever the path leads to, and needs no /proc: the path is walked
+// through folder handles (WalkPath, OsPath.h), the entry it leads to is looked at before anything is opened
+// (a FIFO, a device, a folder, or a link to one fails with EINVAL), then opened without following a link and
+// without waiting, and the open file must be the regular file looked at (same device and inode). `realPath`
+// receives the path the walk found, every link resolved: the folders on the way were held open, so a link
+// changed meanwhile cannot make it name another file. On a failure it receives where the name leads, as far
+// as the disk has it (PathLeadsTo). Shares as FileOpen.
 int FileOpenRegular(const std::string& path, std::string& realPath);
 bool FileClose(int handle);
 // An independent handle on the same open file with the same access and its own file position, starting at
-// 0 (unlike dup, whose handles share one position). -1 on failure.
-int FileDuplicate(int handle);
+// 0 (unlike dup, whose handles share one position). Reopened through /proc/self/fd; where /proc is not
+// mounted, by `path`, the name the handle was opened by, while that leads to the same file. -1 on failure.
+int FileDuplicate(int handle, const std::string& path);
 
 // Raw transfers: the byte count moved, -1 on error.
 int64_t FileRead(int handle, void* buffer, size_t count);

@@ -1,11 +1,17 @@
 #include "OsPath.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <deque>
+#include <list>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -15,11 +21,23 @@
 namespace os {
 namespace {
 
-std::string UpperAscii(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// Compares two names as their upper-case forms, then as they are: among the case variants of a name the
+// lowest in byte order comes first.
+int CompareIgnoringCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const char ua = UpperAscii(*a), ub = UpperAscii(*b);
+        if (ua != ub) return (unsigned char)ua < (unsigned char)ub ? -1 : 1;
+        if (!*a) return 0;
+    }
+}
+
+int CompareNames(const char* a, const char* b) {
+    if (const int folded = CompareIgnoringCase(a, b)) return folded;
+    return std::strcmp(a, b);
 }
 
 // A listing younger than this relative to the folder's modification time may miss a change made within the
@@ -30,57 +48,165 @@ int64_t Nanoseconds(const timespec& t) {
     return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-struct CachedDirectory {
+thread_local uint64_t t_LookupWork = 0;
+
+// A folder is the same folder under every name that leads to it ("/usr/bin", "/proc/self/root/usr/bin"):
+// the cache knows it by its device and inode, so a folder's names cannot multiply its listing.
+struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderId&) const = default;
+};
+
+struct FolderIdHash {
+    size_t operator()(const FolderId& id) const {
+        return std::hash<uint64_t>()(uint64_t(id.inode) * 0x9E3779B97F4A7C15ull ^ uint64_t(id.device));
+    }
+};
+
+// A folder's names in one block, each ended by a zero byte, and their offsets in name order (CompareNames).
+struct Listing {
+    std::string names;
+    std::vector<uint32_t> order;
+
+    // The entry equal to `name` ignoring case (the lowest case variant); empty when none.
+    std::string Find(const std::string& name) const {
+        const auto at = std::lower_bound(order.begin(), order.end(), name, [this](uint32_t offset, const std::string& key) {
+            return CompareIgnoringCase(names.data() + offset, key.c_str()) < 0;
+        });
+        if (at == order.end() || CompareIgnoringCase(names.data() + *at, name.c_str()) != 0) return {};
+        return std::string(names.data() + *at);
+    }
+};
+
+// What an entry of the cache holds besides its names: its place in the map and in the age list.
+constexpr size_t kFolderOverheadBytes = 160;
+
+struct CachedFolder {
     int64_t modified = 0;
     int64_t scanned = 0;
-    std::unordered_map<std::string, std::string> byUpperName;  // upper-case name -> name on disk
+    Listing listing;
+    std::list<FolderId>::iterator age;
+    size_t Bytes() const {
+        return kFolderOverheadBytes + listing.names.capacity() + listing.order.capacity() * sizeof(uint32_t);
+    }
 };
+
+// Lists `directory` into `listing`, sorted. False when it holds more than `maxBytes` of names (the listing is
+// then left empty) or cannot be read.
+bool ListFolder(const std::string& directory, size_t maxBytes, Listing& listing) {
+    listing = Listing();
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return false;
+    bool fits = true;
+    while (const dirent* e = ::readdir(dir)) {
+        ++t_LookupWork;
+        const size_t length = std::strlen(e->d_name);
+        if (listing.names.size() + length + 1 + (listing.order.size() + 1) * sizeof(uint32_t) > maxBytes) {
+            fits = false;
+            break;
+        }
+        listing.order.push_back(uint32_t(listing.names.size()));
+        listing.names.append(e->d_name, length + 1);
+    }
+    ::closedir(dir);
+    if (!fits) {
+        listing = Listing();
+        return false;
+    }
+    listing.names.shrink_to_fit();
+    listing.order.shrink_to_fit();
+    const char* base = listing.names.data();
+    std::sort(listing.order.begin(), listing.order.end(),
+              [base](uint32_t a, uint32_t b) { return CompareNames(base + a, base + b) < 0; });
+    return true;
+}
+
+// The entry of a folder too large to keep that equals `name` ignoring case, searched entry by entry.
+std::string SearchFolder(const std::string& directory, const std::string& name) {
+    std::string found;
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return found;
+    while (const dirent* e = ::readdir(dir)) {
+        ++t_LookupWork;
+        if (CompareIgnoringCase(e->d_name, name.c_str()) == 0 && (found.empty() || std::strcmp(e->d_name, found.c_str()) < 0))
+            found = e->d_name;
+    }
+    ::closedir(dir);
+    return found;
+}
 
 class DirectoryCache {
 public:
-    // The entry of `directory` (absolute) that equals `name` ignoring case; empty when none.
+    // The entry of `directory` that equals `name` ignoring case; empty when none.
     std::string Find(const std::string& directory, const std::string& name) {
         struct stat st {};
         if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+        const FolderId id{st.st_dev, st.st_ino};
         const int64_t modified = Nanoseconds(st.st_mtim);
-        const std::string key = UpperAscii(name);
         std::lock_guard<std::mutex> lock(m_Mutex);
-        auto it = m_Directories.find(directory);
-        if (it != m_Directories.end() && it->second.modified == modified) {
-            auto hit = it->second.byUpperName.find(key);
-            if (hit != it->second.byUpperName.end()) return hit->second;
-            if (it->second.scanned - modified >= kRacyNanoseconds) return {};
+        auto it = m_Folders.find(id);
+        if (it != m_Folders.end()) {
+            CachedFolder& folder = it->second;
+            m_Ages.splice(m_Ages.begin(), m_Ages, folder.age);
+            if (folder.modified == modified) {
+                std::string hit = folder.listing.Find(name);
+                if (!hit.empty() || folder.scanned - modified >= kRacyNanoseconds) return hit;
+            }
+            Drop(it);
         }
-        CachedDirectory& entry = m_Directories[directory];
-        Scan(directory, modified, entry);
-        auto hit = entry.byUpperName.find(key);
-        return hit == entry.byUpperName.end() ? std::string() : hit->second;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        CachedFolder folder;
+        // A folder whose names alone would take a quarter of the cache is searched, never kept.
+        if (!ListFolder(directory, m_Limits.bytes / 4, folder.listing)) return SearchFolder(directory, name);
+        folder.modified = modified;
+        folder.scanned = Nanoseconds(now);
+        std::string hit = folder.listing.Find(name);
+        m_Ages.push_front(id);
+        folder.age = m_Ages.begin();
+        m_Bytes += folder.Bytes();
+        m_Folders.emplace(id, std::move(folder));
+        while (m_Folders.size() > m_Limits.folders || m_Bytes > m_Limits.bytes) Drop(m_Folders.find(m_Ages.back()));
+        return hit;
     }
 
     void Clear() {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Directories.clear();
+        m_Folders.clear();
+        m_Ages.clear();
+        m_Bytes = 0;
+    }
+
+    ResolveCacheUse Use() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return {m_Folders.size(), m_Bytes};
+    }
+
+    ResolveCacheLimits SetLimits(const ResolveCacheLimits& limits) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const ResolveCacheLimits old = m_Limits;
+        m_Limits = limits;
+        while (!m_Folders.empty() && (m_Folders.size() > m_Limits.folders || m_Bytes > m_Limits.bytes))
+            Drop(m_Folders.find(m_Ages.back()));
+        return old;
     }
 
 private:
-    static void Scan(const std::string& directory, int64_t modified, CachedDirectory& entry) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        entry.modified = modified;
-        entry.scanned = Nanoseconds(now);
-        entry.byUpperName.clear();
-        DIR* dir = ::opendir(directory.c_str());
-        if (!dir) return;
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            auto [it, added] = entry.byUpperName.emplace(UpperAscii(name), name);
-            if (!added && name < it->second) it->second = name;  // several case variants: deterministic pick
-        }
-        ::closedir(dir);
+    using FolderMap = std::unordered_map<FolderId, CachedFolder, FolderIdHash>;
+
+    void Drop(FolderMap::iterator it) {
+        m_Bytes -= it->second.Bytes();
+        m_Ages.erase(it->second.age);
+        m_Folders.erase(it);
     }
 
     std::mutex m_Mutex;
-    std::unordered_map<std::string, CachedDirectory> m_Directories;
+    ResolveCacheLimits m_Limits;
+    FolderMap m_Folders;
+    // Most recently used first.
+    std::list<FolderId> m_Ages;
+    size_t m_Bytes = 0;
 };
 
 DirectoryCache& Cache() {
@@ -165,6 +291,8 @@ std::string ResolvePath(const std::string& path) {
         if (end == std::string::npos) end = native.size();
         const std::string component = native.substr(start, end - start);
         const bool last = end == native.size();
+        // Each component checked asks the disk about the whole path up to it.
+        ++t_LookupWork;
         std::string actual = component;
         if (!component.empty() && component != "." && component != ".." &&
             !EntryExists(Join(directory, component))) {
@@ -186,6 +314,164 @@ std::string ResolvePath(const std::string& path) {
 
 void ForgetResolvedPaths() {
     Cache().Clear();
+}
+
+ResolveCacheUse ResolvedPathCacheUse() {
+    return Cache().Use();
+}
+
+ResolveCacheLimits SetResolvedPathCacheLimits(const ResolveCacheLimits& limits) {
+    return Cache().SetLimits(limits);
+}
+
+uint64_t PathLookupWork() {
+    return t_LookupWork;
+}
+
+namespace {
+
+// The kernel's own bounds on a walk: links followed, and (about) the components a path of its longest can
+// hold.
+constexpr int kWalkMaxLinks = 40;
+constexpr int kWalkMaxSteps = 4096;
+
+// Puts the components of a native path, in order, before those `left` holds.
+void PushComponents(std::deque<std::string>& left, const std::string& path) {
+    std::vector<std::string> parts;
+    for (size_t start = 0; start < path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    left.insert(left.begin(), parts.begin(), parts.end());
+}
+
+// True, with `target`, when `name` in `folder` is a link; else false with errno (EINVAL: no link).
+bool ReadLinkAt(int folder, const std::string& name, std::string& target) {
+    char buffer[PATH_MAX + 1];
+    const ssize_t length = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);
+    if (length < 0) return false;
+    if (size_t(length) >= sizeof buffer) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    target.assign(buffer, size_t(length));
+    return true;
+}
+
+}  // namespace
+
+PathWalk::~PathWalk() {
+    if (folder >= 0) ::close(folder);
+}
+
+void WalkPath(const std::string& path, PathWalk& walk) {
+    if (walk.folder >= 0) ::close(walk.folder);
+    walk.folder = -1;
+    walk.leaf.clear();
+    walk.leadsTo.clear();
+    walk.error = 0;
+    const std::string resolved = ResolvePath(path);
+    if (resolved.empty()) {
+        walk.error = ENOENT;
+        return;
+    }
+    std::deque<std::string> left;
+    // The folder reached, by its components from the root, and a handle on it.
+    std::vector<std::string> real;
+    int folder = -1;
+    const auto start = [&](bool absolute) {
+        if (folder >= 0) ::close(folder);
+        real.clear();
+        if (absolute) {
+            folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            return folder >= 0;
+        }
+        const std::string working = CurrentDirectory();
+        if (working.empty()) return false;
+        std::deque<std::string> parts;
+        PushComponents(parts, working);
+        real.assign(parts.begin(), parts.end());
+        folder = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return folder >= 0;
+    };
+    PushComponents(left, resolved);
+    int error = start(resolved[0] == '/') ? 0 : errno;
+    int links = 0, steps = 0;
+    while (!error && !left.empty()) {
+        if (++steps > kWalkMaxSteps) {
+            error = ELOOP;
+            break;
+        }
+        std::string name = std::move(left.front());
+        left.pop_front();
+        if (name == ".") continue;
+        if (name == "..") {
+            const int up = ::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (up < 0) {
+                error = errno;
+                left.push_front(name);
+                break;
+            }
+            ::close(folder);
+            folder = up;
+            if (!real.empty()) real.pop_back();
+            continue;
+        }
+        std::string target;
+        if (ReadLinkAt(folder, name, target)) {
+            if (++links > kWalkMaxLinks || target.empty()) {
+                error = target.empty() ? ENOENT : ELOOP;
+                left.push_front(name);
+                break;
+            }
+            PushComponents(left, target);
+            if (target[0] == '/' && !start(true)) error = errno;
+            continue;
+        }
+        if (errno != EINVAL) {
+            // Missing, or not to be walked.
+            error = errno;
+            left.push_front(name);
+            break;
+        }
+        if (left.empty()) {
+            walk.leaf = name;
+            break;
+        }
+        const int next = ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            error = errno;
+            // Made a link since it was read: walked again.
+            if ((error == ENOTDIR || error == ELOOP) && ReadLinkAt(folder, name, target)) error = 0;
+            left.push_front(name);
+            continue;
+        }
+        ::close(folder);
+        folder = next;
+        real.push_back(name);
+    }
+    t_LookupWork += uint64_t(steps);
+    std::string leads;
+    for (const std::string& part : real) leads += "/" + part;
+    if (!walk.leaf.empty()) leads += "/" + walk.leaf;
+    for (const std::string& part : left) leads += "/" + part;
+    walk.leadsTo = leads.empty() ? "/" : leads;
+    walk.error = error;
+    if (!error && !walk.leaf.empty()) {
+        walk.folder = folder;
+        folder = -1;
+    } else {
+        walk.leaf.clear();
+    }
+    if (folder >= 0) ::close(folder);
+}
+
+std::string PathLeadsTo(const std::string& path) {
+    PathWalk walk;
+    WalkPath(path, walk);
+    return walk.leadsTo;
 }
 
 }  // namespace os

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Case-insensitive path resolution: the engine names files the Windows way ("Base\Texture\Grass.DDS"), the
@@ -19,11 +21,54 @@ bool IsAbsolutePath(const std::string& path);
 // kept as given, so the result also serves for creating files. "." components are dropped and "x\.." folded
 // first, without looking at the disk, as Windows does.
 //
-// Directory contents are cached by absolute path and checked against the directory's modification time,
-// so a folder is scanned once until it changes; changes made through this layer drop the entry at once.
+// Folder listings are cached by the folder itself (device and inode, so every name of a folder shares one
+// listing) and checked against the folder's modification time, so a folder is listed once until it changes.
+// The cache keeps the most recently used listings within its limits; a folder whose names alone would take a
+// quarter of its bytes is searched entry by entry and never kept.
 std::string ResolvePath(const std::string& path);
 
 // Drops every cached directory (after changes made behind this layer's back within the clock's resolution).
 void ForgetResolvedPaths();
+
+struct ResolveCacheLimits {
+    size_t folders = 4096;
+    size_t bytes = size_t(8) << 20;
+};
+struct ResolveCacheUse {
+    size_t folders = 0;
+    size_t bytes = 0;
+};
+// What the listing cache holds now, its bookkeeping included.
+ResolveCacheUse ResolvedPathCacheUse();
+// Replaces the cache's limits (tests), dropping the oldest listings past them; returns the limits before.
+ResolveCacheLimits SetResolvedPathCacheLimits(const ResolveCacheLimits& limits);
+
+// The work of the calling thread's look-ups so far, in folder entries read (listings taken, folders searched)
+// and components checked (a name's components not found at once) or walked (WalkPath): whoever answers for
+// another's look-ups (a script's) charges the difference.
+uint64_t PathLookupWork();
+
+// Where a path leads on the disk, found without /proc: the path is resolved as ResolvePath does, then followed
+// from the root (or the working folder) one component at a time through folder handles, every link on the
+// way resolved (the last component's too, also one whose target is missing), at most 40 links and 4096
+// components, as the kernel bounds its own walk. The result owns its folder handle.
+struct PathWalk {
+    // The absolute path the name leads to, every link resolved; from the first component that does not exist
+    // (or cannot be walked) on, the rest as given.
+    std::string leadsTo;
+    // When the whole path exists: a handle (O_PATH) on the folder holding the last component, and that
+    // component, which is no link. Else -1 and empty, and `error` says why (ENOENT for a missing component).
+    int folder = -1;
+    std::string leaf;
+    int error = 0;
+
+    PathWalk() = default;
+    ~PathWalk();
+    PathWalk(const PathWalk&) = delete;
+    PathWalk& operator=(const PathWalk&) = delete;
+};
+void WalkPath(const std::string& path, PathWalk& walk);
+// WalkPath's `leadsTo`; empty for an empty path.
+std::string PathLeadsTo(const std::string& path);
 
 }  // namespace os

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 
 #include "FuzzTargets.h"
@@ -16,6 +18,7 @@
 namespace {
 
 const std::filesystem::path kCorpus = KV2_FUZZ_CORPUS;
+const std::filesystem::path kGaps = KV2_FUZZ_GAPS;
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -89,7 +92,8 @@ TEST(FuzzReplay, ImageHeadersWithoutTheirPixelsFailFastAndSmall) {
 
 // Map scripts that once ended the process (a global table whose look-up raised under a condition's call), ran
 // for minutes (string.rep of an empty text, texts copied to the host, files read whole, a long table shifted
-// or sorted) or grew it by gigabytes outside Lua's cap: each now ends fast and small.
+// or sorted) or grew it by gigabytes outside Lua's cap (also through the folder listings of its file
+// look-ups): each now ends fast and small.
 TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
     const SFuzzTarget* target = FindFuzzTarget("map_script");
     ASSERT_NE(target, nullptr);
@@ -111,8 +115,16 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
                              "ub-host-made-and-called-in-finaliser-at-close",
                              "segv-constructor-in-finaliser-at-close", "leak-host-made-in-finaliser-at-close",
                              "leak-luabind-operator-on-script-class",
-                             // Table library work inside one call.
-                             "hang-table-insert-shifts", "hang-table-sort-long-strings"}) {
+                             // Table library work inside one call, a sort's middle element, the length
+                             // of a table whose border Lua finds by a scan, handles made at the close
+                             // through a host the script made.
+                             "hang-table-insert-shifts", "hang-table-sort-long-strings",
+                             "ub-table-sort-midpoint-overflow", "hang-length-insert-remove",
+                             "leak-handle-made-through-lua-host-at-close",
+                             // A folder listed for every name that leads to it; a class's name collected under
+                             // it; classes made up to the memory cap.
+                             "oom-resolve-cache-per-name", "uaf-class-name-collected",
+                             "leak-class-made-at-memory-cap"}) {
         SCOPED_TRACE(file);
         const std::string bytes = ReadFile(kCorpus / "map_script" / file);
         ASSERT_FALSE(bytes.empty());
@@ -122,6 +134,35 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 5.0);
         EXPECT_LT(PeakResidentKb() - peakBefore, 100 * 1024);
+    }
+}
+
+// Map scripts that still run for minutes, each on a road code/script/README.md names as not bounded (the
+// interpreter's own work inside one instruction or one C call, a finaliser Lua runs with hooks off). They are
+// kept in gaps/map_script/ to replay by hand with the fuzz program, not in the corpus: every one is listed
+// here with the words the README names it by, and every one listed is kept.
+TEST(FuzzReplay, MapScriptGapsAreNamed) {
+    const std::map<std::string, std::string> gaps = {
+        {"hang-length-linear-search", "`#t` of a table built so that the border search scans from 1"},
+        {"hang-pattern-match", "a single long pattern match, which runs inside one C call"},
+        {"hang-luabind-finalize", "the finaliser (`__finalize`) of a luabind class a script defines"},
+        {"hang-long-string-compare", "the interpreter's own comparison of two long texts"},
+    };
+    std::set<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(kGaps / "map_script"))
+        kept.insert(entry.path().filename().string());
+    std::set<std::string> listed;
+    for (const auto& [file, words] : gaps) listed.insert(file);
+    EXPECT_EQ(kept, listed);
+    // The README's lines wrap anywhere: one blank between words.
+    std::string readme;
+    for (const char c : ReadFile(KV2_SCRIPT_README)) {
+        const bool blank = c == ' ' || c == '\n';
+        if (!blank || (!readme.empty() && readme.back() != ' ')) readme += blank ? ' ' : c;
+    }
+    for (const auto& [file, words] : gaps) {
+        EXPECT_NE(readme.find(words), std::string::npos) << file << ": " << words;
+        EXPECT_FALSE(std::filesystem::exists(kCorpus / "map_script" / file)) << file;
     }
 }
 
@@ -138,9 +179,12 @@ TEST(FuzzReplay, MapScriptLogLoopEndsFast) {
 }
 
 // Maps from other disks that once ended the process under the sanitizers (a building's and a water's position
-// NaN, converted to integer cells; a world size no map has; a NaN height sample in the terrain's normal map)
-// or saved what did not open again as it was read (more aspects than a record counts, a figure of an unknown
-// unit kind, a second world): each now opens, draws, saves and opens again fast and small, or is refused.
+// NaN, converted to integer cells; a world size no map has; a NaN height sample in the terrain's normal map;
+// a height field of a tiny extent, whose grass window did not fit 32 bits or took gigabytes, or whose failed
+// terrain visual stayed a listener of the world), saved what did not open again as it was read (more aspects
+// than a record counts, a figure of an unknown unit kind, a second world), or changed the map without a word
+// (a field of no extent stood every entity on NaN, a NaN water level flooded the map): each now opens, draws,
+// saves and opens again fast and small, or is refused.
 TEST(FuzzReplay, MapsThatEndedTheEditorsOpenOpenFastAndSmall) {
     const SFuzzTarget* target = FindFuzzTarget("map_open");
     ASSERT_NE(target, nullptr);
@@ -149,7 +193,10 @@ TEST(FuzzReplay, MapsThatEndedTheEditorsOpenOpenFastAndSmall) {
          {"building-position-nan", "water-position-nan", "abort-world-size-not-power-of-two",
           "terrain-height-sample-nan", "entity-aspects-over-65535-corrupt-save",
           "aspect-count-over-65535-corrupts-save", "figure-unit-kind-7-rewritten",
-          "second-world-in-object-chunk"}) {
+          "second-world-in-object-chunk", "height-field-size-tiny-grass-overflow",
+          "height-field-size-small-dangling-terrain-listener",
+          "height-field-size-small-grass-sectors-exhaust-memory", "height-field-size-zero-nan-heights",
+          "water-level-nan-floods-map"}) {
         SCOPED_TRACE(file);
         const std::string bytes = ReadFile(kCorpus / "map_open" / file);
         ASSERT_FALSE(bytes.empty());

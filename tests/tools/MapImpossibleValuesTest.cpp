@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -23,14 +25,15 @@
 #include "GdEntityPositioned.h"
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
+#include "GdWater.h"
 #include "GdWaterRegistry.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
 #include "SampleTestKit.h"
-#include "TestMapChunks.h"
 #include "ScriptServices.h"
+#include "TestMapChunks.h"
 
 namespace {
 
@@ -69,6 +72,13 @@ std::string WorldChunkDifference(const std::string& first, const std::string& la
     size_t count = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
     for (size_t at = 0; at < std::min(a.size(), b.size()); ++at) count += a[at] != b[at] ? 1 : 0;
     return std::to_string(count) + " of " + std::to_string(a.size()) + " bytes differ";
+}
+
+// The world chunk of a map file as saved, change counters and all.
+std::string RawWorldChunk(const std::string& file) {
+    for (const FmtCnkReadChunk& chunk : FmtCnkReadFile(file).chunks)
+        if (chunk.id == 1000) return chunk.payload;
+    return {};
 }
 
 std::unique_ptr<CLogTypeEditorLoadMap> OpenHostileMap(CLogTriggerEditor& trigger, const std::string& bytes) {
@@ -507,6 +517,8 @@ TEST_F(MapImpossibleValuesTest, AnImpossibleHeightSampleIsReportedAndReplacedWhe
         EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
         const std::vector<float> reread = HostileGround();
         EXPECT_EQ(std::memcmp(reread.data(), read.data(), 4 * read.size()), 0);
+        // The first save is the fixed point, the fields' change counters included.
+        EXPECT_TRUE(RawWorldChunk(SaveHostileMap(*again)) == RawWorldChunk(saved));
         boxes.Clear();
     }
 }
@@ -519,7 +531,7 @@ TEST_F(MapImpossibleValuesTest, AWorldRecordOutsideTheWorldChunkIsRefused) {
     FmtCnkFile copy = sample;
     const std::string world = HostileChunk(copy, 1000).payload;
     CLogTriggerEditor trigger(10.0f);
-    for (const uint16_t chunk : {1001, 1006, 1007, 1008, 1022}) {
+    for (const uint16_t chunk : {1001, 1002, 1006, 1007, 1008, 1022}) {
         SCOPED_TRACE(chunk);
         FmtCnkFile file = sample;
         bool found = false;
@@ -529,8 +541,8 @@ TEST_F(MapImpossibleValuesTest, AWorldRecordOutsideTheWorldChunkIsRefused) {
             found = true;
         }
         if (!found)
-            file.chunks.push_back(
-                FmtCnkReadChunk{chunk, 0, 0, uint16_t(chunk == 1022 ? 1 : 2), 0, 0, {}, world});
+            file.chunks.push_back(FmtCnkReadChunk{
+                chunk, 0, 0, uint16_t(chunk == 1002 || chunk == 1022 ? 1 : 2), 0, 0, {}, world});
         try {
             OpenHostileMap(trigger, HostileMapBytes(file));
             ADD_FAILURE() << "a map with two worlds was opened";
@@ -593,5 +605,143 @@ TEST_F(MapImpossibleValuesTest, AnEntityWhosePlaceWasReplacedChangesNoGroundWate
                 EXPECT_EQ(TestMapDifferences(first, SaveHostileMap(*again)), "");
             }
         }
+    }
+}
+
+namespace {
+
+// Every placed entity by category and id, with its position bit for bit.
+std::vector<std::array<uint32_t, 5>> HostilePlaces() {
+    std::vector<std::array<uint32_t, 5>> places;
+    for (uint32_t category = 0; category < 32; ++category) {
+        CGdIdAdministration::EntityMap map;
+        for (const auto& [id, entity] : CGdIdAdministration::GetInstance().GetCategoryMap(map, category)) {
+            const auto* placed = dynamic_cast<const CGdEntityPositioned*>(entity);
+            if (!placed) continue;
+            const CMatVector3& p = placed->GetWorldPosition();
+            places.push_back({category, id, std::bit_cast<uint32_t>(p.x), std::bit_cast<uint32_t>(p.y),
+                              std::bit_cast<uint32_t>(p.z)});
+        }
+    }
+    return places;
+}
+
+}  // namespace
+
+// Both height fields span the world's extent. One of another extent (none, NaN, infinite, small enough that
+// the grass would need millions of sectors, negative, large) gets the world's, reported once naming the
+// field: every entity stands where and as high as on the map as made, nothing else of the map changes, and
+// its first save is the fixed point.
+TEST_F(MapImpossibleValuesTest, AHeightFieldOfAnotherExtentGetsTheWorldsWhereTheMapIsRead) {
+    const std::string clean = ReadFs(sample::kMap);
+    CLogTriggerEditor trigger(10.0f);
+    std::string asRead;
+    std::vector<std::array<uint32_t, 5>> places;
+    {
+        auto map = OpenHostileMap(trigger, clean);
+        places = HostilePlaces();
+        asRead = SaveHostileMap(*map);
+    }
+    ASSERT_EQ(Reports(boxes), std::vector<std::string>{});
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        bool flying;
+        bool axisZ;
+        float value;
+        const char* text;
+    } cases[] = {
+        {false, false, 0.0f, "0"},       {false, false, kNaN, "nan"},    {false, false, 1e-38f, "1e-38"},
+        {false, false, 0.256f, "0.256"}, {false, false, 25.6f, "25.6"},  {false, false, -358.4f, "-358.4"},
+        {false, false, kInf, "inf"},     {false, false, 3e38f, "3e+38"}, {false, false, 1e6f, "1e+06"},
+        {false, true, 2.56f, "2.56"},    {true, false, 0.0f, "0"},       {true, true, kNaN, "nan"}};
+    const std::string tag = FmtBlobWriter().U32(CGeoHeightField::kTag).U32(CGeoHeightField::kVersion).Data();
+    for (const auto& c : cases) {
+        const std::string name =
+            std::string(c.flying ? "AviaticHeightField" : "HeightField") + " size " + (c.axisZ ? "z" : "x");
+        SCOPED_TRACE(name + ": " + c.text);
+        FmtCnkFile file = FmtCnkReadFile(clean);
+        std::string& world = HostileChunk(file, 1000).payload;
+        size_t at = world.find(tag);
+        if (c.flying) at = world.find(tag, at + 1);
+        ASSERT_NE(at, std::string::npos);
+        world.replace(at + 24 + (c.axisZ ? 4 : 0), 4, HostileFloatBytes(c.value));
+        std::string first;
+        {
+            auto map = OpenHostileMap(trigger, HostileMapBytes(file));
+            const std::vector<std::string> reports = Reports(boxes);
+            boxes.Clear();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_NE(reports[0].find("height field extent other than the world's replaced (" + name + ": " +
+                                      c.text + ", now 358.4)"),
+                      std::string::npos)
+                << reports[0];
+            EXPECT_TRUE(HostilePlaces() == places);
+            first = SaveHostileMap(*map);
+        }
+        EXPECT_EQ(TestMapDifferences(asRead, first), "");
+        auto again = OpenHostileMap(trigger, first);
+        EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+        EXPECT_TRUE(RawWorldChunk(SaveHostileMap(*again)) == RawWorldChunk(first));
+        boxes.Clear();
+    }
+}
+
+// A water's level that no map holds is reported once where the water is read and becomes the dry level, so
+// the water floods nothing beyond what the map stored: the world chunk is saved as it was read (a NaN level
+// flooded the whole sample map), the level is the only change, and the map reopens silently as saved.
+TEST_F(MapImpossibleValuesTest, AnImpossibleWaterLevelIsReportedAndReplacedWhereTheWaterIsRead) {
+    const std::string clean = ReadFs(sample::kMap);
+    CLogTriggerEditor trigger(10.0f);
+    std::string asRead, levelBytes;
+    uint32_t waterId = 0;
+    {
+        auto map = OpenHostileMap(trigger, clean);
+        const auto* water = dynamic_cast<const CGdWater*>(FindHostileCase(kHostileEntities[3]));
+        ASSERT_NE(water, nullptr);
+        waterId = water->GetID();
+        levelBytes = HostileFloatBytes(water->GetSurfaceLevel()) + char(water->GetType());
+        asRead = SaveHostileMap(*map);
+    }
+    ASSERT_EQ(Reports(boxes), std::vector<std::string>{});
+    const FmtCnkFile sample = FmtCnkReadFile(clean);
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        const char* text;
+    } values[] = {
+        {kNaN, "nan"}, {kInf, "inf"}, {-kInf, "-inf"}, {3e38f, "3e+38"}, {1.00000006e9f, "1.00000006e+09"}};
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.text);
+        FmtCnkFile file = sample;
+        std::string& waters = HostileChunk(file, 1008).payload;
+        const size_t at = waters.find(levelBytes);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(waters.find(levelBytes, at + 1), std::string::npos);
+        waters.replace(at, 4, HostileFloatBytes(v.value));
+        std::string first;
+        {
+            auto map = OpenHostileMap(trigger, HostileMapBytes(file));
+            const std::vector<std::string> reports = Reports(boxes);
+            boxes.Clear();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_NE(reports[0].find("CGdWater::CGdWater: impossible level replaced (ID: " +
+                                      std::to_string(waterId) + " / Level: " + v.text + ", now -1e+09)"),
+                      std::string::npos)
+                << reports[0];
+            const auto* water = dynamic_cast<const CGdWater*>(FindHostileCase(kHostileEntities[3]));
+            ASSERT_NE(water, nullptr);
+            EXPECT_EQ(water->GetSurfaceLevel(), CGdWater::kDryLevel);
+            first = SaveHostileMap(*map);
+        }
+        EXPECT_EQ(WorldChunkDifference(asRead, first), "");
+        FmtCnkFile dry = FmtCnkReadFile(asRead);
+        std::string& dryWaters = HostileChunk(dry, 1008).payload;
+        ASSERT_NE(dryWaters.find(levelBytes), std::string::npos);
+        dryWaters.replace(dryWaters.find(levelBytes), 4, HostileFloatBytes(CGdWater::kDryLevel));
+        EXPECT_EQ(TestMapDifferences(HostileMapBytes(dry), first), "");
+        auto again = OpenHostileMap(trigger, first);
+        EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+        EXPECT_EQ(TestMapDifferences(first, SaveHostileMap(*again)), "");
+        boxes.Clear();
     }
 }

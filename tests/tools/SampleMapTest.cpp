@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "GdPortalPoint.h"
 #include "GdWater.h"
 #include "GdWorld.h"
+#include "GeoHeightField.h"
 #include "LogMapFile.h"
 #include "LogTeamSetup.h"
 #include "LogTeamSetupList.h"
@@ -194,6 +196,30 @@ TEST_F(SampleRootTest, TheMapHoldsOneOfEachThingAMapHolds) {
     EXPECT_EQ(clan->TechTree, (std::vector<std::pair<int32_t, int32_t>>{{62, 1}}));
     EXPECT_EQ(clan->UnitUpgradeTechTree, std::vector<int32_t>{71});
     EXPECT_EQ(clan->MilitaryOnlyUnits, std::set<int32_t>{int32_t(sample::kReplacedUnit)});
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+}
+
+// Both saved height fields hold the pyramid of maxima their level 0 gives, and the world's extent: the map
+// is what the field computes, as a map from elsewhere should be.
+TEST_F(SampleRootTest, TheMapsHeightFieldsHoldThePyramidsTheirSamplesGive) {
+    CLogTriggerEditor trigger(10.0f);
+    CCnkFileInput reader(sample::kMap);
+    CLogTypeEditorLoadMap logic(&trigger, &reader, nullptr);
+    const CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    for (const CGeoHeightField* field : {&world.GetHeightField(), &world.GetAviaticHeightField()}) {
+        SCOPED_TRACE(field == &world.GetHeightField() ? "ground" : "flying");
+        CGeoHeightField rebuilt(field->GetColumns(), field->GetRows());
+        std::copy(field->GetSamples(), field->GetSamples() + field->GetLevelOffset(1), rebuilt.GetSamples());
+        rebuilt.UpdateLevels();
+        ASSERT_EQ(rebuilt.GetSampleCount(), field->GetSampleCount());
+        size_t differing = 0;
+        for (uint32_t i = 0; i < field->GetSampleCount(); ++i)
+            differing += field->GetSamples()[i] != rebuilt.GetSamples()[i];
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(field->GetMinHeight(), rebuilt.GetMinHeight());
+        EXPECT_EQ(field->GetSizeX(), world.GetWorldSizeXMeter());
+        EXPECT_EQ(field->GetSizeZ(), world.GetWorldSizeYMeter());
+    }
     EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
 }
 

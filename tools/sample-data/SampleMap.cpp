@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -15,7 +16,9 @@
 
 #include "AiDataStore.h"
 #include "AiServices.h"
+#include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
+#include "FmtChunkFile.h"
 #include "GdAspectLever.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
@@ -38,6 +41,7 @@
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoAABox.h"
+#include "GeoHeightField.h"
 #include "GeoSphere.h"
 #include "LogMapFile.h"
 #include "LogTeamSetup.h"
@@ -392,6 +396,39 @@ void PlaceWater(CGdWorld& world, float surface) {
     CGdIdAdministration::GetInstance().AddEntity(new CGdWater(pond, water, CGdWater::kVersion));
 }
 
+// The world's reader keeps the upper levels of a height field as stored, and the world writes the flying
+// heights' samples under every height edit (as the editor's save recomputes all of them) without their
+// pyramid of maxima. The map file is given the flying pyramid the field computes from those samples, as the
+// ground's is, so that what the sample map stores is what its samples give.
+void StoreFlyingPyramid(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    FmtCnkFile file =
+        FmtCnkReadFile(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    in.close();
+    std::vector<FmtCnkChunk> chunks;
+    for (const FmtCnkReadChunk& chunk : file.chunks) {
+        chunks.push_back(FmtCnkChunk{
+            chunk.id, chunk.key, chunk.version, chunk.payload, (chunk.flags & 1) != 0, {}, {}, {}});
+        if (chunk.id != 1000) continue;
+        std::string& world = chunks.back().payload;
+        const std::string tag = std::string("\x1D\x45\x46\x00\x02\x00\x00\x00", 8);
+        const size_t groundAt = world.find(tag);
+        if (groundAt == std::string::npos)
+            throw std::runtime_error("the sample map's world holds no height field");
+        CBaseMemoryStreamInput fields(world.data() + groundAt, uint32_t(world.size() - groundAt), false);
+        const CGeoHeightField ground(fields);
+        const uint32_t flyingAt = fields.Tell();
+        CGeoHeightField flying(fields);
+        const uint32_t flyingEnd = fields.Tell();
+        flying.RebuildLevels();
+        CBaseMemoryStreamOutput out;
+        flying.Write(out);
+        world.replace(groundAt + flyingAt, flyingEnd - flyingAt,
+                      std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize()));
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << FmtCnkWriteFile(file.header, chunks);
+}
+
 // The level's music: the opener, then the loop by day.
 void SetMusic(CGdWorld& world) {
     world.SetMusicOpener(sample::kMusicOpener);
@@ -434,6 +471,7 @@ void SampleWriteMap(CSampleRoot& root) {
         ConfigureClan(logic);
         LogSaveMapFile(logic, path, 1);
     }
+    StoreFlyingPyramid(path);
     // Opened and saved once more, as the editor does: a height field's change count is not kept by
     // loading, so from here on every open and save gives the same entities again.
     {

@@ -36,8 +36,8 @@ void CAiInfluenceMapResource::DestroyInstance() { AiResourceMapSlot().reset(); }
 
 CAiInfluenceMapResource::CAiInfluenceMapResource()
     : CAiInfluenceMap(std::make_unique<CAiInfluenceMapResourceData>(CAiInfluenceMapGrid::Instance().GetCellCount())) {
-    CGdIdAdministration& administration = CGdIdAdministration::GetInstance();
-    administration.AddListener(this, kAiResourceMapLabel);
+    m_IdListening.ListenToInstance<CGdIdAdministration>(static_cast<CGdIdAdministrationListener*>(this),
+                                                        kAiResourceMapLabel);
     CGdEntityIterator resources(CGdEntity::CATEGORY_RESOURCE_OBJECT);
     while (CGdEntity* entity = resources.Next()) {
         auto* resource = dynamic_cast<CGdObjectResource*>(entity);
@@ -53,10 +53,8 @@ CAiInfluenceMapResource::CAiInfluenceMapResource()
 }
 
 CAiInfluenceMapResource::~CAiInfluenceMapResource() {
-    for (CGdObjectResource* resource : m_Listened) {
-        resource->RemoveListener(static_cast<CGdObjectResourceListener*>(this));
-    }
-    if (CGdIdAdministration::HasInstance()) CGdIdAdministration::GetInstance().RemoveListener(this);
+    m_Listened.clear();
+    m_IdListening.Undo();
 }
 
 void CAiInfluenceMapResource::ComputeBlocked() {
@@ -93,15 +91,13 @@ uint32_t CAiInfluenceMapResource::CellOf(const CGdObjectResource& resource) cons
 }
 
 void CAiInfluenceMapResource::Unlisten(CGdObjectResource& resource) {
-    resource.RemoveListener(static_cast<CGdObjectResourceListener*>(this));
     m_Listened.erase(&resource);
 }
 
 void CAiInfluenceMapResource::Add(CGdObjectResource& resource) {
     if (!IsTracked(resource) || !HasCells()) return;
-    if (m_Listened.insert(&resource).second) {
-        resource.AddListener(static_cast<CGdObjectResourceListener*>(this), kAiResourceMapAddLabel);
-    }
+    if (const auto [entry, added] = m_Listened.try_emplace(&resource); added)
+        entry->second.Listen(resource, static_cast<CGdObjectResourceListener*>(this), kAiResourceMapAddLabel);
     const uint32_t cell = CellOf(resource);
     AddSaturating(cell, LAYER_AMOUNT, resource.GetResourceAmountCurrent());
     if (Cells(LAYER_KIND)[cell] == 0) SetValue(cell, LAYER_KIND, uint16_t(resource.GetGood()));
@@ -202,4 +198,6 @@ void CAiInfluenceMapResource::OnEntityCreate(CGdEntity* entity) {
     if (auto* resource = dynamic_cast<CGdObjectResource*>(entity)) Add(*resource);
 }
 
-void CAiInfluenceMapResource::OnMapTeardown() { CGdIdAdministration::GetInstance().RemoveListener(this); }
+void CAiInfluenceMapResource::OnMapTeardown() {
+    m_IdListening.Undo();
+}

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 
 #include "AiInfluenceMap.h"
+#include "BaseRegistration.h"
 #include "GdIdAdministrationListener.h"
 #include "GdObjectListener.h"
 
@@ -77,5 +77,7 @@ private:
     uint32_t m_StoneStep = 0;
     uint32_t m_SilverStep = 0;
     uint32_t m_LenyaStep = 0;
-    std::set<CGdObjectResource*> m_Listened;
+    // Last: a constructor that throws takes these out first.
+    std::map<CGdObjectResource*, CBaseRegistration> m_Listened;
+    CBaseRegistration m_IdListening;
 };

@@ -76,6 +76,7 @@ public:
         m_Listeners.Add(listener, description);
     }
     void RemoveListener(CGdAspectBuildingUpgradeListener* listener) { m_Listeners.Remove(listener); }
+    const CGdListenerList<CGdAspectBuildingUpgradeListener>& GetListeners() const { return m_Listeners; }
 
     // Research time in steps: milliseconds × 10 / 1000.
     static uint32_t StepsOf(uint32_t milliseconds) { return milliseconds * 10 / 1000; }

@@ -7,6 +7,7 @@
 
 #include "BaseStream.h"
 #include "GdIdAdministration.h"
+#include "GdReadReplacements.h"
 #include "GdWaterRegistry.h"
 #include "GdWorld.h"
 
@@ -49,7 +50,10 @@ CGdWater::CGdWater(const CMatVector3& position, const SWaterData& data, uint32_t
       m_ColorParameters(data.ColorParameters),
       m_WaveParameters(data.WaveParameters),
       m_LavaParameters(data.LavaParameters) {
-    if (CGdWorld* world = World()) m_WaterId = world->GetWaterRegistry().AllocateWaterId(this);
+    if (CGdWorld* world = World()) {
+        HoldRegistration();
+        m_WaterId = world->GetWaterRegistry().AllocateWaterId(this);
+    }
     CGdWater::UpdateBounds(position);
     CreateArea(false);
 }
@@ -65,6 +69,8 @@ CGdWater::CGdWater(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* link
     uint8_t type = 0;
     in >> m_Level >> type;
     m_Type = type;
+    CGdReadReplacements replaced;
+    replaced.KeepWithin("Level", m_Level, -kPositionLimit, kPositionLimit, kDryLevel);
     if (plain == 1) {
         m_ColorParameters = type < std::size(kOldColorPresets) ? kOldColorPresets[type] : "default";
         m_WaveParameters = "default";
@@ -74,17 +80,27 @@ CGdWater::CGdWater(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* link
         in >> m_WaveParameters;
         if (plain == 5) in >> m_WaterId;
     }
+    replaced.Report(".\\GdWater.cpp", __LINE__, "CGdWater::CGdWater", "impossible level",
+                    "ID: " + std::to_string(GetID()));
     CGdWorld* world = World();
-    if (world && m_WaterId != 0) world->GetWaterRegistry().Register(m_WaterId, this);
+    if (world && m_WaterId != 0) {
+        HoldRegistration();
+        world->GetWaterRegistry().Register(m_WaterId, this);
+    }
     CreateArea(true);
 }
 
 CGdWater::~CGdWater() {
     RemoveArea();
-    CGdWorld* world = World();
-    // A water read later under the same id took the entry over: leave it to that one.
-    if (world && m_WaterId != 0 && world->GetWaterRegistry().GetWater(m_WaterId) == this)
-        world->GetWaterRegistry().Unregister(m_WaterId);
+    m_Registration.Undo();
+}
+
+void CGdWater::HoldRegistration() {
+    // The world is reached again when the entry goes (it may be gone by then); a water read later under
+    // the same id took the entry over: that one keeps it.
+    m_Registration.Hold([water = static_cast<const CGdEntity*>(this)] {
+        if (CGdWorld* world = World()) world->GetWaterRegistry().Unregister(water);
+    });
 }
 
 int64_t CGdWater::CellOf(double whole) {
@@ -152,7 +168,7 @@ void CGdWater::CreateArea(bool rejoin) {
             if (!rejoin || rejoined[index] || registry.GetCell(cell.x, cell.z) != m_WaterId) continue;
         }
         const double h = GetCellGround(*world, cell.x, cell.z, legacy);
-        if (h > m_Level) continue;
+        if (!IsUnderLevel(h, m_Level)) continue;
         if (rejoin) rejoined[index] = true;
         const bool shallow = double(m_Level) - h <= kShallowDepth;
         world->SetWaterCell(CellPoint(cell), m_Level, shallow ? 1 : 0, m_WaterId);

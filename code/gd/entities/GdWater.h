@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "BaseRegistration.h"
 #include "GdEntityGrounded.h"
 
 class CGdWorld;
@@ -26,6 +27,10 @@ public:
     static constexpr uint8_t kLegacyBit = 0x80;
     // A cell no deeper than this under the surface is shallow: water flag only, no deep-water flag.
     static constexpr double kShallowDepth = 0.5;
+    // Where a read level no map can hold (not finite, or beyond kPositionLimit) is replaced: as low as a
+    // level may lie, under the ground of any map, so the water floods no cell (the cells a map stored for it
+    // stay as stored) until it is given another level; saved so, it reads back without a report.
+    static constexpr float kDryLevel = -kPositionLimit;
 
     // What a new water is made from; the editor keeps it in its undo entries.
     struct SWaterData {
@@ -41,11 +46,13 @@ public:
     // registry's critical-error report), stands on the ground at `position` and floods its area.
     // `formatVersion` decides legacy mode (the editor's tool gives 5).
     CGdWater(const CMatVector3& position, const SWaterData& data, uint32_t formatVersion);
-    // Read after the factory took category and sub-category. A non-zero WaterId (version 5) is entered
-    // into the world's registry under its value (replacing an entry of that id); then the area is flooded,
-    // re-entering the water-flagged cells the registry already gives this id, so that a water read from a
-    // map writes its level again. Throws std::runtime_error "CGdWater::CGdWater: mapfile: wrong
-    // version!" (both file kinds) when (version & 0x7F) is not 1 to 5, and the base's and stream's errors.
+    // Read after the factory took category and sub-category. A level that is not finite or lies beyond
+    // kPositionLimit is reported as a critical error naming the water and the value, and becomes kDryLevel.
+    // A non-zero WaterId (version 5) is entered into the world's registry under its value (replacing an
+    // entry of that id); then the area is flooded, re-entering the water-flagged cells the registry already
+    // gives this id, so that a water read from a map writes its level again. Throws std::runtime_error
+    // "CGdWater::CGdWater: mapfile: wrong version!" (both file kinds) when (version & 0x7F) is not 1 to 5,
+    // and the base's and stream's errors.
     CGdWater(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     // Clears the area and leaves the registry (when the id is still registered for this water).
     ~CGdWater() override;
@@ -68,6 +75,9 @@ public:
     // The ground of a cell as the flood sees it: the sample at (column, row), or (not legacy) the lowest of
     // the samples at its four corners; wrapped like the height field.
     static float GetCellGround(const CGdWorld& world, int64_t column, int64_t row, bool legacy);
+    // Whether ground at height h lies at or below the level, so that the flood takes its cell: never for a
+    // NaN on either side, so that such a level floods nothing.
+    static bool IsUnderLevel(double h, double level) { return h <= level; }
     static bool IsLegacy(uint32_t formatVersion) {
         return (formatVersion & 0x7F) < 3 || (formatVersion & kLegacyBit) != 0;
     }
@@ -88,6 +98,8 @@ private:
     // water's id.
     void CreateArea(bool rejoin);
     void RemoveArea();
+    // Held before the registry takes the water: a constructor that throws afterwards takes it out again.
+    void HoldRegistration();
 
     uint32_t m_FormatVersion = kVersion;
     float m_Level = 0.0f;
@@ -96,4 +108,5 @@ private:
     std::string m_WaveParameters;
     std::string m_LavaParameters;
     uint16_t m_WaterId = 0;
+    CBaseRegistration m_Registration;  // in the world's water registry
 };

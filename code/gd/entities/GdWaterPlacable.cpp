@@ -65,8 +65,7 @@ bool IsPlacableByCells(const CGdWorld& world, const CMatVector2& point, float le
             return false;
         }
         visited.Set(cell.x, cell.z);
-        const float h = CGdWater::GetCellGround(world, cell.x, cell.z, false);
-        if (h > level) continue;
+        if (!CGdWater::IsUnderLevel(CGdWater::GetCellGround(world, cell.x, cell.z, false), level)) continue;
         queue.push_back({cell.x - 1, cell.z});
         queue.push_back({cell.x + 1, cell.z});
         queue.push_back({cell.x, cell.z - 1});
@@ -101,7 +100,7 @@ bool IsPlacableByPoints(const CGdWorld& world, const CMatVector2& start, float l
         }
         if (visited.Get(cx, cz) || (cellFlags & CGdWorld::FLAG_WATER_BLOCK)) continue;
         visited.Set(cx, cz);
-        if (CGdWater::GetCellGround(world, cx, cz, true) > level) continue;
+        if (!CGdWater::IsUnderLevel(CGdWater::GetCellGround(world, cx, cz, true), level)) continue;
         CGdEntityQuery query(point, kLegacyQueryRadius, kFiguresAndBuildings);
         bool hit = false;
         while (const CGdEntityPositioned* entity = query.Next()) {

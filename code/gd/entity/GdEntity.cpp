@@ -164,7 +164,13 @@ void CGdEntity::RegisterAspect(CGdAspect* aspect) {
         m_Listeners.Notify([this](CGdEntityListener& listener) { listener.OnCombatAspectAdded(this); });
     }
     m_Aspects.push_back(aspect);
-    m_AspectIndex.emplace(aspect->GetType(), aspect);
+    // Both or neither: an aspect whose constructor throws here is not there to take itself out.
+    try {
+        m_AspectIndex.emplace(aspect->GetType(), aspect);
+    } catch (...) {
+        m_Aspects.pop_back();
+        throw;
+    }
 }
 
 void CGdEntity::UnregisterAspect(CGdAspect* aspect) {

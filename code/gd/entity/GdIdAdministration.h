@@ -107,6 +107,7 @@ public:
     // Removes the first entry of the listener; nothing when it has none.
     void RemoveListener(CGdIdAdministrationListener* listener);
     bool HasListener(const CGdIdAdministrationListener* listener) const;
+    const CGdListenerList<CGdIdAdministrationListener>& GetListeners() const { return m_Listeners; }
     // Stores the state and tells the listeners (new, previous).
     void SetState(uint32_t state);
     uint32_t GetState() const { return m_State; }

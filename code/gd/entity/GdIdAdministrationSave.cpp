@@ -17,6 +17,7 @@
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
 #include "GdLoadProgress.h"
+#include "GdSpellFactory.h"
 
 namespace {
 constexpr uint32_t kIdChunkBufferSize = 0x40000;
@@ -68,28 +69,39 @@ void Progress(CGdLoadProgress* progress) {
     if (progress) progress->OnProgress();
 }
 
-// The category word that begins the next entity record, left to be read again.
-uint32_t PeekCategory(CBaseMemoryStreamInput& in) {
+// The word that begins the next record (an entity's category, a spell's id), left to be read again.
+uint32_t PeekFirstWord(CBaseMemoryStreamInput& in) {
     const uint32_t position = in.Tell();
-    uint32_t category = 0;
-    in >> category;
+    uint32_t word = 0;
+    in >> word;
     in.Seek(position);
-    return category;
+    return word;
+}
+
+void RefuseWorldRecord(uint16_t chunk) {
+    throw std::runtime_error("CGdIdAdministration::Load: a world record in chunk " + std::to_string(chunk) +
+                             "; a map has one world, in chunk 1000\n");
 }
 
 // Reads the records of one open entity chunk. A map has one world, and the world's reader makes the spatial
 // index and the path manager anew under whatever was read before it: a world only comes first, from its
-// chunk.
+// chunk. A spell record begins with its spell id: one that begins with the world's category, which is no
+// spell id a record may hold, is a world's.
 void ReadEntityChunk(CBaseMemoryStreamInput& in, uint16_t chunk, int mode, CGdListenerLoadSaveLoad* links,
                      bool oldFormat) {
     if (chunk == kSpellChunk) {
-        while (!in.IsEof()) IGdSpellFactory::Get().CreateFromStream(in, mode, links);
+        while (!in.IsEof()) {
+            const uint32_t first = PeekFirstWord(in);
+            if (first == CGdEntity::CATEGORY_WORLD && !CGdSpellFactory::ReadClass(first))
+                RefuseWorldRecord(chunk);
+            IGdSpellFactory::Get().CreateFromStream(in, mode, links);
+        }
         return;
     }
     if (chunk == kWorldChunk) {
         // One entity; a map saved without a world has an empty chunk.
         if (in.IsEof()) return;
-        if (const uint32_t category = PeekCategory(in); category != CGdEntity::CATEGORY_WORLD) {
+        if (const uint32_t category = PeekFirstWord(in); category != CGdEntity::CATEGORY_WORLD) {
             throw CGdNoWorldError("CGdIdAdministration::Load: the world chunk holds no world (Category: " +
                                   std::to_string(category) + ")\n");
         }
@@ -97,10 +109,7 @@ void ReadEntityChunk(CBaseMemoryStreamInput& in, uint16_t chunk, int mode, CGdLi
         return;
     }
     while (!in.IsEof()) {
-        if (PeekCategory(in) == CGdEntity::CATEGORY_WORLD) {
-            throw std::runtime_error("CGdIdAdministration::Load: a world record in chunk " +
-                                     std::to_string(chunk) + "; a map has one world, in chunk 1000\n");
-        }
+        if (PeekFirstWord(in) == CGdEntity::CATEGORY_WORLD) RefuseWorldRecord(chunk);
         IGdEntityFactory::Get().CreateFromStream(in, mode, links, oldFormat);
     }
 }

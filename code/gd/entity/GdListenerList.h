@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "BaseRegistration.h"
+
 class CGdListenerLoadSaveSave;
 
 // What the save-game link resolver needs of any listener list: re-attaching a listener after a load.
@@ -34,7 +36,10 @@ public:
     void Attach(void* listener, const char* description) override {
         Add(static_cast<T*>(listener), description);
     }
-    void Add(T* listener, const char* description) { m_Entries.push_back({listener, description}); }
+    void Add(T* listener, const char* description) {
+        m_Entries.push_back({listener, description});
+        BaseNoteRegistration(description);
+    }
     // Removes the first entry holding `listener`; false when there is none.
     bool Remove(const T* listener) {
         for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it) {

@@ -1,13 +1,10 @@
 #include "GdEntityPositioned.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include "BaseAssert.h"
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
@@ -18,8 +15,9 @@
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
 #include "GdPathManagerService.h"
-#include "GdTeamManager.h"
+#include "GdReadReplacements.h"
 #include "GdTarget.h"
+#include "GdTeamManager.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "MatScalar.h"
@@ -117,39 +115,25 @@ void CGdEntityPositioned::ReadAngles(CBaseStreamInput& in) {
     in >> m_Angle.x >> m_Angle.y >> m_Angle.z;
 }
 
-std::string CGdEntityPositioned::ReadValueText(float value) {
-    char text[32];
-    const std::to_chars_result end =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::general);
-    return std::string(text, end.ptr);
-}
-
 // A file from elsewhere may hold any bit pattern: what no map can mean (NaN, infinity, far beyond any map)
 // would reach integer cell and footprint conversions of the whole game data, so it is replaced once here.
 void CGdEntityPositioned::KeepReadPlacementDefined() {
-    std::string impossible;
-    auto keep = [&impossible](const char* field, char axis, float& value, float fallback) {
-        if (std::fabs(value) <= kPositionLimit) return;
-        char text[96];
-        std::snprintf(text, sizeof text, "%s%s %c: %s, now %g", impossible.empty() ? "" : " / ", field, axis,
-                      ReadValueText(value).c_str(), double(fallback));
-        impossible += text;
-        value = fallback;
+    CGdReadReplacements replaced;
+    auto keep = [&replaced](const char* field, float& value, float fallback) {
+        replaced.KeepWithin(field, value, -kPositionLimit, kPositionLimit, fallback);
     };
-    keep("WorldPosition", 'x', m_WorldPosition.x, kOffMap);
-    keep("WorldPosition", 'y', m_WorldPosition.y, 0.0f);
-    keep("WorldPosition", 'z', m_WorldPosition.z, kOffMap);
-    keep("VisPosition", 'x', m_VisPosition.x, m_WorldPosition.x);
-    keep("VisPosition", 'y', m_VisPosition.y, m_WorldPosition.y);
-    keep("VisPosition", 'z', m_VisPosition.z, m_WorldPosition.z);
-    keep("Angle", 'x', m_Angle.x, 0.0f);
-    keep("Angle", 'y', m_Angle.y, 0.0f);
-    keep("Angle", 'z', m_Angle.z, 0.0f);
-    if (impossible.empty()) return;
-    AssertFailedMsg(".\\GdEntityPositioned.cpp", __LINE__, "CGdEntityPositioned::CGdEntityPositioned",
-                    "CGdEntityPositioned::CGdEntityPositioned: impossible position or angle replaced "
-                    "(ID: %u / Category: %u / %s)",
-                    GetID(), GetCategory(), impossible.c_str());
+    keep("WorldPosition x", m_WorldPosition.x, kOffMap);
+    keep("WorldPosition y", m_WorldPosition.y, 0.0f);
+    keep("WorldPosition z", m_WorldPosition.z, kOffMap);
+    keep("VisPosition x", m_VisPosition.x, m_WorldPosition.x);
+    keep("VisPosition y", m_VisPosition.y, m_WorldPosition.y);
+    keep("VisPosition z", m_VisPosition.z, m_WorldPosition.z);
+    keep("Angle x", m_Angle.x, 0.0f);
+    keep("Angle y", m_Angle.y, 0.0f);
+    keep("Angle z", m_Angle.z, 0.0f);
+    replaced.Report(".\\GdEntityPositioned.cpp", __LINE__, "CGdEntityPositioned::CGdEntityPositioned",
+                    "impossible position or angle",
+                    "ID: " + std::to_string(GetID()) + " / Category: " + std::to_string(GetCategory()));
 }
 
 void CGdEntityPositioned::ReadMapRecord(CBaseStreamInput& in) {

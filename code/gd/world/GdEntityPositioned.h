@@ -36,9 +36,6 @@ public:
     static constexpr uint8_t kSaveVersion = 7;
     // No map reaches this far from the origin; within it, cell and footprint coordinates fit 32 bits.
     static constexpr float kPositionLimit = 1.0e9f;
-    // A value read from a file as a replacement report shows it: the shortest text that reads back as the
-    // same float, so one just beyond the limit does not look like the limit itself.
-    static std::string ReadValueText(float value);
     // Where a read ground coordinate (x or z) no map can hold is replaced: left of or below every map, so
     // the entity makes no area and no footprint (no ground levelled, no water flooded, no grass cleared)
     // until it is moved; saved there, it reads back as it was.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BaseAssert.h"
+#include "BaseRegistration.h"
 #include "BaseStream.h"
 
 namespace {
@@ -53,7 +54,17 @@ uint16_t CGdWaterRegistry::AllocateWaterId(CGdEntity* water) {
         if (g_LastWaterId == 0) ++g_LastWaterId;
     } while (IsRegistered(g_LastWaterId));
     m_Waters[g_LastWaterId] = water;
+    BaseNoteRegistration("CGdWaterRegistry::AllocateWaterId");
     return g_LastWaterId;
+}
+
+void CGdWaterRegistry::Register(uint16_t id, CGdEntity* water) {
+    m_Waters[id] = water;
+    BaseNoteRegistration("CGdWaterRegistry::Register");
+}
+
+void CGdWaterRegistry::Unregister(const CGdEntity* water) {
+    std::erase_if(m_Waters, [water](const auto& entry) { return entry.second == water; });
 }
 
 CGdEntity* CGdWaterRegistry::GetWater(uint16_t id) const {

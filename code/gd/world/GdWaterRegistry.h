@@ -38,8 +38,10 @@ public:
     // under it and returns it. With every id from 1 to 65535 registered, reports a critical error and
     // returns 0.
     uint16_t AllocateWaterId(CGdEntity* water);
-    void Register(uint16_t id, CGdEntity* water) { m_Waters[id] = water; }
+    void Register(uint16_t id, CGdEntity* water);
     void Unregister(uint16_t id) { m_Waters.erase(id); }
+    // Every id `water` is registered under (none when another water took its id over).
+    void Unregister(const CGdEntity* water);
     bool IsRegistered(uint16_t id) const { return m_Waters.count(id) != 0; }
     // Null for an id that is not registered.
     CGdEntity* GetWater(uint16_t id) const;

@@ -14,6 +14,7 @@
 #include "GdGrass.h"
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
+#include "GdReadReplacements.h"
 #include "GdTarget.h"
 #include "GdWaterRegistry.h"
 #include "GeoHeightField.h"
@@ -45,9 +46,10 @@ void RequireWorldSize(uint32_t width, uint32_t height, uint16_t worldX, uint16_t
 
 // A file from elsewhere may hold any bit pattern in its heights: one that is not finite or lies beyond where
 // any entity may stand would reach the terrain's normals and the integer conversions after them, so it
-// becomes 0. The upper levels, read as stored, are rebuilt from level 0 when one was replaced. Appends what
-// was replaced.
-void KeepHeightsDefined(CGeoHeightField& field, const char* name, std::string& replaced) {
+// becomes 0. The upper levels, read as stored, are rebuilt from level 0 when one was replaced, as a read of
+// the mended samples would give them (the change counter stays as read), so the first save is already what
+// every later open and save gives.
+void KeepHeightsDefined(CGeoHeightField& field, const char* name, CGdReadReplacements& replaced) {
     float* samples = field.GetSamples();
     uint32_t count = 0, first = 0;
     float firstValue = 0.0f;
@@ -60,10 +62,9 @@ void KeepHeightsDefined(CGeoHeightField& field, const char* name, std::string& r
         samples[i] = 0.0f;
     }
     if (count == 0) return;
-    field.UpdateLevels();
-    replaced += std::string(replaced.empty() ? "" : " / ") + name + ": " + std::to_string(count) +
-                " samples, sample " + std::to_string(first) + ": " +
-                CGdEntityPositioned::ReadValueText(firstValue) + ", now 0";
+    field.RebuildLevels();
+    replaced.Note(std::string(name) + ": " + std::to_string(count) + " samples, sample " +
+                  std::to_string(first) + ": " + CGdReadReplacements::ValueText(firstValue) + ", now 0");
 }
 
 float Meters(uint16_t cells) {
@@ -161,13 +162,15 @@ void CGdWorld::ReadGridsAndFields(CBaseStreamInput& in, bool withWaterRegistry) 
     m_AviaticHeightField = std::make_unique<CGeoHeightField>(in);
     RequireWorldSize(m_AviaticHeightField->GetColumns(), m_AviaticHeightField->GetRows(), x, y,
                      "AviaticHeightField");
-    std::string replaced;
-    KeepHeightsDefined(*m_HeightField, "HeightField", replaced);
-    KeepHeightsDefined(*m_AviaticHeightField, "AviaticHeightField", replaced);
-    if (!replaced.empty()) {
-        AssertFailedMsg(".\\GdWorld.cpp", __LINE__, "CGdWorld::CGdWorld",
-                        "CGdWorld::CGdWorld: impossible height replaced (%s)", replaced.c_str());
-    }
+    CGdReadReplacements extents;
+    KeepWorldExtents(*m_HeightField, "HeightField", extents);
+    KeepWorldExtents(*m_AviaticHeightField, "AviaticHeightField", extents);
+    extents.Report(".\\GdWorld.cpp", __LINE__, "CGdWorld::CGdWorld",
+                   "height field extent other than the world's");
+    CGdReadReplacements heights;
+    KeepHeightsDefined(*m_HeightField, "HeightField", heights);
+    KeepHeightsDefined(*m_AviaticHeightField, "AviaticHeightField", heights);
+    heights.Report(".\\GdWorld.cpp", __LINE__, "CGdWorld::CGdWorld", "impossible height");
     m_Grass = std::make_unique<CGdGrass>(in);
     if (withWaterRegistry) {
         m_WaterRegistry = std::make_unique<CGdWaterRegistry>(in, x, y);
@@ -211,6 +214,19 @@ void CGdWorld::CreateIndexAndPathManager() {
 
 void CGdWorld::GiveWorldExtents(CGeoHeightField& field) const {
     field.SetSize(Meters(m_WorldSizeX), Meters(m_WorldSizeY));
+}
+
+// A field spans the world: its cell size is the world's, and every caller turns world positions into cells
+// with it. Any other extent (0, NaN, a tiny or a huge one) would stand entities on NaN or another sample's
+// height and hand the terrain and the grass cells of no size, so a field read with another one gets the
+// world's.
+void CGdWorld::KeepWorldExtents(CGeoHeightField& field, const char* name,
+                                CGdReadReplacements& replaced) const {
+    const float x = Meters(m_WorldSizeX), z = Meters(m_WorldSizeY);
+    float readX = field.GetSizeX(), readZ = field.GetSizeZ();
+    const bool keptX = replaced.KeepWithin((std::string(name) + " size x").c_str(), readX, x, x, x);
+    const bool keptZ = replaced.KeepWithin((std::string(name) + " size z").c_str(), readZ, z, z, z);
+    if (!keptX || !keptZ) GiveWorldExtents(field);
 }
 
 CGdWorld::~CGdWorld() {

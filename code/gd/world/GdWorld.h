@@ -17,6 +17,7 @@
 #include "MatVector2.h"
 
 class CGdGrass;
+class CGdReadReplacements;
 class CGdWaterRegistry;
 class CGdWorldGrid;
 class CGeoHeightField;
@@ -70,8 +71,11 @@ public:
     // A world read from a map (mode 1) or a save game after the factory took category 8 and sub-category 0.
     // Throws std::runtime_error "CGdWorld::CGdWorld:: cant handle map-version" / "...savegame-version" on
     // another version, and when a slot count exceeds 32 or a grid, height field or the water registry has
-    // another size than the world; the stream's errors on short data. The previous spatial index is
-    // destroyed once the record is read.
+    // another size than the world; the stream's errors on short data. A height field of another extent than
+    // the world's gets the world's, and a height sample that is not finite or lies beyond
+    // CGdEntityPositioned::kPositionLimit becomes 0: each kind is reported once for the world, as a critical
+    // error naming the field and the value read. The previous spatial index is destroyed once the record is
+    // read.
     CGdWorld(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     // Destroys the path manager; the spatial index stays until the next world replaces it.
     ~CGdWorld() override;
@@ -206,6 +210,7 @@ private:
     void SetupRasterizer();
     void CreateIndexAndPathManager();
     void GiveWorldExtents(CGeoHeightField& field) const;
+    void KeepWorldExtents(CGeoHeightField& field, const char* name, CGdReadReplacements& replaced) const;
     // The cell under a grid point; false outside the grid.
     bool CellOf(const CMatVector2& point, SCell& cell) const;
     // Brings the cell's merged bit to its blocked state; true when it changed.

@@ -17,9 +17,20 @@
 namespace {
 
 // A new variable or time stamp past what a save game can count is not made; the action goes on without it.
-void ValueNoRoom(const char* action, const char* what, const std::string& name) {
-    ScriptLogWriteLine(std::string(action) + ": no room for " + what + " '" + name +
-                       "', a save game counts " + std::to_string(CRPGScriptData::kMaxEntries));
+// Whether the action may go on; a refusal says why in "ScriptLog.txt".
+bool ValueMade(EScriptKeep kept, const char* action, const char* what, const std::string& name) {
+    switch (kept) {
+    case EScriptKeep::Kept: return true;
+    case EScriptKeep::CountFull:
+        ScriptLogWriteLine(std::string(action) + ": no room for " + what + " '" + name +
+                           "', a save game counts " + std::to_string(CRPGScriptData::kMaxEntries));
+        return false;
+    case EScriptKeep::MemoryFull:
+        ScriptLogWriteLine(std::string(action) + ": no room for " + what + " '" + name +
+                           "' in the scripts' memory");
+        return false;
+    }
+    return false;
 }
 
 void ValueRecord(const std::string& owner, const std::string& name) {
@@ -128,10 +139,9 @@ void CScriptActionValueModify::WriteDescription(CBaseStreamTextOutput& out) cons
 void CScriptActionValueModify::Execute() {
     CRPGScriptData* data = ScriptOwnerScriptData(m_Player);
     if (!data) return;
-    if (!data->FindOrAddVariable(m_Name, CRPGScriptVariable(m_Name, std::int32_t{0}))) {
-        ValueNoRoom("CScriptActionValueModify", "another script variable", m_Name);
+    if (!ValueMade(ScriptKeepNewVariable(*data, m_Name, CRPGScriptVariable(m_Name, std::int32_t{0})),
+                   "CScriptActionValueModify", "another script variable", m_Name))
         return;
-    }
     CRPGScriptVariable* variable = data->GetVariable(m_Name);
     const std::int32_t a = variable->GetIntegerValue();
     std::int32_t result = 0;
@@ -235,14 +245,7 @@ void CScriptActionTimeStampSet::Execute() {
     CRPGScriptData* data = ScriptOwnerScriptData(m_Player);
     if (!data) return;
     const std::uint32_t step = CGdTriggerManager::GetInstance().GetStep();
-    auto& stamps = data->GetTimeStamps();
-    const auto found = stamps.find(m_Stamp);
-    if (found != stamps.end())
-        found->second.Restart(step);
-    else if (data->HasRoomForTimeStamp())
-        stamps.emplace(m_Stamp, CRPGScriptData::SRPGScriptTimeStamp(m_Stamp, step));
-    else
-        ValueNoRoom("CScriptActionTimeStampSet", "another time stamp", m_Stamp);
+    ValueMade(ScriptKeepTimeStamp(*data, m_Stamp, step), "CScriptActionTimeStampSet", "another time stamp", m_Stamp);
 }
 
 void CScriptActionTimeStampReset::WriteDescription(CBaseStreamTextOutput& out) const {
@@ -353,9 +356,9 @@ void CScriptActionValueRandom::Execute() {
         global->GetVariable(m_Name)->SetIntegerValue(x);
         return;
     }
-    if (CRPGScriptData* data = ScriptOwnerScriptData(m_Player);
-        data && !data->SetVariable(m_Name, std::to_string(x)))
-        ValueNoRoom("CScriptActionValueRandom", "another script variable", m_Name);
+    if (CRPGScriptData* data = ScriptOwnerScriptData(m_Player))
+        ValueMade(ScriptKeepVariableText(*data, m_Name, std::to_string(x)), "CScriptActionValueRandom",
+                  "another script variable", m_Name);
 }
 
 void CScriptActionValueRandom::Crc(CBaseStreamOutput& out) const {

@@ -130,13 +130,16 @@ int ScriptLuaInit(lua_State* state) {
     ScriptLuaCharge(state, textBytes / 8);
     if (!ScriptLuaHasRoom(state, kScriptLuaObjectBytes + textBytes)) return ScriptLuaRaiseMemoryError(state);
     // Lua unwinds with longjmp: nothing with a destructor may be alive when the error is raised.
-    bool failed = false;
+    bool failed = false, refused = false;
     const std::size_t keptBefore = ScriptLuaBudgetOf(state).kept;
     try {
         row->adopt(state, chosen->make(state, 2), textBytes);
+    } catch (const CScriptLuaRefused&) {
+        refused = true;
     } catch (const std::exception&) {
         failed = true;
     }
+    if (refused) return ScriptLuaRaiseMemoryError(state);
     if (failed) return luaL_error(state, "%s: construction failed", row->luaName);
     // Lua's collector sees only the small instance: told of the kept bytes, it collects (and so refunds)
     // discarded objects at the pace they are made.
@@ -224,9 +227,15 @@ void ScriptLuaCallWrapped(lua_State* state, int results) {
     lua_call(state, count, results);
 }
 
+// A Lua error inside luabind's class steps (the memory cap refusing a block) would unwind its C++ frames
+// without their destructors, leaking what they built and leaving a class half made: each step starts only
+// with room for several times what it takes (about 10 KB a class, 7 KB a derivation).
+constexpr std::size_t kScriptLuaClassStepBytes = 64 * 1024;
+
 // `class 'Name' (Base)`: luabind's second step, its upvalue 1.
 int ScriptLuaDeriveClass(lua_State* state) {
     if (ScriptLuaIsClosing(state)) return ScriptLuaRefuseWhileClosing(state);
+    if (!ScriptLuaHasRoom(state, kScriptLuaClassStepBytes)) return ScriptLuaRaiseMemoryError(state);
     const bool known = ScriptLuaPushClassOf(state, lua_upvalueindex(1));
     if (known) {
         ScriptLuaSetRefusals(state, nullptr);
@@ -240,12 +249,40 @@ int ScriptLuaDeriveClass(lua_State* state) {
     return 0;
 }
 
+// luabind's class keeps a pointer into the text of its name, not the text: a name built at run time (or one
+// whose chunk is gone) would be collected under it. The registry keeps each class's name for as long as the
+// class lives (a table with weak keys: the class -> the name at `name`), so the pointer stays good.
+void ScriptLuaKeepClassName(lua_State* state, int name) {
+    static const char kKey = 0;
+    lua_rawgetp(state, LUA_REGISTRYINDEX, &kKey);
+    if (lua_isnil(state, -1)) {
+        lua_pop(state, 1);
+        lua_newtable(state);
+        lua_createtable(state, 0, 1);
+        lua_pushliteral(state, "k");
+        lua_setfield(state, -2, "__mode");
+        lua_setmetatable(state, -2);
+        lua_pushvalue(state, -1);
+        lua_rawsetp(state, LUA_REGISTRYINDEX, &kKey);
+    }
+    lua_pushvalue(state, -2);
+    lua_pushvalue(state, name);
+    lua_rawset(state, -3);
+    lua_pop(state, 1);
+}
+
 // `class 'Name'`: luabind's first step (upvalue 1) makes the class and returns the second, which takes the
 // bases; both leave the class with the refusals.
 int ScriptLuaMakeClass(lua_State* state) {
     if (ScriptLuaIsClosing(state)) return ScriptLuaRefuseWhileClosing(state);
-    ScriptLuaCallWrapped(state, 1);
+    if (!ScriptLuaHasRoom(state, kScriptLuaClassStepBytes)) return ScriptLuaRaiseMemoryError(state);
+    // The name stays below the call, whose arguments are copies.
+    const int count = lua_gettop(state);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    for (int i = 1; i <= count; ++i) lua_pushvalue(state, i);
+    lua_call(state, count, 1);
     if (ScriptLuaPushClassOf(state, -1)) {
+        ScriptLuaKeepClassName(state, 1);
         ScriptLuaSetRefusals(state, ScriptLuaClassName(state));
         lua_pop(state, 1);
         lua_pushcclosure(state, &ScriptLuaDeriveClass, 1);
@@ -256,8 +293,28 @@ int ScriptLuaMakeClass(lua_State* state) {
 // A collection step inside a finaliser at close would run the other finalisers under it.
 int ScriptLuaCollect(lua_State* state) {
     if (ScriptLuaIsClosing(state)) return ScriptLuaRefuseWhileClosing(state);
-    ScriptLuaCallWrapped(state, LUA_MULTRET);
-    return lua_gettop(state);
+    return ScriptLuaCallLibrary(state);
+}
+
+// `==` of two Lua objects of classes (Lua asks only when they are not the same object): the class's own __eq
+// when it has one, as luabind looks it up, else false. luabind's own compares the objects they hold, and
+// objects of classes a script makes hold none.
+int ScriptLuaInstancesEqual(lua_State* state) {
+    for (int operand : {1, 2}) {
+        if (!luabind::detail::get_instance(state, operand)) continue;
+        lua_pushliteral(state, "__eq");
+        lua_gettable(state, operand);
+        if (lua_isnil(state, -1)) {
+            lua_pop(state, 1);
+            continue;
+        }
+        lua_pushvalue(state, 1);
+        lua_pushvalue(state, 2);
+        lua_call(state, 2, 1);
+        return 1;
+    }
+    lua_pushboolean(state, lua_rawequal(state, 1, 2));
+    return 1;
 }
 
 }  // namespace
@@ -274,6 +331,13 @@ void ScriptLuaOpenClasses(lua_State* state) {
         lua_getglobal(state, name);
         lua_pushcclosure(state, function, 1);
         lua_setglobal(state, name);
+    }
+    const luabind::detail::class_registry* registry = luabind::detail::class_registry::get_registry(state);
+    for (int metatable : {registry->cpp_instance(), registry->lua_instance()}) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, metatable);
+        lua_pushcfunction(state, &ScriptLuaInstancesEqual);
+        lua_setfield(state, -2, "__eq");
+        lua_pop(state, 1);
     }
 }
 

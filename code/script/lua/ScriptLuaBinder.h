@@ -156,8 +156,11 @@ struct default_converter<TScriptLuaHandle<T>> : native_converter_base<TScriptLua
 };
 }  // namespace luabind
 
-// The object a bound function got through a handle; a handle whose object the host deleted (or nil) is a
-// Lua error ("the state machine no longer exists" and the like) before anything changes.
+// The object a bound function got through a handle, for a call made from `lua`. A handle whose object the
+// host deleted (or nil) is a Lua error ("the state machine no longer exists" and the like) before anything
+// changes, and so is every call once `lua` has begun to close ("the script state is closing"): the state's
+// last finalisers reach no host, not even one the script made, and get nothing back (a handle made in a
+// closing state is never finalised, so what it holds would outlive the state).
 const char* ScriptLuaGoneText(const CScriptMain*);
 const char* ScriptLuaGoneText(const CScriptStateMachine*);
 const char* ScriptLuaGoneText(const CScriptState*);
@@ -165,8 +168,9 @@ const char* ScriptLuaGoneText(const CScriptTransition*);
 const char* ScriptLuaGoneText(const CScriptAction*);
 const char* ScriptLuaGoneText(const CScriptCondition*);
 template <class T>
-T& ScriptLuaLive(T* object) {
+T& ScriptLuaLive(lua_State* lua, T* object) {
     if (!object) throw CScriptLuaRefused(ScriptLuaGoneText(object));
+    if (ScriptLuaBudgetOf(lua).closing) throw CScriptLuaRefused("the script state is closing");
     return *object;
 }
 
@@ -174,12 +178,14 @@ T& ScriptLuaLive(T* object) {
 void ScriptLuaTakeOver(lua_State* state, int index);
 
 // What luabind's own constructors do: the instance owns the object. The object counts what it keeps against
-// the state's cap, and making it costs those bytes as instructions.
+// the state's cap, and making it costs those bytes as instructions. An object larger than the room left (a
+// host, whose size shows once it is made) goes again: CScriptLuaRefused("not enough memory").
 template <class T>
 void ScriptLuaAdopt(lua_State* state, void* object, std::size_t textBytes) {
     namespace lbd = luabind::detail;
     std::unique_ptr<T> instance(static_cast<T*>(object));
     const std::size_t bytes = ScriptLuaObjectBytes(*instance) + textBytes;
+    if (!ScriptLuaHasRoom(state, bytes)) throw CScriptLuaRefused("not enough memory");
     instance->KeptForScripts().Add(ScriptLuaBudgetOf(state), bytes);
     ScriptLuaCountWork(state, bytes / 8);
     ScriptLuaHold(static_cast<lbd::object_rep*>(lua_touserdata(state, 1)), instance.release(), true);

@@ -26,6 +26,12 @@ void ScriptLuaOpenCompat(lua_State* state);
 // loadstring, setmetatable, getmetatable and xpcall are replaced by their safe forms; the registration
 // package's debug and os libraries hold only debug.traceback and os.clock, date, difftime and time.
 void* ScriptLuaAllocate(void* budget, void* block, std::size_t oldSize, std::size_t newSize);
+// A wrapper's call of the library function it stands for (its upvalue 1) with its arguments; returns the
+// function's results. Called from C, the function has no name and no caller's line ("bad argument #2 to
+// '?'"): its errors are raised again from the wrapper, which stands where the script called, so their texts
+// are the library's own. Only for the base and string libraries, which raise through luaL_error and
+// luaL_argerror.
+int ScriptLuaCallLibrary(lua_State* state);
 SScriptLuaBudget& ScriptLuaBudgetOf(lua_State* state);
 // Counts `instructions` of work done outside Lua's own instructions; a spent budget stops the script there
 // with the budget's Lua error (so no object with a destructor may be alive in the caller).
@@ -56,10 +62,14 @@ bool ScriptLuaTextFits(lua_State* state, std::size_t length, const char* who);
 // Replaces the table library's functions (and the global unpack) by forms that pay for the elements they
 // move, compare, join, push or visit (ScriptLuaTableWork.cpp).
 void ScriptLuaChargeTableWork(lua_State* state);
+// The length luaL_len (`raw`: lua_rawlen) gives the table at `index`, paid for: a __len metamethod pays its
+// own way; Lua's border search reads a few elements, but of a table built so that it falls back to a scan
+// from 1 it reads them all, one instruction each.
+int ScriptLuaTableLength(lua_State* state, int index, bool raw = false);
 void ScriptLuaInstallBudget(lua_State* state);
 // luabind's `class`, wrapped: a class made at run time (and each class derived from it) gets the raising
 // operators of the bound classes (ScriptLuaRefuseOperators). `class` and `collectgarbage` refuse while the
-// state closes.
+// state closes. Objects of classes compare by identity unless their class defines __eq.
 void ScriptLuaOpenClasses(lua_State* state);
 // Before lua_close: the state's last finalisers run in an order Lua chooses, so a class (its luabind record)
 // may already be gone when one runs, and a collection step inside one would finalise more under it. From

@@ -33,10 +33,16 @@ enum class EScriptLuaLoad { Loaded, CompileFailed, Unreadable };
 // inside a data root (the working folder, the fallback folder) or a script folder of the host (the opened
 // map's), or a file only the pak archives hold. The file is opened once, without waiting on a FIFO or
 // starting a device, and the file checked is the file read: a link changed in between cannot lead elsewhere.
+// A name that leads outside gets this answer whether or not anything is there, so a script learns nothing
+// of the disk beyond the data.
 constexpr const char* kScriptLuaOutside = "scripts read only files inside the data or the map's folder";
 
-// What one look-up of a script file's name costs in instructions (its system calls).
+// What one look-up of a script file's name costs in instructions (its system calls), and each folder entry
+// the look-up reads or component it walks beyond that (a folder listed to match a name's case).
 constexpr std::uint64_t kScriptLuaFileLookupInstructions = 1000;
+constexpr std::uint64_t kScriptLuaLookupWorkInstructions = 256;
+// A name in the file access list besides its bytes (its set node and string).
+constexpr std::size_t kScriptLuaRecordedNameBytes = 64;
 
 // A script file open for reading: a disk file's handle, or an entry of the pak archives.
 struct SScriptLuaFile {
@@ -82,21 +88,34 @@ bool ScriptLuaInsideData(const CScriptLuaState& host, const std::filesystem::pat
 }
 
 // Opens what `name` names in the file input's order (its disk paths, then the pak archives). False, with
-// `failure` set, when nothing opens or what opens may not be read.
-bool ScriptLuaOpenScriptFile(const CScriptLuaState& host, const std::string& name, SScriptLuaFile& file,
+// `failure` set, when nothing opens or what opens may not be read. A place that leads outside the data ends
+// the search, found or not; one holding no regular file (a folder, a FIFO) is passed over, as the file input
+// passes over what it cannot open.
+bool ScriptLuaOpenScriptFile(CScriptLuaState& host, const std::string& name, SScriptLuaFile& file,
                              char* failure, std::size_t size) {
     CFsFileSystem& files = CFsFileSystem::GetInstance();
-    // The file access list keeps the names scripts use.
-    if (files.IsRecordingFileAccess()) files.RecordFileAccess(name);
+    // The file access list (a diagnosis switch) keeps the names scripts use: each new one for good, counted
+    // against the scripts' cap; past it names are not listed.
+    if (files.IsRecordingFileAccess() && !files.HasRecordedFileAccess(name) &&
+        host.TryKeepForLife(kScriptLuaRecordedNameBytes + name.size()))
+        files.RecordFileAccess(name);
     std::string tried;
     bool refused = false;
+    bool irregular = false;
     for (const std::string& diskPath : files.GetDiskPaths(name)) {
         std::string real;
         file.handle = os::FileOpenRegular(diskPath, real);
         if (file.handle < 0) {
-            refused = os::LastError() == EINVAL;  // no regular file: a FIFO, a device, a folder
-            if (refused) break;
-            tried = diskPath;
+            const int why = os::LastError();
+            // Nothing opened: where the name leads decides, as the open file's place would have.
+            if (!ScriptLuaInsideData(host, real)) {
+                refused = true;
+                break;
+            }
+            if (why == EINVAL)
+                irregular = true;
+            else
+                tried = diskPath;
             continue;
         }
         try {
@@ -113,7 +132,7 @@ bool ScriptLuaOpenScriptFile(const CScriptLuaState& host, const std::string& nam
         file.packed = true;
         return true;
     }
-    if (refused || tried.empty()) {
+    if (refused || irregular || tried.empty()) {
         std::snprintf(failure, size, "%s", kScriptLuaOutside);
     } else {
         std::snprintf(failure, size, "%s",
@@ -147,7 +166,8 @@ std::size_t ScriptLuaSizeOf(const SScriptLuaFile& file, const std::string& name)
 // Pushes the compiled chunk, the compiler's message, or "cannot read <name>: <reason>". A file larger than
 // the memory cap is refused before it is read; the bytes read cost instructions like the bytes Lua allocates.
 EScriptLuaLoad ScriptLuaLoadNamed(lua_State* state, const char* name, std::size_t length) {
-    // Finding the file the name opens asks the disk about every folder on its way: each look-up is paid for.
+    // Finding the file the name opens asks the disk about every folder on its way: each look-up is paid for,
+    // and so is every folder entry it reads to match a name's case and every component it walks.
     ScriptLuaCharge(state, kScriptLuaFileLookupInstructions);
     const std::size_t cap = ScriptLuaBudgetOf(state).limits.bytes;
     char failure[512] = "";
@@ -157,11 +177,17 @@ EScriptLuaLoad ScriptLuaLoadNamed(lua_State* state, const char* name, std::size_
     // may stop.
     if (length == 0 || std::strlen(name) != length)
         std::snprintf(failure, sizeof failure, "%s", kScriptLuaOutside);
+    const std::uint64_t lookupWork = os::PathLookupWork();
     try {
         if (!*failure && ScriptLuaOpenScriptFile(ScriptLuaHostOf(state), name, file, failure, sizeof failure))
             size = ScriptLuaSizeOf(file, name);
     } catch (const std::exception& e) {
         std::snprintf(failure, sizeof failure, "%s", e.what());
+    }
+    ScriptLuaCountWork(state, (os::PathLookupWork() - lookupWork) * kScriptLuaLookupWorkInstructions);
+    if (ScriptLuaBudgetSpent(state)) {
+        ScriptLuaClose(file);
+        ScriptLuaCharge(state, 0);
     }
     if (!*failure && size > cap)
         std::snprintf(failure, sizeof failure, "the file is larger than the %zu bytes a script may hold", cap);

@@ -18,14 +18,11 @@
 
 namespace {
 
-// A script variable's cost besides its texts (its map node and its record).
-constexpr std::size_t kScriptLuaVariableBytes = 128;
-
 // --- first group: state machines and the host ---
 
 // The object is taken from Lua (argument 2) only once everything is checked: a refusal leaves it with Lua.
 void ScriptLuaTransitionAddAction(lua_State* lua, CScriptTransition* transition, CScriptAction* action) {
-    CScriptTransition& live = ScriptLuaLive(transition);
+    CScriptTransition& live = ScriptLuaLive(lua, transition);
     ScriptLuaCheckActionCount(live);
     if (!action) throw std::invalid_argument("CScriptTransition::AddAction: no action");
     // A second owner would delete it a second time.
@@ -38,7 +35,7 @@ void ScriptLuaTransitionAddAction(lua_State* lua, CScriptTransition* transition,
 
 void ScriptLuaTransitionAddCondition(lua_State* lua, CScriptTransition* transition,
                                      CScriptCondition* condition) {
-    CScriptTransition& live = ScriptLuaLive(transition);
+    CScriptTransition& live = ScriptLuaLive(lua, transition);
     ScriptLuaCheckConditionCount(live);
     if (!condition) throw std::invalid_argument("CScriptTransition::AddCondition: no condition");
     if (condition->IsAdopted()) throw std::invalid_argument("CScriptTransition::AddCondition: the condition has an owner");
@@ -47,12 +44,16 @@ void ScriptLuaTransitionAddCondition(lua_State* lua, CScriptTransition* transiti
     live.AddCondition(std::unique_ptr<CScriptCondition>(condition));
 }
 
-std::string ScriptLuaTransitionToString(const CScriptTransition* transition) {
-    return ScriptLuaLive(transition).GetName();
+std::string ScriptLuaTransitionToString(lua_State* lua, const CScriptTransition* transition) {
+    return ScriptLuaLive(lua, transition).GetName();
 }
 
 // Texts arrive as SScriptLuaText (bounded before they are copied); what the host keeps of them counts against
 // the calling state's memory cap for as long as the host keeps it.
+
+// What an entry in a tree map of the host costs besides its key and value (the node, its links, the
+// allocator's share).
+constexpr std::size_t kScriptLuaMapEntryBytes = 96;
 
 // What `make` returns keeps `bytes` for the scripts; the room is checked first, so a refusal makes nothing.
 template <class F>
@@ -67,7 +68,7 @@ auto ScriptLuaMakeKept(lua_State* lua, std::size_t bytes, F make) {
 TScriptLuaHandle<CScriptTransition> ScriptLuaStateAddTransition(lua_State* lua, CScriptState* state,
                                                                 const SScriptLuaText& name,
                                                                 const CScriptState* target) {
-    CScriptState& live = ScriptLuaLive(state);
+    CScriptState& live = ScriptLuaLive(lua, state);
     ScriptLuaCheckTransitionCount(live);
     if (!target) throw std::invalid_argument("CScriptState::AddTransition: no target state");
     return {ScriptLuaMakeKept(lua, sizeof(CScriptTransition) + name.text.size(),
@@ -76,25 +77,26 @@ TScriptLuaHandle<CScriptTransition> ScriptLuaStateAddTransition(lua_State* lua, 
 
 TScriptLuaHandle<CScriptState> ScriptLuaMachineAddState(lua_State* lua, CScriptStateMachine* machine,
                                                         const SScriptLuaText& name) {
-    CScriptStateMachine& live = ScriptLuaLive(machine);
+    CScriptStateMachine& live = ScriptLuaLive(lua, machine);
     ScriptLuaCheckStateCount(live);
-    return {ScriptLuaMakeKept(lua, sizeof(CScriptState) + name.text.size(),
+    // Its entry in the machine's map of states.
+    return {ScriptLuaMakeKept(lua, kScriptLuaMapEntryBytes + sizeof(CScriptState) + name.text.size(),
                               [&] { return live.AddState(name.text); })};
 }
 
-std::string ScriptLuaStateToString(const CScriptState* state) {
-    return ScriptLuaLive(state).GetName();
+std::string ScriptLuaStateToString(lua_State* lua, const CScriptState* state) {
+    return ScriptLuaLive(lua, state).GetName();
 }
 
-const char* ScriptLuaMachineToString(const CScriptStateMachine* machine) {
-    ScriptLuaLive(machine);
+const char* ScriptLuaMachineToString(lua_State* lua, const CScriptStateMachine* machine) {
+    ScriptLuaLive(lua, machine);
     return "ok";
 }
 
 // Logging copies the machine's name into each of its transitions whose log name differs (a new one has none);
 // every transition visited and every byte compared or copied is work of the call.
 void ScriptLuaMachineLog(lua_State* lua, CScriptStateMachine* machine, int flag) {
-    CScriptStateMachine& live = ScriptLuaLive(machine);
+    CScriptStateMachine& live = ScriptLuaLive(lua, machine);
     std::size_t transitions = 0;
     std::size_t unnamed = 0;
     for (const auto& [id, state] : live.GetStates()) {
@@ -109,19 +111,20 @@ void ScriptLuaMachineLog(lua_State* lua, CScriptStateMachine* machine, int flag)
 TScriptLuaHandle<CScriptStateMachine> ScriptLuaHostCreateStateMachine(lua_State* lua, CScriptMain* live,
                                                                       const SScriptLuaText& name,
                                                                       int logFlag) {
-    CScriptMain& host = ScriptLuaLive(live);
+    CScriptMain& host = ScriptLuaLive(lua, live);
     ScriptLuaCheckMachineCount(host, name.text);
-    return {ScriptLuaMakeKept(lua, sizeof(CScriptStateMachine) + name.text.size(),
+    // The host's map holds the name as its key and the machine its own; its index by id a second entry.
+    return {ScriptLuaMakeKept(lua, 2 * kScriptLuaMapEntryBytes + sizeof(CScriptStateMachine) + 2 * name.text.size(),
                               [&] { return host.CreateStateMachine(name.text, logFlag); })};
 }
 
 // A new variable stays with the host's script data as long as the host lives.
 void ScriptLuaHostAddVariable(lua_State* lua, CScriptMain* live, const SScriptLuaText& name, int type,
                               int value, const SScriptLuaText& text) {
-    CScriptMain& host = ScriptLuaLive(live);
+    CScriptMain& host = ScriptLuaLive(lua, live);
     ScriptLuaCheckVariableCount(host, name.text);
     if (!host.GetScriptData().GetVariable(name.text)) {
-        const std::size_t bytes = kScriptLuaVariableBytes + 2 * name.text.size() + text.text.size();
+        const std::size_t bytes = ScriptVariableBytes(name.text.size(), text.text.size());
         if (!ScriptLuaHasRoom(lua, bytes)) throw CScriptLuaRefused("not enough memory");
         ScriptLuaBudgetOf(lua).kept += bytes;
     }
@@ -139,50 +142,50 @@ void ScriptLuaHostAddStringVariable(lua_State* lua, CScriptMain* host, const SSc
 
 // The search reads every variable name of the global and the players' script data: its bytes are the work.
 void ScriptLuaHostAddVariableMask(lua_State* lua, CScriptMain* host, const SScriptLuaText& mask) {
-    ScriptLuaCountWork(lua, ScriptLuaLive(host).AddVariableMask(mask.text) / 8);
+    ScriptLuaCountWork(lua, ScriptLuaLive(lua, host).AddVariableMask(mask.text) / 8);
 }
-void ScriptLuaHostClearVariableMask(CScriptMain* host) {
-    ScriptLuaLive(host).ClearVariableMask();
+void ScriptLuaHostClearVariableMask(lua_State* lua, CScriptMain* host) {
+    ScriptLuaLive(lua, host).ClearVariableMask();
 }
-void ScriptLuaHostShowMessage(CScriptMain* host, const SScriptLuaText& text) {
-    ScriptLuaLive(host).ShowMessage(text.text);
+void ScriptLuaHostShowMessage(lua_State* lua, CScriptMain* host, const SScriptLuaText& text) {
+    ScriptLuaLive(lua, host).ShowMessage(text.text);
 }
-int ScriptLuaHostAvatarIsFemale(CScriptMain* host, const SScriptLuaText& tag) {
-    return ScriptLuaLive(host).AvatarIsFemale(tag.text);
+int ScriptLuaHostAvatarIsFemale(lua_State* lua, CScriptMain* host, const SScriptLuaText& tag) {
+    return ScriptLuaLive(lua, host).AvatarIsFemale(tag.text);
 }
-std::string ScriptLuaHostBuildDiagFilename(CScriptMain* host, const SScriptLuaText& name) {
-    return ScriptLuaLive(host).BuildDiagFilename(name.text);
+std::string ScriptLuaHostBuildDiagFilename(lua_State* lua, CScriptMain* host, const SScriptLuaText& name) {
+    return ScriptLuaLive(lua, host).BuildDiagFilename(name.text);
 }
-float ScriptLuaHostGetEntityX(CScriptMain* host, const SScriptLuaText& tag) {
-    return ScriptLuaLive(host).GetEntityX(tag.text);
+float ScriptLuaHostGetEntityX(lua_State* lua, CScriptMain* host, const SScriptLuaText& tag) {
+    return ScriptLuaLive(lua, host).GetEntityX(tag.text);
 }
-float ScriptLuaHostGetEntityY(CScriptMain* host, const SScriptLuaText& tag) {
-    return ScriptLuaLive(host).GetEntityY(tag.text);
+float ScriptLuaHostGetEntityY(lua_State* lua, CScriptMain* host, const SScriptLuaText& tag) {
+    return ScriptLuaLive(lua, host).GetEntityY(tag.text);
 }
-float ScriptLuaHostGetEntityDirection(CScriptMain* host, const SScriptLuaText& tag) {
-    return ScriptLuaLive(host).GetEntityDirection(tag.text);
+float ScriptLuaHostGetEntityDirection(lua_State* lua, CScriptMain* host, const SScriptLuaText& tag) {
+    return ScriptLuaLive(lua, host).GetEntityDirection(tag.text);
 }
-uint16_t ScriptLuaHostGetEntityLevel(CScriptMain* host, const SScriptLuaText& tag) {
-    return ScriptLuaLive(host).GetEntityLevel(tag.text);
+uint16_t ScriptLuaHostGetEntityLevel(lua_State* lua, CScriptMain* host, const SScriptLuaText& tag) {
+    return ScriptLuaLive(lua, host).GetEntityLevel(tag.text);
 }
-uint32_t ScriptLuaHostGdRandom(CScriptMain* host, double minimum, double maximum) {
-    return ScriptLuaLive(host).GdRandom(uint32_t(ScriptLuaToInteger(minimum)),
-                                        uint32_t(ScriptLuaToInteger(maximum)));
+uint32_t ScriptLuaHostGdRandom(lua_State* lua, CScriptMain* host, double minimum, double maximum) {
+    return ScriptLuaLive(lua, host).GdRandom(uint32_t(ScriptLuaToInteger(minimum)),
+                                             uint32_t(ScriptLuaToInteger(maximum)));
 }
-int32_t ScriptLuaHostIsSurianWithAvatar(CScriptMain* host) {
-    return ScriptLuaLive(host).IsSurianWithAvatar();
+int32_t ScriptLuaHostIsSurianWithAvatar(lua_State* lua, CScriptMain* host) {
+    return ScriptLuaLive(lua, host).IsSurianWithAvatar();
 }
 
 // --- second group: the condition classes of the first registration part ---
 
-const char* ScriptLuaConditionToString(const CScriptCondition* condition) {
-    ScriptLuaLive(condition);
+const char* ScriptLuaConditionToString(lua_State* lua, const CScriptCondition* condition) {
+    ScriptLuaLive(lua, condition);
     return "ok";
 }
 
 // Lua keeps its objects of conditions handed to a transition: the condition may be gone.
-void ScriptLuaConditionModeTypeSet(CScriptCondition* condition, int mode) {
-    ScriptLuaLive(condition).ModeTypeSet(mode);
+void ScriptLuaConditionModeTypeSet(lua_State* lua, CScriptCondition* condition, int mode) {
+    ScriptLuaLive(lua, condition).ModeTypeSet(mode);
 }
 
 luabind::scope ScriptLuaConditionDeclare(const SScriptLuaClassRow& row) {
@@ -191,8 +194,8 @@ luabind::scope ScriptLuaConditionDeclare(const SScriptLuaClassRow& row) {
         .def("__tostring", &ScriptLuaConditionToString);
 }
 
-void ScriptLuaDelayedSetInterval(CScriptDelayedCondition* condition, double interval) {
-    ScriptLuaLive<CScriptCondition>(condition);
+void ScriptLuaDelayedSetInterval(lua_State* lua, CScriptDelayedCondition* condition, double interval) {
+    ScriptLuaLive<CScriptCondition>(lua, condition);
     condition->SetUpdateInterval(uint32_t(ScriptLuaToInteger(interval)));
 }
 

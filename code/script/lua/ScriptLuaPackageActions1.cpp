@@ -14,8 +14,8 @@
 #include "ScriptLuaPackage.h"
 
 namespace {
-const char* ScriptActionBaseToString(const CScriptAction* action) {
-    ScriptLuaLive(action);
+const char* ScriptActionBaseToString(lua_State* lua, const CScriptAction* action) {
+    ScriptLuaLive(lua, action);
     return "ok";
 }
 
@@ -29,13 +29,13 @@ constexpr std::size_t kScriptActionWayPointBytes = CScriptActionCommandGoto::kWa
 
 // Lua keeps its objects of actions handed to a transition: the action may be gone.
 void ScriptActionGotoPoint(lua_State* lua, CScriptActionCommandGoto* action, double x, double y) {
-    CScriptAction& live = ScriptLuaLive<CScriptAction>(action);
+    CScriptAction& live = ScriptLuaLive<CScriptAction>(lua, action);
     ScriptLuaKeep(lua, live.KeptForScripts(), kScriptActionWayPointBytes);
     action->AddGotoPoint(ScriptLuaToFloat(x), ScriptLuaToFloat(y));
 }
 
 void ScriptActionGotoEntity(lua_State* lua, CScriptActionCommandGoto* action, const SScriptLuaText& tag) {
-    CScriptAction& live = ScriptLuaLive<CScriptAction>(action);
+    CScriptAction& live = ScriptLuaLive<CScriptAction>(lua, action);
     ScriptLuaKeep(lua, live.KeptForScripts(), kScriptActionWayPointBytes + tag.text.size());
     action->AddGotoEntity(tag.text);
 }

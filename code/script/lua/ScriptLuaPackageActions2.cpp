@@ -16,7 +16,7 @@ namespace {
 // Each tag added stays with the action, counted for the script.
 void ScriptActionRenderOnlyAdd(lua_State* lua, CScriptActionFigureRenderOnly* action,
                                const SScriptLuaText& tag) {
-    CScriptAction& live = ScriptLuaLive<CScriptAction>(action);
+    CScriptAction& live = ScriptLuaLive<CScriptAction>(lua, action);
     // The record counts the tags in one byte.
     if (action->GetTags().size() >= CScriptActionFigureRenderOnly::kMaxTags)
         throw CScriptLuaRefused("CScriptActionFigureRenderOnly::Add: a save game counts at most " +

@@ -44,8 +44,6 @@ void ScriptLuaStopIfSpent(lua_State* state, SScriptLuaBudget& budget) {
     luaL_error(state, "%s", message);
 }
 
-int ScriptLuaCallOriginal(lua_State* state);
-
 void ScriptLuaBudgetHook(lua_State* state, lua_Debug* event) {
     SScriptLuaBudget& budget = ScriptLuaBudgetOf(state);
     if (event->event == LUA_HOOKCALL) {
@@ -64,11 +62,37 @@ void ScriptLuaBudgetHook(lua_State* state, lua_Debug* event) {
     ScriptLuaStopIfSpent(state, budget);
 }
 
-// string.rep loops over its count even when nothing is copied (an empty text): the count is its work.
+// The library's string.rep checks a result's size against this before it asks for the room.
+constexpr std::size_t kScriptLuaRepMaxSize = ~std::size_t(0);
+
+// string.rep as the library has it, the count read as the library reads it (an int: 2^31 reads as a negative
+// count, which answers "" at once). Its loop runs the count even when nothing is copied (an empty text), so
+// once the result's room is had the count is paid for.
 int ScriptLuaRep(lua_State* state) {
-    const lua_Number count = lua_tonumber(state, 2);
-    if (count > 0) ScriptLuaCharge(state, count >= 1e18 ? std::uint64_t(1e18) : std::uint64_t(count));
-    return ScriptLuaCallOriginal(state);
+    std::size_t length = 0, separatorLength = 0;
+    const char* text = luaL_checklstring(state, 1, &length);
+    int count = luaL_checkint(state, 2);
+    const char* separator = luaL_optlstring(state, 3, "", &separatorLength);
+    if (count <= 0) {
+        lua_pushliteral(state, "");
+        return 1;
+    }
+    if (length + separatorLength < length ||
+        length + separatorLength >= kScriptLuaRepMaxSize / std::size_t(count))
+        return luaL_error(state, "resulting string too large");
+    const std::size_t total = std::size_t(count) * length + std::size_t(count - 1) * separatorLength;
+    luaL_Buffer buffer;
+    char* at = luaL_buffinitsize(state, &buffer, total);
+    ScriptLuaCharge(state, std::uint64_t(count));
+    for (; count > 1; --count) {
+        std::memcpy(at, text, length);
+        at += length;
+        std::memcpy(at, separator, separatorLength);
+        at += separatorLength;
+    }
+    std::memcpy(at, text, length);
+    luaL_pushresultsize(&buffer, total);
+    return 1;
 }
 
 // string.byte pushes one value per byte of its range (up to a million) inside one C call: the values pushed
@@ -115,12 +139,12 @@ int ScriptLuaFind(lua_State* state) {
     const bool searchable = (text == LUA_TSTRING || text == LUA_TNUMBER) &&
                             (pattern == LUA_TSTRING || pattern == LUA_TNUMBER) &&
                             (start == LUA_TNONE || start == LUA_TNIL || start == LUA_TNUMBER);
-    if (!searchable) return ScriptLuaCallOriginal(state);
+    if (!searchable) return ScriptLuaCallLibrary(state);
     std::size_t length = 0, needleLength = 0;
     const char* haystack = lua_tolstring(state, 1, &length);
     const char* needle = lua_tolstring(state, 2, &needleLength);
     if (!lua_toboolean(state, 4) && !ScriptLuaHasNoSpecials(needle, needleLength))
-        return ScriptLuaCallOriginal(state);
+        return ScriptLuaCallLibrary(state);
     // As the library reads the start: negative from the end, before the text's start the first byte.
     const lua_Integer from = luaL_optinteger(state, 3, 1);
     std::size_t init = std::size_t(from);
@@ -150,21 +174,27 @@ int ScriptLuaFind(lua_State* state) {
 
 // --- the base library's functions in their safe form ---
 
-// The original function (upvalue 1) with the arguments on the stack; its results are returned.
-int ScriptLuaCallOriginal(lua_State* state) {
-    lua_pushvalue(state, lua_upvalueindex(1));
-    lua_insert(state, 1);
-    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
-    return lua_gettop(state);
-}
-
 // load and loadstring compile text only: Lua does not check precompiled chunks, and a crafted one reaches
-// outside the interpreter.
+// outside the interpreter. A text given whole is text whatever the mode allows, so the library answers it as
+// it is; a chunk that could be binary (a text beginning as one, a reader's pieces) gets the mode without
+// binary chunks.
 int ScriptLuaLoadText(lua_State* state) {
-    if (lua_gettop(state) < 3) lua_settop(state, 3);
-    lua_pushliteral(state, "t");
-    lua_replace(state, 3);
-    return ScriptLuaCallOriginal(state);
+    const char* mode = luaL_optstring(state, 3, "bt");  // the library reads the mode first
+    const int count = lua_gettop(state);
+    const char* text = count > 0 ? lua_tostring(state, 1) : nullptr;
+    if (count == 0 || (text && text[0] != LUA_SIGNATURE[0])) return ScriptLuaCallLibrary(state);
+    luaL_Buffer textOnly;
+    luaL_buffinit(state, &textOnly);
+    for (; *mode; ++mode) {
+        if (*mode != 'b') luaL_addchar(&textOnly, *mode);
+    }
+    luaL_pushresult(&textOnly);
+    for (int at = count; at < 2; ++at) {
+        lua_pushnil(state);
+        lua_insert(state, -2);
+    }
+    if (count >= 3) lua_replace(state, 3);
+    return ScriptLuaCallLibrary(state);
 }
 
 // A table's __gc finaliser runs with hooks off (Lua 5.2 stops them during finalisers), out of the budget's
@@ -177,7 +207,7 @@ int ScriptLuaSetMetatable(lua_State* state) {
         lua_pop(state, 1);
         if (finaliser) return luaL_error(state, "setmetatable: scripts cannot give a table a __gc finaliser");
     }
-    return ScriptLuaCallOriginal(state);
+    return ScriptLuaCallLibrary(state);
 }
 
 // The host's objects keep their metatables to themselves: a changed __gc or __index would reach into the
@@ -187,7 +217,7 @@ int ScriptLuaGetMetatable(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
-    return ScriptLuaCallOriginal(state);
+    return ScriptLuaCallLibrary(state);
 }
 
 int ScriptLuaFinishPcall(lua_State* state, bool ok) {
@@ -289,6 +319,32 @@ bool ScriptLuaAllocationFits(SScriptLuaBudget& budget, std::size_t bytes) {
 
 }  // namespace
 
+int ScriptLuaCallLibrary(lua_State* state) {
+    const int count = lua_gettop(state);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    const int status = lua_pcall(state, count, LUA_MULTRET, 0);
+    if (status == LUA_OK) return lua_gettop(state);
+    if (status == LUA_ERRMEM) return ScriptLuaRaiseMemoryError(state);
+    if (status != LUA_ERRRUN || lua_type(state, -1) != LUA_TSTRING) return lua_error(state);
+    std::size_t length = 0;
+    const char* text = lua_tolstring(state, -1, &length);
+    // What luaL_argerror says for a function without a name: its argument's number and why are said again
+    // from here, where the script's call stands (as a method call, self does not count).
+    int argument = 0;
+    int consumed = 0;
+    if (std::sscanf(text, "bad argument #%d to '?' (%n", &argument, &consumed) == 1 && consumed > 0 &&
+        text[length - 1] == ')') {
+        lua_pushlstring(state, text + consumed, length - std::size_t(consumed) - 1);
+        return luaL_argerror(state, argument, lua_tostring(state, -1));
+    }
+    // Every other error the library raises with luaL_error, which names the caller's line: here, none.
+    luaL_where(state, 1);
+    lua_insert(state, -2);
+    lua_concat(state, 2);
+    return lua_error(state);
+}
+
 SScriptLuaBudget& ScriptLuaBudgetOf(lua_State* state) {
     void* budget = nullptr;
     lua_getallocf(state, &budget);
@@ -340,6 +396,12 @@ std::string ScriptLuaTakeText(lua_State* state, int index) {
                                 std::to_string(kScriptLuaTextLimit) + " a script may hand over");
     ScriptLuaCountOutside(ScriptLuaBudgetOf(state), length / kScriptLuaBytesPerInstruction);
     return std::string(text, length);
+}
+
+bool CScriptLuaState::TryKeepForLife(std::size_t bytes) {
+    if (!ScriptLuaBudgetHasRoom(m_Budget, bytes)) return false;
+    m_Budget.kept += bytes;
+    return true;
 }
 
 CScriptLuaKept::~CScriptLuaKept() {

@@ -7,8 +7,8 @@
 #include "ScriptLuaBinder.h"
 
 template <class T>
-void ScriptLuaSpawnEffectDisable(T* action) {
-    ScriptLuaLive<CScriptAction>(action);
+void ScriptLuaSpawnEffectDisable(lua_State* lua, T* action) {
+    ScriptLuaLive<CScriptAction>(lua, action);
     action->SpawnEffectDisable();
 }
 

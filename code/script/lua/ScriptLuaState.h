@@ -97,6 +97,11 @@ public:
     std::size_t GetKeptForScripts() const { return m_Budget.kept; }
     // Counts `bytes` the host keeps for the scripts until the state closes.
     void KeepForLife(std::size_t bytes) { m_Budget.kept += bytes; }
+    // The same when the cap has room for them (what the host keeps as actions run, outside a script's call);
+    // false, counting nothing, when it has none ("ScriptLog.txt" notes the first refusal).
+    bool TryKeepForLife(std::size_t bytes);
+    // Gives back bytes counted so, once the host lets go of what they held.
+    void GiveBack(std::size_t bytes) { m_Budget.kept -= bytes < m_Budget.kept ? bytes : m_Budget.kept; }
 
     // Folders besides the data roots whose files loadfile and dofile read: the opened map's folder.
     void SetScriptFolders(std::vector<std::string> folders) { m_ScriptFolders = std::move(folders); }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include <lua.hpp>
 
@@ -21,10 +22,67 @@ std::uint64_t ScriptLuaSpan(lua_Integer first, lua_Integer last) {
     return last < first ? 0 : std::uint64_t(last) - std::uint64_t(first) + 1;
 }
 
+// A sum the library makes of a length in an int, as Lua's build makes it: past INT_MAX it wraps around (so a
+// length of INT_MAX has INT_MIN as its end, which refuses every position at once).
+lua_Integer ScriptLuaLibraryInt(lua_Integer value) {
+    return int(std::uint32_t(std::uint64_t(value)));
+}
+
+// Lua 5.2's table (lobject.h) begins with the collector's link, its type and mark bytes, its flags and the
+// size of its node part, then the size of its array part, which the API does not tell and by which `#`
+// searches differently.
+constexpr std::size_t kScriptLuaArraySizeOffset = sizeof(void*) + 4;
+
+int ScriptLuaArraySize(lua_State* state, int index) {
+    int size = 0;
+    std::memcpy(&size, static_cast<const char*>(lua_topointer(state, index)) + kScriptLuaArraySizeOffset,
+                sizeof size);
+    return size;
+}
+
+// Whether the tables of the linked Lua are laid out so: tables made with array parts of known sizes are read
+// back once, at the first state's opening.
+bool ScriptLuaArraySizeKnown(lua_State* state) {
+    static const bool known = [state] {
+        for (int size : {0, 1, 3, 17, 1000}) {
+            lua_createtable(state, size, 1);
+            const bool same = ScriptLuaArraySize(state, -1) == size;
+            lua_pop(state, 1);
+            if (!same) return false;
+        }
+        return true;
+    }();
+    return known;
+}
+
+bool ScriptLuaIsEmpty(lua_State* state, int table, std::uint64_t key) {
+    lua_rawgeti(state, table, int(key));
+    const bool empty = lua_isnil(state, -1);
+    lua_pop(state, 1);
+    return empty;
+}
+
+// The elements Lua 5.2's border search (`#` without __len) of the table at `table`, whose answer was
+// `length`, reads beyond a few: none while it halves a range (in the array part when its last slot is empty,
+// else between the array's end and a key it finds empty by doubling), but when the doubling passes INT_MAX
+// (a table built so), a scan from 1 of `length` + 1 elements. Without the array's size the scan is assumed.
+std::uint64_t ScriptLuaBorderScan(lua_State* state, int table, int length) {
+    const std::uint64_t scan = std::uint64_t(std::max(length, 0)) + 1;
+    if (!ScriptLuaArraySizeKnown(state)) return scan;
+    const int arraySize = ScriptLuaArraySize(state, table);
+    if (arraySize > 0 && ScriptLuaIsEmpty(state, table, std::uint64_t(arraySize))) return 0;
+    for (std::uint64_t probe = std::uint64_t(std::max(arraySize, 0)) + 1; probe <= std::uint64_t(INT_MAX);
+         probe *= 2) {
+        if (ScriptLuaIsEmpty(state, table, probe)) return 0;
+    }
+    return scan;
+}
+
 // table.insert(t, [pos,] v): the elements from pos on move up one.
 int ScriptLuaTableInsert(lua_State* state) {
     luaL_checktype(state, 1, LUA_TTABLE);
-    const lua_Integer end = lua_Integer(luaL_len(state, 1)) + 1;  // the first empty element
+    const lua_Integer end =
+        ScriptLuaLibraryInt(lua_Integer(ScriptLuaTableLength(state, 1)) + 1);  // the first empty element
     lua_Integer position = end;
     switch (lua_gettop(state)) {
         case 2:
@@ -48,10 +106,11 @@ int ScriptLuaTableInsert(lua_State* state) {
 // table.remove(t [, pos]): the elements after pos move down one.
 int ScriptLuaTableRemove(lua_State* state) {
     luaL_checktype(state, 1, LUA_TTABLE);
-    const lua_Integer size = luaL_len(state, 1);
+    const lua_Integer size = ScriptLuaTableLength(state, 1);
     lua_Integer position = luaL_optint(state, 2, int(size));
     if (position != size)
-        luaL_argcheck(state, 1 <= position && position <= size + 1, 1, "position out of bounds");
+        luaL_argcheck(state, 1 <= position && position <= ScriptLuaLibraryInt(size + 1), 1,
+                      "position out of bounds");
     ScriptLuaCharge(state, ScriptLuaSpan(position + 1, size));
     lua_rawgeti(state, 1, int(position));
     for (; position < size; ++position) {
@@ -82,7 +141,7 @@ int ScriptLuaTableMaxn(lua_State* state) {
 void ScriptLuaRangeOf(lua_State* state, int at, lua_Integer& first, lua_Integer& last) {
     luaL_checktype(state, 1, LUA_TTABLE);
     first = luaL_optint(state, at, 1);
-    last = lua_isnoneornil(state, at + 1) ? lua_Integer(luaL_len(state, 1))
+    last = lua_isnoneornil(state, at + 1) ? lua_Integer(ScriptLuaTableLength(state, 1))
                                           : lua_Integer(luaL_checkint(state, at + 1));
 }
 
@@ -156,7 +215,7 @@ void ScriptLuaSortRange(lua_State* state, int l, int u) {
         else
             lua_pop(state, 2);
         if (u - l == 1) break;
-        int i = (l + u) / 2;
+        int i = l + (u - l) / 2;  // (l + u) / 2, which a length near INT_MAX overflows
         lua_rawgeti(state, 1, i);
         lua_rawgeti(state, 1, l);
         if (ScriptLuaSortLess(state, -2, -1)) {
@@ -213,7 +272,7 @@ void ScriptLuaSortRange(lua_State* state, int l, int u) {
 // instructions as well.
 int ScriptLuaTableSort(lua_State* state) {
     luaL_checktype(state, 1, LUA_TTABLE);
-    const int count = luaL_len(state, 1);
+    const int count = ScriptLuaTableLength(state, 1);
     luaL_checkstack(state, 40, "");  // the recursion's depth stays below 40
     if (!lua_isnoneornil(state, 2)) luaL_checktype(state, 2, LUA_TFUNCTION);
     lua_settop(state, 2);
@@ -223,7 +282,19 @@ int ScriptLuaTableSort(lua_State* state) {
 
 }  // namespace
 
+int ScriptLuaTableLength(lua_State* state, int index, bool raw) {
+    index = lua_absindex(state, index);
+    if (!raw && luaL_getmetafield(state, index, "__len")) {
+        lua_pop(state, 1);
+        return luaL_len(state, index);
+    }
+    const int length = raw ? int(lua_rawlen(state, index)) : luaL_len(state, index);
+    ScriptLuaCharge(state, ScriptLuaBorderScan(state, index, length));
+    return length;
+}
+
 void ScriptLuaChargeTableWork(lua_State* state) {
+    ScriptLuaArraySizeKnown(state);
     lua_getglobal(state, LUA_TABLIBNAME);
     const luaL_Reg charged[] = {{"insert", &ScriptLuaTableInsert}, {"remove", &ScriptLuaTableRemove},
                                 {"maxn", &ScriptLuaTableMaxn},     {"concat", &ScriptLuaTableConcat},

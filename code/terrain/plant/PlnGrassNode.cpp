@@ -1,5 +1,7 @@
 #include "PlnGrassNode.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "DrwRenderQueue.h"
@@ -7,6 +9,7 @@
 #include "GeoFrustum.h"
 #include "GeoHeightField.h"
 #include "GeoShapeIntersect.h"
+#include "MatScalar.h"
 #include "TrnMain.h"
 
 namespace {
@@ -23,15 +26,23 @@ CPlnGrassNode::CPlnGrassNode(CTrnMain* terrain, const std::string& texturePath, 
     : CDrwNode(scene, std::move(link)), m_Material(texturePath, terrain), m_Terrain(terrain) {
     const CGeoHeightField* heights = terrain ? terrain->GetHeightField() : nullptr;
     SPlnGrassSectorParameters& s = m_Sector;
-    s.cellSize = heights && heights->GetCellSizeX() > 0.0f ? heights->GetCellSizeX() : 1.0f;
+    // A cell of no size, of no finite size or too small for its inverse to be finite (no world has one) is
+    // taken as 1.
+    const float cell = heights ? heights->GetCellSizeX() : 1.0f;
+    s.cellSize = std::isnormal(cell) && cell > 0.0f ? cell : 1.0f;
     s.inverseCellSize = 1.0f / s.cellSize;
     s.sectorSize = 2.0f * s.cellSize;
     s.halfSectorSize = s.sectorSize / 2.0f;
     // The window is sized once from the default fade end; later parameter blocks do not change it.
     s.windowRange = m_Material.Parameters().fadeEnd * kRangeFactor;
-    m_Count = static_cast<std::int32_t>(std::ceil(s.windowRange / s.sectorSize));
-    s.lastColumn = heights ? static_cast<std::int32_t>(heights->GetSizeX() / s.sectorSize) - 1 : 0;
-    s.lastRow = heights ? static_cast<std::int32_t>(heights->GetSizeZ() / s.sectorSize) - 1 : 0;
+    m_Count =
+        std::clamp(MatTruncClamped<std::int32_t>(std::ceil(s.windowRange / s.sectorSize)), 0, kMaxWindow);
+    // trunc(extent / sector size) - 1, whatever the extent.
+    auto lastIndex = [&s](float extent) {
+        return std::max(MatTruncClamped<std::int32_t>(extent / s.sectorSize), INT32_MIN + 1) - 1;
+    };
+    s.lastColumn = heights ? lastIndex(heights->GetSizeX()) : 0;
+    s.lastRow = heights ? lastIndex(heights->GetSizeZ()) : 0;
     s.densityCellsX = s.lastColumn > 0 ? float(density.width) / float(s.lastColumn) : 0.0f;
     s.densityCellsZ = s.lastRow > 0 ? float(density.height) / float(s.lastRow) : 0.0f;
     s.heights = heights;
@@ -65,7 +76,9 @@ void CPlnGrassNode::RebuildTemplates() {
 }
 
 std::int32_t CPlnGrassNode::WindowCorner(float position) const {
-    return static_cast<std::int32_t>(std::floor(position / m_Sector.sectorSize)) - m_Count / 2;
+    // A camera beyond every map still gets a window whose sector coordinates stay within 32 bits.
+    const std::int32_t sector = MatTruncClamped<std::int32_t>(std::floor(position / m_Sector.sectorSize));
+    return std::clamp(sector, -kFarSector, kFarSector) - m_Count / 2;
 }
 
 void CPlnGrassNode::Update(const CMatMatrix43& camera) {

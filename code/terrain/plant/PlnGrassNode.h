@@ -117,6 +117,11 @@ class CPlnGrassNode : public CDrwNode {
 public:
     static constexpr std::int32_t kSeedStep = 104811231;
     static constexpr float kRangeFactor = 2.8f;
+    // Sectors a side of the window at most. A world's cells (1.4 units) give 60; a field of much smaller
+    // cells (none a world reads) would otherwise ask for millions.
+    static constexpr std::int32_t kMaxWindow = 128;
+    // The window's sector coordinates stay within this of 0, far beyond every map, wherever the camera is.
+    static constexpr std::int32_t kFarSector = 1 << 30;
 
     CPlnGrassNode(CTrnMain* terrain, const std::string& texturePath, const SPlnDensityMap& density,
                   const SPlnGrassMask& mask, IDrwScene* scene, std::unique_ptr<CDrwNodeLink> link);

@@ -8,6 +8,7 @@
 #include "DspBaseMain.h"
 #include "GeoHeightField.h"
 #include "MatRandom.h"
+#include "MatScalar.h"
 #include "PlnGrassNode.h"
 #include "TrnMain.h"
 
@@ -80,6 +81,12 @@ inline SLanes ColorVariation(float saturation, std::uint32_t& state) {
     return rgb + (Splat(m) - rgb) * Splat(1.0f - saturation);
 }
 
+// A grid cell coordinate (truncated toward zero) of any float a layer's parameters give: one beyond every map
+// stays beyond it, a NaN becomes 0.
+inline std::int64_t Cell(float gridCoordinate) {
+    return MatTruncClamped<std::int32_t>(gridCoordinate);
+}
+
 inline bool MaskBit(const SPlnGrassMask& mask, std::int64_t i, std::int64_t j) {
     if (!mask.words || i < 0 || j < 0 || i >= mask.width || j >= mask.height) return false;
     const std::uint64_t row = (std::uint64_t(mask.width) + 31) / 32;
@@ -131,7 +138,8 @@ void CPlnGrassSector::RebuildTemplate(const SPlnGrassParameters& p) {
         const std::int16_t us[4] = {std::int16_t(1 - odd), odd, odd, std::int16_t(1 - odd)};
         const std::int16_t vs[4] = {0, 0, 1, 1};
         const float f = random.GetFloat();
-        const auto size = static_cast<std::uint8_t>(static_cast<std::int32_t>((f * p.sizeVariation + 0.5f) * 255.5f));
+        const auto size =
+            static_cast<std::uint8_t>(MatTruncClamped<std::int32_t>((f * p.sizeVariation + 0.5f) * 255.5f));
         for (std::uint8_t i = 0; i < 4; ++i) {
             SGrassVertex v;
             v.random = static_cast<std::uint8_t>(random.NextInt(0, 255));
@@ -176,18 +184,20 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
     const float c = s.cellSize, size = s.sectorSize;
     const float cx = (float(a) + 0.5f) * size, cz = (float(b) + 0.5f) * size;
     float lowest = 0.0f, highest = 0.0f;
-    MinMax(*s.heights, std::int64_t(cx / c - p.bladeWidth / 2), std::int64_t(cx / c + p.bladeWidth / 2),
-           std::int64_t(cz / c - p.bladeWidth / 2), std::int64_t(cz / c + p.bladeWidth / 2), lowest, highest);
+    MinMax(*s.heights, Cell(cx / c - p.bladeWidth / 2), Cell(cx / c + p.bladeWidth / 2),
+           Cell(cz / c - p.bladeWidth / 2), Cell(cz / c + p.bladeWidth / 2), lowest, highest);
     m_Mesh.SetBox(CGeoAABox(cx - s.halfSectorSize, lowest, cz - s.halfSectorSize, cx + s.halfSectorSize,
                             highest + p.bladeHeight, cz + s.halfSectorSize));
 
-    std::uint32_t place = static_cast<std::uint32_t>(a + 1024 * b);
+    std::uint32_t place = static_cast<std::uint32_t>(a) + 1024u * static_cast<std::uint32_t>(b);
     const float beta = (1.0f - d) * p.brightnessEmpty + d * p.brightnessFull;
     const bool linear = LinearColorSpace();
     SLanes base = Lanes(p.baseColor[0], p.baseColor[1], p.baseColor[2]);
     if (linear) base = base * base;
-    const auto tipAlpha = static_cast<std::uint32_t>((1.0f - p.tipBladeShare) * 255.0f);
-    const auto footAlpha = static_cast<std::uint32_t>((1.0f - p.footBladeShare) * 255.0f);
+    const auto tipAlpha =
+        static_cast<std::uint32_t>(MatTruncClamped<std::int64_t>((1.0f - p.tipBladeShare) * 255.0f));
+    const auto footAlpha =
+        static_cast<std::uint32_t>(MatTruncClamped<std::int64_t>((1.0f - p.footBladeShare) * 255.0f));
     const std::uint32_t footBlade = Pack(base * Splat(beta), 255);
 
     // A sector spans two cells a side, so its blades' feet query only a few distinct cell ranges: keep the last
@@ -237,7 +247,7 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
     };
     auto terrainColor = [&](float gx, float gz) __attribute__((always_inline)) -> SLanes {
         if (!terrain) return Splat(0.0f);
-        const auto x = static_cast<std::int64_t>(gx), z = static_cast<std::int64_t>(gz);
+        const std::int64_t x = Cell(gx), z = Cell(gz);
         const std::int64_t i = x - blockX, j = z - blockZ;
         if (grid && gx >= 0.0f && gz >= 0.0f && x + 1 < std::int64_t(grid->width) && z + 1 < std::int64_t(grid->height) &&
             i >= 0 && j >= 0 && i + 1 < kSpan && j + 1 < kSpan)
@@ -252,9 +262,9 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
     for (std::uint32_t k = 0; k < m_BladeCount && counter + 4 <= vertices.size(); ++k) {
         const float x = float(a) * size + DrawFloat(place) * size;
         const float z = float(b) * size + DrawFloat(place) * size;
-        const auto i = static_cast<std::int64_t>(x / c), j = static_cast<std::int64_t>(z / c);
+        const std::int64_t i = Cell(x / c), j = Cell(z / c);
         if (!MaskBit(s.mask, i, j)) continue;
-        const float y = footHeight(i, std::int64_t(x / c + p.bladeWidth), j, std::int64_t(z / c + p.bladeWidth));
+        const float y = footHeight(i, Cell(x / c + p.bladeWidth), j, Cell(z / c + p.bladeWidth));
         SLanes t = terrainColor(x / c, z / c);
         if (linear) t = t * t;
         const SLanes blade = kept + ColorVariation(0.5f, variation) * varied;

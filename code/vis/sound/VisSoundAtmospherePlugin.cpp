@@ -51,12 +51,13 @@ const std::string& VisAtmoChooseHit(const std::vector<SVisAtmoZoneHit>& hits, st
 }  // namespace
 
 CVisSoundAtmospherePlugin::CVisSoundAtmospherePlugin(CSonoSoundSystem* root) : IVisSoundAtmospherePlugin(root) {
-    CConfig::GetInstance().AddListener(this, "CVisSoundAtmospherePlugin::CVisSoundAtmospherePlugin");
+    m_ConfigListening.ListenToInstance<CConfig>(static_cast<CConfigListener*>(this),
+                                                "CVisSoundAtmospherePlugin::CVisSoundAtmospherePlugin");
 }
 
 CVisSoundAtmospherePlugin::~CVisSoundAtmospherePlugin() {
     if (GetRoot() && m_StereoId != 0) GetRoot()->GetSfxManager().Stop(m_StereoId, 1000);
-    CConfig::GetInstance().RemoveListener(this);
+    m_ConfigListening.Undo();
 }
 
 void CVisSoundAtmospherePlugin::Update() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseRegistration.h"
 #include "Config.h"
 #include "MatVector3.h"
 #include "VisSoundPlugins.h"
@@ -71,4 +72,5 @@ private:
     std::int32_t m_StereoId = 0;
     const CGdEntityAtmoZone* m_StereoZone = nullptr;
     std::string m_DebugText;
+    CBaseRegistration m_ConfigListening;
 };

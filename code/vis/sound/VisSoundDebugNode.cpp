@@ -31,8 +31,9 @@ CVisSoundDebugNode::CVisSoundDebugNode(IDrwScene* scene, CGdEntityZone* zone, co
     SetupShape();
     SetTransform(zone->GetTransform());
     m_Box = GetTreeBox();
-    if (scene) scene->GetDAQ().AddElement(this, kVisSoundDebugTreeList, m_Box);
-    zone->AddListener(static_cast<CGdEntityPositionedListener*>(this), "CVisSoundDebugNode::CVisSoundDebugNode");
+    if (scene) scene->GetDAQ().AddElement(m_TreeEntry, this, kVisSoundDebugTreeList, m_Box);
+    m_Listening.Listen(*zone, static_cast<CGdEntityPositionedListener*>(this),
+                       "CVisSoundDebugNode::CVisSoundDebugNode");
 }
 
 CVisSoundDebugNode::CVisSoundDebugNode(IDrwScene* scene, CGdEntityAtmoZone* zone)
@@ -46,9 +47,8 @@ CVisSoundDebugNode::CVisSoundDebugNode(IDrwScene* scene, CGdEntityMusicZone* zon
 }
 
 CVisSoundDebugNode::~CVisSoundDebugNode() {
-    if (m_Zone) m_Zone->RemoveListener(static_cast<CGdEntityPositionedListener*>(this));
-    if (IDrwScene* scene = GetScene(); scene && scene->GetDAQ().FindCellIndex(this) >= 0)
-        scene->GetDAQ().DeleteElement(this, kVisSoundDebugTreeList);
+    m_Listening.Undo();
+    m_TreeEntry.Undo();
     // The shape node draws the meshes: it goes first.
     delete m_ShapeNode;
     m_ShapeNode = nullptr;
@@ -112,7 +112,7 @@ void CVisSoundDebugNode::OnPositionChanged() {
 void CVisSoundDebugNode::OnVisPositionChanged(CGdEntityPositioned*, const CMatVector3&) { OnPositionChanged(); }
 
 void CVisSoundDebugNode::OnPositionedDestroyed(CGdEntityPositioned* entity) {
-    entity->RemoveListener(static_cast<CGdEntityPositionedListener*>(this));
+    m_Listening.Undo();
     m_Zone = nullptr;
     m_AtmoZone = nullptr;
     m_MusicZone = nullptr;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "BaseRegistration.h"
 #include "DrwMeshNode.h"
 #include "DspStdMaterials.h"
 #include "GdEntityPositionedListener.h"
@@ -71,4 +72,6 @@ private:
     CGdEntityZone* m_Zone;
     CGeoAABox m_Box{-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
     std::unique_ptr<CDspSingleColorMaterial> m_Material;
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
+    CBaseRegistration m_Listening;  // with the zone
 };

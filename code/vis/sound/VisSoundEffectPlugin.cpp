@@ -9,10 +9,13 @@
 
 CVisSoundEffectPlugin::CVisSoundEffectPlugin(CSonoSoundSystem* root, IDrwScene* scene)
     : IVisSoundEffectPlugin(root), m_Scene(scene) {
-    CConfig::GetInstance().AddListener(this, "CVisSoundEffectPlugin::CVisSoundEffectPlugin");
+    m_ConfigListening.ListenToInstance<CConfig>(static_cast<CConfigListener*>(this),
+                                                "CVisSoundEffectPlugin::CVisSoundEffectPlugin");
 }
 
-CVisSoundEffectPlugin::~CVisSoundEffectPlugin() { CConfig::GetInstance().RemoveListener(this); }
+CVisSoundEffectPlugin::~CVisSoundEffectPlugin() {
+    m_ConfigListening.Undo();
+}
 
 void CVisSoundEffectPlugin::SetListener(const CMatVector3& hearingPoint) {
     m_ListenerPoint = hearingPoint;

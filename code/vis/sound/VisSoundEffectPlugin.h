@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "BaseRegistration.h"
 #include "Config.h"
 #include "MatVector3.h"
 #include "VisSoundPlugins.h"
@@ -35,4 +36,5 @@ private:
     bool m_ListenerKnown = false;
     bool m_Enabled = true;
     IDrwScene* m_Scene;
+    CBaseRegistration m_ConfigListening;
 };

@@ -79,15 +79,14 @@ CVisSound::CVisSound(CSonoSoundSystem* root, void* hostObject, IDrwScene* scene,
         m_WorldPlugin = std::make_unique<CVisSoundWorldPlugin>(m_Root, hostObject, battleAnalyser, localPlayer);
         m_AtmospherePlugin = std::make_unique<CVisSoundAtmospherePlugin>(m_Root);
         m_EffectPlugin = std::make_unique<CVisSoundEffectPlugin>(m_Root, scene);
-        m_Root->AddPlugin(m_LocationPlugin.get());
-        m_Root->AddPlugin(m_WorldPlugin.get());
-        m_Root->AddPlugin(m_AtmospherePlugin.get());
-        m_Root->AddPlugin(m_EffectPlugin.get());
+        m_Root->AddPlugin(m_LocationEntry, m_LocationPlugin.get());
+        m_Root->AddPlugin(m_WorldEntry, m_WorldPlugin.get());
+        m_Root->AddPlugin(m_AtmosphereEntry, m_AtmospherePlugin.get());
+        m_Root->AddPlugin(m_EffectEntry, m_EffectPlugin.get());
         ReadWeaponSounds(kWeaponFile);
     }
+    m_ConfigListening.ListenToInstance<CConfig>(this, "CVisSound::CVisSound");
     CConfig& config = CConfig::GetInstance();
-    config.AddListener(this, "CVisSound::CVisSound");
-    m_ListensToConfig = true;
     m_SoundEnabled = config.GetBool(kSection, "OptionSoundEnable", m_SoundEnabled);
     m_AcknowledgementsOff = !config.GetBool(kSection, "OptionAckEnable", true);
 }
@@ -99,19 +98,14 @@ CVisSound::~CVisSound() {
     }
     if (&IVisSound::Get() == this) IVisSound::Set(nullptr);
     m_CharacterFiles.Clear();
-    if (m_Root) {
-        for (CSonoPlugin* plugin : {static_cast<CSonoPlugin*>(m_WorldPlugin.get()),
-                                    static_cast<CSonoPlugin*>(m_AtmospherePlugin.get()),
-                                    static_cast<CSonoPlugin*>(m_LocationPlugin.get()),
-                                    static_cast<CSonoPlugin*>(m_EffectPlugin.get())})
-            m_Root->RemovePlugin(plugin);
-    }
+    for (CBaseRegistration* entry : {&m_WorldEntry, &m_AtmosphereEntry, &m_LocationEntry, &m_EffectEntry})
+        entry->Undo();
     m_WorldPlugin.reset();
     m_AtmospherePlugin.reset();
     m_LocationPlugin.reset();
     m_EffectPlugin.reset();
     m_DebugPage.reset();
-    if (m_ListensToConfig) CConfig::GetInstance().RemoveListener(this);
+    m_ConfigListening.Undo();
 }
 
 std::int32_t CVisSound::GetWeaponMaterial(const std::string& name) {

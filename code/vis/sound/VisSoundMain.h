@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "BaseRegistration.h"
 #include "Config.h"
 #include "MatVector3.h"
 #include "VisCache.h"
@@ -127,6 +128,11 @@ private:
     float m_PitchRandom = 1.0f;
     CVisSoundAcknowledgementInformation m_Acknowledgements;
     CLogCheckBattleAnalyser* m_BattleAnalyser;
-    bool m_ListensToConfig = false;
     VisCharacterSoundSetFactory m_PreviousSetFactory = nullptr;
+    // After the plug-ins: a constructor that throws takes them off the sound system before they go.
+    CBaseRegistration m_LocationEntry;
+    CBaseRegistration m_WorldEntry;
+    CBaseRegistration m_AtmosphereEntry;
+    CBaseRegistration m_EffectEntry;
+    CBaseRegistration m_ConfigListening;
 };

@@ -69,27 +69,29 @@ const char* VisMusicSkirmishTrack(bool addon1, bool addon2) {
 CVisSoundWorldPlugin::CVisSoundWorldPlugin(CSonoSoundSystem* root, void* hostObject,
                                            CLogCheckBattleAnalyser* analyser, CGdPlayerBase* localPlayer)
     : IVisSoundWorldPlugin(root), m_HostObject(hostObject), m_LocalPlayer(localPlayer), m_Analyser(analyser) {
-    CConfig::GetInstance().AddListener(this, "CVisSoundWorldPlugin::CVisSoundWorldPlugin");
+    m_ConfigListening.ListenToInstance<CConfig>(static_cast<CConfigListener*>(this),
+                                                "CVisSoundWorldPlugin::CVisSoundWorldPlugin");
     const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
     if (const CGdWorld* world = ids ? ids->GetWorld() : nullptr) {
         m_WaitForCutScene = world->GetMusicWaitForCutScene() != 0;
         m_Opener = world->GetMusicOpener();
         m_Loop = world->GetMusicLoop();
     }
-    if (m_LocalPlayer) {
-        m_LocalPlayer->AddListener(this, kVisWorldMusicListener);
-        m_PlayerListening = true;
-    }
-    if (m_Analyser) m_Analyser->AddListener(this, kVisWorldMusicListener);
+    if (m_LocalPlayer)
+        m_PlayerListening.Listen(*m_LocalPlayer, static_cast<CGdPlayerBaseListener*>(this),
+                                 kVisWorldMusicListener);
+    if (m_Analyser)
+        m_AnalyserListening.Listen(*m_Analyser, static_cast<CLogCheckBattleAnalyserListener*>(this),
+                                   kVisWorldMusicListener);
     CFsFileSystem& files = CFsFileSystem::GetInstance();
     m_Addon1Music = files.FileExists(kAddon1Music);
     m_Addon2Music = files.FileExists(kAddon2Music);
 }
 
 CVisSoundWorldPlugin::~CVisSoundWorldPlugin() {
-    if (m_Analyser) m_Analyser->RemoveListener(this);
-    if (m_PlayerListening && m_LocalPlayer) m_LocalPlayer->RemoveListener(this);
-    CConfig::GetInstance().RemoveListener(this);
+    m_AnalyserListening.Undo();
+    m_PlayerListening.Undo();
+    m_ConfigListening.Undo();
 }
 
 ISonoMusicManager* CVisSoundWorldPlugin::Music() const {
@@ -128,8 +130,7 @@ void CVisSoundWorldPlugin::OnStateChanged(CGdPlayerBase* player) {
 
 void CVisSoundWorldPlugin::OnPlayerBaseDestroy(CGdPlayerBase* player) {
     if (!m_PlayerListening || player != m_LocalPlayer) return;
-    m_LocalPlayer->RemoveListener(this);
-    m_PlayerListening = false;
+    m_PlayerListening.Undo();
     m_LocalPlayer = nullptr;
 }
 
@@ -157,13 +158,16 @@ void CVisSoundWorldPlugin::OnBattleAnalysis(const SLogCheckBattleSide& own, cons
 // ---- location music ----
 
 CVisSoundLocationPlugin::CVisSoundLocationPlugin(CSonoSoundSystem* root) : IVisSoundLocationPlugin(root) {
-    CConfig::GetInstance().AddListener(this, "CVisSoundLocationPlugin::CVisSoundLocationPlugin");
+    m_ConfigListening.ListenToInstance<CConfig>(static_cast<CConfigListener*>(this),
+                                                "CVisSoundLocationPlugin::CVisSoundLocationPlugin");
     const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
     if (const CGdWorld* world = ids ? ids->GetWorld() : nullptr)
         m_WaitForCutScene = world->GetMusicWaitForCutScene() != 0;
 }
 
-CVisSoundLocationPlugin::~CVisSoundLocationPlugin() { CConfig::GetInstance().RemoveListener(this); }
+CVisSoundLocationPlugin::~CVisSoundLocationPlugin() {
+    m_ConfigListening.Undo();
+}
 
 ISonoMusicManager* CVisSoundLocationPlugin::Music() const {
     if (m_Music) return m_Music;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "BaseRegistration.h"
 #include "Config.h"
 #include "GdPlayerBaseListener.h"
 #include "LogCheckBattleAnalyser.h"
@@ -68,10 +69,12 @@ private:
     std::string m_Loop;
     CGdPlayerBase* m_LocalPlayer;
     CLogCheckBattleAnalyser* m_Analyser;
-    bool m_PlayerListening = false;
     bool m_Alive = true;
     bool m_OpeningDone = false;
     float m_BattleEndTime = 0.0f;
+    CBaseRegistration m_ConfigListening;
+    CBaseRegistration m_PlayerListening;
+    CBaseRegistration m_AnalyserListening;
 };
 
 // The music of the music zone around the listener: the zone's opening on entering it, then its loop, by day
@@ -111,4 +114,5 @@ private:
     bool m_Enabled = true;
     bool m_WaitForCutScene = false;
     std::string m_DebugText;
+    CBaseRegistration m_ConfigListening;
 };

@@ -78,12 +78,11 @@ CVisSoundSphere::CVisSoundSphere(IDrwScene* scene, CSonoSoundSystem* root, CDrwN
                                  std::uint32_t volumeId, float maxDistance, float minDistance, std::int32_t loops)
     : CVisSoundNode(scene, root, parent, file, volumeId, maxDistance, minDistance, loops), m_Radius(maxDistance) {
     UpdateSphereBox();
-    if (scene) scene->GetDAQ().AddElement(this, kTreeList, m_Box);
+    if (scene) scene->GetDAQ().AddElement(m_TreeEntry, this, kTreeList, m_Box);
 }
 
 CVisSoundSphere::~CVisSoundSphere() {
-    if (IDrwScene* scene = GetScene(); scene && scene->GetDAQ().FindCellIndex(this) >= 0)
-        scene->GetDAQ().DeleteElement(this, kTreeList);
+    m_TreeEntry.Undo();
 }
 
 bool CVisSoundSphere::IsInRange(const CMatVector3& listener) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "BaseRegistration.h"
 #include "DrwNode.h"
 #include "GeoAABox.h"
 
@@ -86,4 +87,5 @@ private:
 
     float m_Radius;
     CGeoAABox m_Box;
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
 };

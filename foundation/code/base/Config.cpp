@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "BaseRegistration.h"
 #include "BaseStringConversion.h"
 #include "BaseStringList.h"
 #include "FsFileOutput.h"
@@ -106,7 +107,10 @@ bool CConfig::Set(const std::string& section, const std::string& key, EType type
     return true;
 }
 
-void CConfig::AddListener(CConfigListener* listener, const char* label) { m_Listeners.push_back({listener, label}); }
+void CConfig::AddListener(CConfigListener* listener, const char* label) {
+    m_Listeners.push_back({listener, label});
+    BaseNoteRegistration(label);
+}
 
 void CConfig::RemoveListener(CConfigListener* listener) {
     for (auto it = m_Listeners.begin(); it != m_Listeners.end(); ++it) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@ public:
     // ignores a listener that is not there. `label` only identifies the entry (not copied).
     void AddListener(CConfigListener* listener, const char* label);
     void RemoveListener(CConfigListener* listener);
+    std::size_t GetListenerCount() const { return m_Listeners.size(); }
 
     // The file's path: the user's game folder + "config.xml".
     const std::string& GetPath() const { return m_Path; }

@@ -46,7 +46,7 @@ bool CFsFile::Duplicate(const CFsFile& other) {
     m_Mode = other.m_Mode;
     m_Translation = other.m_Translation;
     if (other.m_Handle < 0) return false;
-    m_Handle = os::FileDuplicate(other.m_Handle);
+    m_Handle = os::FileDuplicate(other.m_Handle, other.m_Path);
     if (m_Handle < 0) {
         m_Mode = eClosed;
         return false;

@@ -149,6 +149,12 @@ void CFsFileSystem::SetFileAccessRecording(bool on, const std::string& listName)
     m_AccessListName = listName.empty() ? "FileAccessLog.txt" : listName;
 }
 
+bool CFsFileSystem::HasRecordedFileAccess(const std::string& path) const {
+    std::string normal = path;
+    IFsPakFiles::NormalizePath(normal);
+    return m_RecordedPaths.count(normal) != 0;
+}
+
 void CFsFileSystem::RecordFileAccess(const std::string& path) {
     std::string normal = path;
     IFsPakFiles::NormalizePath(normal);

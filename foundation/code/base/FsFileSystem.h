@@ -68,6 +68,8 @@ public:
     // Appends the normalised path and a line break to the access list, once per path and run; the list is
     // truncated by the first write of the run. File errors pass through.
     void RecordFileAccess(const std::string& path);
+    // Whether the access list holds the path already (RecordFileAccess then adds nothing).
+    bool HasRecordedFileAccess(const std::string& path) const;
 
     // Forgets the process-wide diagnostics folder and the access-list start (for tests, which set up
     // several homes in one process).

@@ -65,7 +65,11 @@ CDspBaseMainDX9* CDspBaseMainDX9::GetInstance() {
 CDspBaseMainDX9::CDspBaseMainDX9(gpu::IDspContextProvider* window, std::uint32_t creationArgument,
                                  std::unique_ptr<gpu::IDspSystem> system)
     : m_Window(window), m_CreationArgument(creationArgument), m_System(std::move(system)) {
+    m_Instance.Hold([display = this] {
+        if (g_MainInstance == display) g_MainInstance = nullptr;
+    });
     g_MainInstance = this;
+    BaseNoteRegistration("CDspBaseMainDX9::CDspBaseMainDX9");
     if (!m_System) return;  // no device system: no adapters, no device
     for (std::uint32_t ordinal = 0; ordinal < m_System->GetAdapterCount(); ++ordinal) {
         CDspAdapterDX9 adapter;
@@ -112,7 +116,7 @@ CDspBaseMainDX9::~CDspBaseMainDX9() {
     m_Adapters.clear();
     m_Device.reset();
     m_System.reset();
-    if (g_MainInstance == this) g_MainInstance = nullptr;
+    m_Instance.Undo();
 }
 
 void CDspBaseMainDX9::EnumerateModes(CDspAdapterDX9& adapter) {

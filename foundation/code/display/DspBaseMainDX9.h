@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseRegistration.h"
 #include "DspBaseMain.h"
 #include "DspFrameStatistics.h"
 #include "DspGpuTypes.h"
@@ -136,6 +137,7 @@ private:
     std::shared_ptr<gpu::IDspSurface> m_DepthStencil;
     std::deque<CDspViewDX9*> m_ViewStack;
     CDspFrameStatistics m_FrameStatistics;
+    CBaseRegistration m_Instance;  // GetInstance's answer
 };
 
 // The device system the display creates for its window (in place of creating Direct3D). By default the OpenGL

@@ -39,12 +39,11 @@ CDrwLightSource::CDrwLightSource(const CDrwLightSource& source, IDrwScene* scene
 
 void CDrwLightSource::Register() {
     if (!GetScene()) return;
-    GetScene()->GetDAQ().AddElement(this, kLightList, m_Box);
-    m_Registered = true;
+    GetScene()->GetDAQ().AddElement(m_TreeEntry, this, kLightList, m_Box);
 }
 
 CDrwLightSource::~CDrwLightSource() {
-    if (m_Registered) GetScene()->GetDAQ().DeleteElement(this, kLightList);
+    m_TreeEntry.Undo();
 }
 
 CDrwLightSourcePoint::CDrwLightSourcePoint(const SParameters& parameters, IDrwScene* scene,
@@ -67,7 +66,7 @@ std::unique_ptr<CDrwNode> CDrwLightSourcePoint::Clone(IDrwScene* scene) const {
 
 void CDrwLightSourcePoint::SetBox(const CGeoAABox& box) {
     m_Box = box;
-    if (m_Registered) GetScene()->GetDAQ().MoveElement(this, kLightList, box);
+    if (m_TreeEntry) GetScene()->GetDAQ().MoveElement(this, kLightList, box);
 }
 
 void CDrwLightSourcePoint::UpdateVolumes() {

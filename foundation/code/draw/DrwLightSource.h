@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BaseRegistration.h"
 #include "DrwNode.h"
 #include "DrwRenderContext.h"
 
@@ -25,7 +26,7 @@ public:
 protected:
     uint32_t m_LightKind = 0;
     CGeoAABox m_Box{-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
-    bool m_Registered = false;
+    CBaseRegistration m_TreeEntry;  // in the scene's spatial tree
 
 private:
     void Register();

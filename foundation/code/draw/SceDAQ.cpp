@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "BaseAssert.h"
+#include "BaseRegistration.h"
 #include "GeoConvexBody.h"
 #include "GeoFrustum.h"
 #include "GeoPlaneSet.h"
@@ -153,17 +154,39 @@ void CSceDAQ::AddElement(CDrwNode* node, uint32_t list, const CGeoAABox& box) {
     if (list >= CSceDAQNode::kLists) return;
     NoteSphereOverhang(box);
     const CSceDAQNodeData address = GetNodeData(box);
-    Obtain(address).Add(node, box, list);
-    m_Index[node] = IndexOf(address);
-    // Every ancestor exists, so the cell stays reachable from the root even when the height walk below
-    // stops early (tops at or below 0 raise no ancestor).
+    const size_t index = IndexOf(address);
+    // The cells first, then the index entry, then the list's: a step that throws leaves no element behind
+    // (at most empty cells, which the tree keeps anyway). Every ancestor exists, so the cell stays reachable
+    // from the root even when the height walk below stops early (tops at or below 0 raise no ancestor).
+    CSceDAQNode& cell = Obtain(address);
     for (CSceDAQNodeData a = address; a.level > 1;) {
         a.x >>= 1;
         a.z >>= 1;
         --a.level;
         Obtain(a);
     }
+    const auto [entry, added] = m_Index.emplace(node, index);
+    const size_t before = entry->second;
+    entry->second = index;
+    try {
+        cell.Add(node, box, list);
+    } catch (...) {
+        if (added) {
+            m_Index.erase(entry);
+        } else {
+            entry->second = before;
+        }
+        throw;
+    }
     PropagateHeight(address, box.max.y);
+    BaseNoteRegistration("CSceDAQ::AddElement");
+}
+
+void CSceDAQ::AddElement(CBaseRegistration& entry, CDrwNode* node, uint32_t list, const CGeoAABox& box) {
+    entry.Hold([tree = this, node, list] {
+        if (tree->FindCellIndex(node) >= 0) tree->DeleteElement(node, list);
+    });
+    AddElement(node, list, box);
 }
 
 int64_t CSceDAQ::FindCellIndex(const CDrwNode* node) const {

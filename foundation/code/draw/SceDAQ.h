@@ -7,6 +7,7 @@
 
 #include "GeoAABox.h"
 
+class CBaseRegistration;
 class CDrwNode;
 class CGeoConvexBody;
 class CGeoFrustum;
@@ -65,7 +66,11 @@ public:
     CSceDAQ(const CSceDAQ&) = delete;
     CSceDAQ& operator=(const CSceDAQ&) = delete;
 
+    // Adds the node's element; one that throws adds nothing.
     void AddElement(CDrwNode* node, uint32_t list, const CGeoAABox& box);
+    // The same, held by `entry`: the element leaves the tree when `entry` goes or is undone, if it is still
+    // in the tree then (MoveElement may have dropped it).
+    void AddElement(CBaseRegistration& entry, CDrwNode* node, uint32_t list, const CGeoAABox& box);
     void MoveElement(CDrwNode* node, uint32_t list, const CGeoAABox& box);
     void DeleteElement(CDrwNode* node, uint32_t list);
 

@@ -119,6 +119,11 @@ void CGeoHeightField::ComputeMinHeight() {
 }
 
 void CGeoHeightField::UpdateLevels() {
+    RebuildLevels();
+    ++m_ChangeCounter;
+}
+
+void CGeoHeightField::RebuildLevels() {
     if (m_LevelCount != 0) {
         ComputeMinHeight();
         const uint32_t w = m_LevelWidths[0], h = m_LevelHeights[0];
@@ -137,7 +142,6 @@ void CGeoHeightField::UpdateLevels() {
                                   GetEntry(k - 1, 2 * i, 2 * j + 1), GetEntry(k - 1, 2 * i + 1, 2 * j + 1)});
         }
     }
-    ++m_ChangeCounter;
 }
 
 void CGeoHeightField::Read(CBaseStreamInput& in) {

@@ -49,6 +49,9 @@ public:
     void SetupLevels(uint32_t width, uint32_t height, bool zeroed = true);
     // Recomputes the minimum height and levels 1 and up from level 0, then increments the change counter.
     void UpdateLevels();
+    // The same recomputation without counting a change: for a reader that mended samples it read, so the
+    // field is what a read of the mended samples gives.
+    void RebuildLevels();
     // u32 tag, u32 version 2, u64 change counter, u32 width, u32 height, f32 size x, f32 size z, u32 sample
     // count n, n × f32 (all levels, level 0 first). An empty field writes width and height 0 and no
     // samples; reading that gives the empty field back.

@@ -1,5 +1,7 @@
 #include "GdPlayerTestKit.h"
 
+#include "BaseRegistration.h"
+
 TestRPGData::TestRPGData(CBaseStreamInput& in) {
     uint8_t version = 0;
     in >> version;
@@ -19,8 +21,9 @@ void TestRPGData::DebugDump(CBaseStreamTextOutput& out) const {
     out << "RPG: " << unsigned(value) << ", " << unsigned(level) << "\n";
 }
 
-void TestRPGData::AddListener(CRPGDataListener* listener, const char*) {
+void TestRPGData::AddListener(CRPGDataListener* listener, const char* description) {
     listeners.insert(listener);
+    BaseNoteRegistration(description);
 }
 
 void TestRPGData::RemoveListener(CRPGDataListener* listener) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "GdWaterRegistry.h"
 #include "GdZoneTestKit.h"
 #include "GeoHeightField.h"
+#include "TestRegistrationFaults.h"
 
 namespace {
 constexpr uint32_t kWater = CGdEntity::CATEGORY_WATER;
@@ -511,4 +514,97 @@ TEST(GdWater, WaterWithoutAFreeIdHoldsNone) {
     delete water;
     EXPECT_EQ(z.Flags(3, 3), 0);
     EXPECT_EQ(registry.GetWaters().size(), 0xFFFFu);
+}
+
+// A level no map holds (not finite, or beyond the limit of every place) is reported once where the record is
+// read, naming the water and the value, and becomes the dry level: the water floods nothing, in either mode
+// and any version, and its save reads back silently as it was saved. A level within the limit is kept.
+TEST(GdWater, AnImpossibleLevelIsReportedAndReplacedWhereTheWaterIsRead) {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        float level;
+        const char* text;  // null: kept
+    } levels[] = {{kNaN, "nan"},
+                  {kInf, "inf"},
+                  {-kInf, "-inf"},
+                  {3e38f, "3e+38"},
+                  {1.00000006e9f, "1.00000006e+09"},
+                  {-1.00000006e9f, "-1.00000006e+09"},
+                  {1e9f, nullptr},
+                  {-1e9f, nullptr},
+                  {std::numeric_limits<float>::denorm_min(), nullptr},
+                  {-0.0f, nullptr}};
+    for (const auto& l : levels) {
+        for (const uint8_t version : {uint8_t(1), uint8_t(5), uint8_t(0x85)}) {
+            for (const int mode : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << (l.text ? l.text : "kept") << " version " << int(version)
+                                                << " mode " << mode);
+                ZoneWorld z(16, 16);
+                z.SetAllHeights(-2.0f);
+                TestPlaced model(kWater, CellCenter(4, 4));
+                FmtBlobWriter record;
+                record.Bytes(RecordHead(model, mode)).U8(version).F32(l.level).U8(1);
+                if (version != 1) record.Str("c").Str("l").Str("w").U16(40);
+                CGdWater* water = z.Read<CGdWater>(record.Data(), mode);
+                const std::vector<os::MessageBoxRequest> reports = z.game.boxes.Requests();
+                z.game.boxes.Clear();
+                if (!l.text) {
+                    EXPECT_TRUE(reports.empty());
+                    EXPECT_EQ(FloatBits(water->GetSurfaceLevel()), FloatBits(l.level));
+                    continue;
+                }
+                ASSERT_EQ(reports.size(), 1u);
+                EXPECT_NE(reports[0].text.find("CGdWater::CGdWater: impossible level replaced (ID: " +
+                                               std::to_string(water->GetID()) + " / Level: " + l.text +
+                                               ", now -1e+09)"),
+                          std::string::npos)
+                    << reports[0].text;
+                EXPECT_EQ(water->GetSurfaceLevel(), CGdWater::kDryLevel);
+                EXPECT_EQ(Count(CellsOf(z.world), DRY), 16u * 16u);
+                const std::string saved = RecordOf(*water, mode);
+                delete water;
+                CGdWater* again = z.Read<CGdWater>(saved, mode);
+                EXPECT_TRUE(z.game.boxes.Requests().empty());
+                EXPECT_EQ(again->GetSurfaceLevel(), CGdWater::kDryLevel);
+                EXPECT_EQ(RecordOf(*again, mode), saved);
+            }
+        }
+    }
+}
+
+// Ground floods when it lies at or below the level, which no NaN level is: such a water (as the editor's
+// constructor takes any level) floods nothing, and the placement tests do not walk a flood from it.
+TEST(GdWater, ANaNLevelFloodsNothing) {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    for (const uint32_t version : {5u, 0x85u}) {
+        SCOPED_TRACE(version);
+        ZoneWorld z(16, 16);
+        z.SetAllHeights(-2.0f);
+        ClearLog();
+        auto* water = z.Add(new CGdWater(CellCenter(4, 4), Data(kNaN), version));
+        EXPECT_EQ(Count(CellsOf(z.world), DRY), 16u * 16u);
+        delete water;
+        // The current test accepts a start cell it does not flood, the legacy one needs more than one point.
+        EXPECT_EQ(CGdWater::IsPlacable(CMatVector2(4.5f * 1.4f, 4.5f * 1.4f), kNaN, version), version == 5u);
+        EXPECT_EQ(GdWarnings(), std::vector<std::string>{});
+    }
+}
+
+// A water enters the world's registry before it floods its area (and, read from a map, before anything else
+// of it can fail): the step after that failing leaves no freed water in the registry, read or new.
+TEST(GdWater, AWaterWhoseConstructionFailsAfterRegisteringLeavesTheRegistry) {
+    ZoneWorld z(16, 16);
+    const std::string record =
+        MapHead(kWater, CellCenter(2, 2)).U8(5).F32(1.0f).U8(1).Str("c").Str("l").Str("w").U16(900).Data();
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"new", [&] { std::unique_ptr<CGdWater> water(new CGdWater(CellCenter(3, 3), Data(1.0f), 5)); }},
+        {"read", [&] { std::unique_ptr<CGdWater> water(z.Read<CGdWater>(record, 1)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestExpectEveryRegistrationTakenBack(c.make, [&] { return z.world.GetWaterRegistry().GetWaters(); }, 1);
+    }
 }

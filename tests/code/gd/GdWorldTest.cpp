@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,6 +46,34 @@ std::string HeightFieldBytes(uint32_t width, uint32_t height, float value = 0.0f
     CBaseMemoryStreamOutput out;
     field.Write(out);
     return BytesOf(out);
+}
+
+// A height field as a file may hold it: every sample `value`, any extent, tagged (version 2) or in the
+// untagged layout (width, height, size x, a skipped float, size z, then level 0 alone).
+std::string FieldOfExtent(uint32_t width, uint32_t height, float value, float sizeX, float sizeZ,
+                          bool tagged) {
+    if (!tagged) {
+        FmtBlobWriter w;
+        w.U32(width).U32(height).F32(sizeX).F32(0.0f).F32(sizeZ);
+        for (uint32_t i = 0; i < width * height; ++i) w.F32(value);
+        return w.Data();
+    }
+    CGeoHeightField field(width, height);
+    for (uint32_t r = 0; r < height; ++r)
+        for (uint32_t c = 0; c < width; ++c) field.SetSample(c, r, value);
+    field.UpdateLevels();
+    field.SetSize(sizeX, sizeZ);
+    CBaseMemoryStreamOutput out;
+    field.Write(out);
+    return BytesOf(out);
+}
+
+// The bytes with the change counter of every height field (after its tag and version 2) blanked.
+std::string WithoutChangeCounters(std::string bytes) {
+    const std::string head = FmtBlobWriter().U32(CGeoHeightField::kTag).U32(CGeoHeightField::kVersion).Data();
+    for (size_t at = bytes.find(head); at != std::string::npos; at = bytes.find(head, at + 1))
+        bytes.replace(at + head.size(), 8, 8, '\0');
+    return bytes;
 }
 
 std::string GrassBytes(uint32_t width, uint32_t height) {
@@ -448,5 +478,144 @@ TEST(GdWorld, BorderQueries) {
                           Case{10.0f, extentZ - 1.0f, false}, Case{extentX, 10.0f, false}}) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.z));
         EXPECT_EQ(world.IsInsideWorldMargin(c.x, c.z), c.inside);
+    }
+}
+
+// A height field spans the world: one read with another extent (none, NaN, infinite, so small or so large
+// that cells have no size or the grass millions of them, negative, or the float beside the world's) gets the
+// world's, in maps of every layout and in save games, reported once for the world naming the field, the axis
+// and the value read. Its cells are then the world's, so a position reads the sample it stands on; the save
+// writes the world's extent, which reads back silently.
+TEST(GdWorld, AFieldOfAnotherExtentGetsTheWorldsWhereTheWorldIsRead) {
+    WorldGameData game;
+    game.Admin().SetState(CGdIdAdministration::STATE_EDITOR);
+    const float extent = float(32 * 1.4);
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        const char* text;
+    } values[] = {{0.0f, "0"},       {-0.0f, "-0"},
+                  {kNaN, "nan"},     {kInf, "inf"},
+                  {-kInf, "-inf"},   {1e-38f, "1e-38"},
+                  {4e-6f, "4e-06"},  {0.256f, "0.256"},
+                  {2.56f, "2.56"},   {25.6f, "25.6"},
+                  {-44.8f, "-44.8"}, {3e38f, "3e+38"},
+                  {1e6f, "1e+06"},   {std::nextafter(extent, 100.0f), "44.800003"}};
+    // A save game of a new world, to change its fields' extents in.
+    std::string saveGame;
+    {
+        CGdWorld world(32, 32);
+        CBaseMemoryStreamOutput out;
+        world.Save(out, 2, nullptr);
+        saveGame = BytesOf(out);
+    }
+    const std::string tag = FmtBlobWriter().U32(CGeoHeightField::kTag).U32(CGeoHeightField::kVersion).Data();
+    const size_t groundAt = saveGame.find(tag), flyingAt = saveGame.find(tag, groundAt + 1);
+    ASSERT_NE(flyingAt, std::string::npos);
+    const struct {
+        const char* layout;
+        int mode;
+        bool flying;
+        bool axisZ;
+        int version;
+        bool tagged;
+    } layouts[] = {{"map", 1, false, false, 14, true},
+                   {"map", 1, true, true, 14, true},
+                   {"old map, untagged", 1, false, true, 11, false},
+                   {"old map, untagged", 1, true, false, 12, false},
+                   {"save game", 2, false, false, 0, true},
+                   {"save game", 2, true, true, 0, true}};
+    for (const auto& l : layouts) {
+        const std::string name =
+            std::string(l.flying ? "AviaticHeightField" : "HeightField") + " size " + (l.axisZ ? "z" : "x");
+        for (const auto& v : values) {
+            SCOPED_TRACE(std::string(l.layout) + ", " + name + ": " + v.text);
+            const float sizeX = l.axisZ ? extent : v.value, sizeZ = l.axisZ ? v.value : extent;
+            std::string record;
+            if (l.mode == 1) {
+                SMapRecord map;
+                map.version = l.version;
+                (l.flying ? map.flying : map.heights) = FieldOfExtent(32, 32, 2.0f, sizeX, sizeZ, l.tagged);
+                if (l.flying && !l.tagged) map.heights = FieldOfExtent(32, 32, 2.0f, extent, extent, false);
+                record = WithHeader(map.Build());
+            } else {
+                record = saveGame;
+                const size_t at = (l.flying ? flyingAt : groundAt) + 24 + (l.axisZ ? 4 : 0);
+                record.replace(at, 4, FmtBlobWriter().F32(v.value).Data());
+            }
+            CGdWorld* world = ReadWorld(record, l.mode);
+            ASSERT_NE(world, nullptr);
+            const std::vector<os::MessageBoxRequest> reports = game.boxes.Requests();
+            game.boxes.Clear();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_NE(reports[0].text.find("CGdWorld::CGdWorld: height field extent other than the world's "
+                                           "replaced (" +
+                                           name + ": " + v.text + ", now 44.8)"),
+                      std::string::npos)
+                << reports[0].text;
+            for (const CGeoHeightField* field : {&world->GetHeightField(), &world->GetAviaticHeightField()}) {
+                EXPECT_EQ(field->GetSizeX(), extent);
+                EXPECT_EQ(field->GetSizeZ(), extent);
+                EXPECT_EQ(field->GetCellSizeX(), 1.4f);
+                EXPECT_EQ(field->GetInvCellSizeZ(), float(32.0 / double(extent)));
+            }
+            // The ground under a position is the sample there, not another's, nor NaN.
+            EXPECT_EQ(world->GetHeight(10.5f * 1.4f, 20.5f * 1.4f),
+                      world->GetHeightField().GetSample(10, 20));
+            CBaseMemoryStreamOutput saved;
+            world->Save(saved, l.mode, nullptr);
+            delete world;
+            world = ReadWorld(BytesOf(saved), l.mode);
+            ASSERT_NE(world, nullptr);
+            EXPECT_TRUE(game.boxes.Requests().empty());
+            CBaseMemoryStreamOutput again;
+            world->Save(again, l.mode, nullptr);
+            // An untagged field's pyramid is rebuilt as it is read, which counts a change.
+            EXPECT_EQ(WithoutChangeCounters(BytesOf(again)), WithoutChangeCounters(BytesOf(saved)));
+            if (l.tagged) EXPECT_EQ(BytesOf(again), BytesOf(saved));
+            delete world;
+        }
+    }
+}
+
+// A replaced height sample leaves the field as a read of the mended samples gives it: its upper levels
+// rebuilt from level 0 and its change counter 0, so the first save is already what every later open and save
+// writes.
+TEST(GdWorld, AReplacedSampleLeavesTheFieldAsAReadOfTheMendedSamples) {
+    WorldGameData game;
+    game.Admin().SetState(CGdIdAdministration::STATE_EDITOR);
+    for (const bool flying : {false, true}) {
+        SCOPED_TRACE(flying ? "flying" : "ground");
+        CGeoHeightField field(32, 32);
+        for (uint32_t r = 0; r < 32; ++r)
+            for (uint32_t c = 0; c < 32; ++c) field.SetSample(c, r, float(c + r));
+        field.SetSample(5, 7, std::numeric_limits<float>::quiet_NaN());
+        field.SetSize(float(32 * 1.4), float(32 * 1.4));
+        CBaseMemoryStreamOutput bytes;
+        field.Write(bytes);
+        SMapRecord map;
+        (flying ? map.flying : map.heights) = BytesOf(bytes);
+        CGdWorld* world = ReadWorld(WithHeader(map.Build()), 1);
+        ASSERT_NE(world, nullptr);
+        EXPECT_EQ(game.boxes.Requests().size(), 1u);
+        game.boxes.Clear();
+        const CGeoHeightField& read = flying ? world->GetAviaticHeightField() : world->GetHeightField();
+        EXPECT_EQ(read.GetChangeCounter(), 0u);
+        EXPECT_EQ(read.GetSample(5, 7), 0.0f);
+        CGeoHeightField rebuilt(32, 32);
+        std::copy(read.GetSamples(), read.GetSamples() + 32 * 32, rebuilt.GetSamples());
+        rebuilt.UpdateLevels();
+        EXPECT_TRUE(
+            std::equal(read.GetSamples(), read.GetSamples() + read.GetSampleCount(), rebuilt.GetSamples()));
+        EXPECT_EQ(read.GetMinHeight(), 0.0f);
+        CBaseMemoryStreamOutput first;
+        world->Save(first, 1, nullptr);
+        delete world;
+        world = ReadWorld(BytesOf(first), 1);
+        EXPECT_TRUE(game.boxes.Requests().empty());
+        CBaseMemoryStreamOutput second;
+        world->Save(second, 1, nullptr);
+        EXPECT_EQ(BytesOf(second), BytesOf(first));
+        delete world;
     }
 }

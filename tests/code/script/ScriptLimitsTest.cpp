@@ -10,8 +10,11 @@
 
 #include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
+#include "FsFileSystem.h"
+#include "GdIdAdministration.h"
 #include "GdTriggerManager.h"
 #include "LuaException.h"
+#include "OsPath.h"
 #include "RPGScriptData.h"
 #include "ScriptAction.h"
 #include "ScriptActionsCommand.h"
@@ -22,6 +25,8 @@
 #include "ScriptStateMachine.h"
 #include "ScriptTestHost.h"
 #include "ScriptTestKit.h"
+#include "TestHeap.h"
+#include "TestTempDir.h"
 
 namespace {
 
@@ -166,4 +171,160 @@ TEST_F(ScriptLimitsTest, ActionsRunningPastTheCountsMakeNothingAndSaySo) {
     const std::string log = ScriptTestLog().substr(before.size());
     EXPECT_EQ(Count(log, "no room for another script variable 'fresh'"), 1u) << log;
     EXPECT_EQ(Count(log, "no room for another time stamp 'fresh'"), 1u) << log;
+}
+
+namespace {
+
+// One road by which a script makes the host keep something, with one round of filling it: false once the
+// host refuses (a Lua error, or what a round should have made not made).
+struct SScriptKeptRoad {
+    const char* what;
+    // Lua that sets the road up (N is a 200-byte text, m, s and t the census machine, state and transition).
+    std::string start;
+    std::function<bool(int round)> fill;
+    // What the road may hold beyond what it counts (a bounded cache of its own).
+    std::size_t bound = 0;
+    // Whether the memory cap is what stops it (not a count of its own, the instruction budget or the rounds).
+    bool capped = true;
+    // What else must hold once it is filled.
+    std::function<void()> check;
+};
+
+}  // namespace
+
+// Everything the host keeps at a script's request (what a script builds and names, what its actions make as
+// they run, what its file look-ups list and record) counts against the script's memory cap, or stays within a
+// bound of its own: each road filled until the host refuses grows the heap outside Lua by no more than what is
+// counted. Three of them once grew without a bound (a listing per name of a folder, the variables, time
+// stamps and texts actions made as they ran, the positions the teleport action stored).
+TEST_F(ScriptLimitsTest, WhatTheHostKeepsForAScriptCountsAgainstItsCap) {
+    TestTempDir dir;
+    TestScopedHome home(dir.Path());
+    ScriptTestLogPath();
+    for (int folder = 1; folder <= 100; ++folder)
+        for (int file = 0; file < 30; ++file)
+            dir.WriteFile("F" + std::to_string(folder) + "/" + std::string(24, 'e') + std::to_string(file) + ".lua", "");
+    const os::ResolveCacheLimits cacheLimits{64, 256 * 1024};
+    const os::ResolveCacheLimits oldCacheLimits = os::SetResolvedPathCacheLimits(cacheLimits);
+    os::ForgetResolvedPaths();
+    std::uint32_t step = 0;
+    const auto lua = [](const std::string& code) {
+        return [code](int round) {
+            try {
+                Run("round = " + std::to_string(round) + "\n" + code);
+            } catch (const CLuaException&) {
+                return false;
+            }
+            return true;
+        };
+    };
+    // A machine whose one state's self transition runs the actions Lua's `make(t)` adds, made anew and stepped
+    // once a round.
+    const auto running = [&step](const std::string& make, std::function<std::size_t()> count) {
+        return [&step, make, count](int round) {
+            const std::size_t before = count();
+            try {
+                Run("round = " + std::to_string(round) + "\n" +
+                    "local m = ScriptMain:CreateStateMachine('running', 0) local a = m:AddState('A')\n" +
+                    "local t = a:AddTransition('T', a)\n" + make);
+            } catch (const CLuaException&) {
+                return false;
+            }
+            Step(++step);
+            return count() > before;
+        };
+    };
+    const auto variables = [] { return Host().GetScriptData().GetVariables().size(); };
+    const auto stamps = [] { return Host().GetScriptData().GetTimeStamps().size(); };
+    const auto textBytes = [] {
+        std::size_t bytes = 0;
+        for (const auto& [name, variable] : Host().GetScriptData().GetVariables()) bytes += variable.GetStringValue().size();
+        return bytes;
+    };
+    const SScriptKeptRoad roads[] = {
+        {"state machines", "", lua("for i = 1, 1e9 do ScriptMain:CreateStateMachine(N .. round .. '_' .. i, 0) end")},
+        {"states", "", lua("for i = 1, 1e9 do m:AddState(N .. i) end")},
+        {"transitions", "", lua("for i = 1, 1e9 do s:AddTransition(N .. i, s) end")},
+        {"actions", "", lua("for i = 1, 1e9 do t:AddAction(CScriptActionStringVariableSet(N .. i, N)) end")},
+        {"conditions", "", lua("for i = 1, 1e9 do t:AddCondition(CScriptConditionTagExists(N .. i)) end")},
+        {"way points", "w = CScriptActionCommandGoto('walker', 'target', 1, 0, 0) t:AddAction(w)",
+         lua("for i = 1, 1e9 do w:AddGotoEntity(N .. i) w:AddGotoPoint(i, i) end")},
+        {"log names", "g = ScriptMain:CreateStateMachine(N, 0) gs = g:AddState('A')",
+         lua("for i = 1, 1e9 do gs:AddTransition('T', gs) g:Log(1) end")},
+        {"script variables", "", lua("for i = 1, 1e9 do ScriptMain:AddStringVariable(N .. round .. '_' .. i, N) end")},
+        {"recorded variables", "", lua("for i = 1, 1e9 do CScriptActionValueModify('', N .. round .. '_' .. i, 1, 0) end")},
+        {"hosts a script makes", "hosts = {}", lua("for i = 1, 1e9 do hosts[#hosts + 1] = CScriptMain() end")},
+        {"classes a script makes", "", lua("for i = 1, 1e9 do class(N .. round .. '_' .. i) end")},
+        {"objects of a script's class", "class 'KO' function KO:__init() end objects = {}",
+         lua("for i = 1, 1e9 do objects[#objects + 1] = KO() end")},
+        {"derived classes", "class 'KB' function KB:__init() end",
+         lua("for i = 1, 1e9 do class(N .. round .. '_' .. i)(KB) end")},
+        {"variables actions make", "",
+         running("for k = 1, 50 do t:AddAction(CScriptActionValueModify('', N .. round .. '_' .. k, 1, 0)) end", variables)},
+        {"time stamps actions make", "",
+         running("for k = 1, 50 do t:AddAction(CScriptActionTimeStampSet(N .. round .. '_' .. k)) end", stamps)},
+        {"texts actions set", "for k = 1, 20 do ScriptMain:AddStringVariable('text' .. k, '') end",
+         running("for k = 1, 20 do t:AddAction(CScriptActionStringVariableSet('text' .. k, string.rep('x', 4096 * round))) end",
+                 textBytes)},
+        {"positions the teleport stores", "",
+         [](int round) {
+             for (int k = 0; k < 100; ++k)
+                 if (!Host().StorePosition(std::string(200, 'p') + std::to_string(round) + "_" + std::to_string(k), {}))
+                     return false;
+             return true;
+         }},
+        {"file look-ups' listings", "",
+         [lookUps = lua("for i = 1, 100 do loadfile('f' .. i .. '/NONE.lua') end")](int round) {
+             return lookUps(round) && round < 2;
+         },
+         cacheLimits.bytes, false},
+        {"file access records", "",
+         [records = lua("for i = 1, 100 do loadfile(N:rep(50) .. round .. '_' .. i) end")](int round) {
+             const std::size_t before = Host().GetLuaState().GetKeptForScripts();
+             return records(round) && Host().GetLuaState().GetKeptForScripts() > before;
+         }},
+        {"tags of entities gone", "",
+         [&step](int round) {
+             CGdIdAdministration& administration = CGdIdAdministration::GetInstance();
+             for (int k = 0; k < 100; ++k) {
+                 const std::string tag = "gone" + std::to_string(round) + "_" + std::to_string(k);
+                 administration.AddTag(tag, 1'000'000u + std::uint32_t(round * 100 + k));
+                 administration.RemoveTag(tag);
+             }
+             Step(++step);
+             return round < 100;
+         },
+         0, false, [] { EXPECT_LE(Host().GetPendingTaggedEntities().size(), 512u); }},
+    };
+    for (const SScriptKeptRoad& road : roads) {
+        SCOPED_TRACE(road.what);
+        CScriptMain::Create();
+        CFsFileSystem::GetInstance().SetFileAccessRecording(std::string(road.what) == "file access records", "");
+        Run("m = ScriptMain:CreateStateMachine('census', 0) s = m:AddState('A') t = s:AddTransition('T', s)\n"
+            "N = string.rep('n', 200)\n" + road.start + "\ncollectgarbage()");
+        CScriptLuaState& state = Host().GetLuaState();
+        SScriptLuaLimits limits;
+        limits.instructions = 20'000'000;
+        limits.bytes = state.GetMemoryInUse() + state.GetKeptForScripts() + (std::size_t(2) << 20);
+        state.SetLimits(limits);
+        const std::size_t heapBefore = TestHeapBytes(), usedBefore = state.GetMemoryInUse(),
+                          keptBefore = state.GetKeptForScripts();
+        bool refused = false;
+        for (int round = 1; round <= 400 && !refused; ++round) refused = !road.fill(round);
+        const std::int64_t used = std::int64_t(state.GetMemoryInUse()) - std::int64_t(usedBefore);
+        const std::int64_t outside = std::int64_t(TestHeapBytes() - heapBefore) - used;
+        const std::int64_t kept = std::int64_t(state.GetKeptForScripts()) - std::int64_t(keptBefore);
+        // What is counted is what the host's objects hold by estimate: within an eighth.
+        EXPECT_LE(outside, kept + kept / 8 + std::int64_t(road.bound) + (256 << 10))
+            << "Lua " << used << ", kept " << kept;
+        if (road.check) road.check();
+        if (road.capped) {
+            EXPECT_TRUE(refused);
+            EXPECT_GT(used + kept, std::int64_t(1) << 20);
+            EXPECT_LE(state.GetMemoryInUse() + state.GetKeptForScripts(), limits.bytes + (256 << 10));
+        }
+    }
+    CFsFileSystem::GetInstance().SetFileAccessRecording(false, "");
+    os::SetResolvedPathCacheLimits(oldCacheLimits);
+    os::ForgetResolvedPaths();
 }

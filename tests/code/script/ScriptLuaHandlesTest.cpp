@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <lua.hpp>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "GdTriggerManager.h"
 #include "LuaException.h"
 #include "ScriptCondition.h"
+#include "ScriptLuaBinder.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
@@ -251,6 +254,62 @@ TEST_F(ScriptLuaHandlesTest, OperatorsTheClassesLackAreLuaErrors) {
     EXPECT_EQ(Eval("D"), "ok");
 }
 
+// Objects of classes compare by identity: two objects of classes a script made (which hold no host object)
+// are not equal, as two bound objects are not, unless their class defines __eq.
+TEST_F(ScriptLuaHandlesTest, ObjectsOfClassesCompareByIdentity) {
+    Run("class 'P'\n"
+        "function P:__init() end\n"
+        "class 'Q'\n"
+        "function Q:__init() end\n"
+        "class 'E'\n"
+        "function E:__init() end\n"
+        "function E:__eq(other) return true end\n"
+        "class 'D' (CScriptCondition)\n"
+        "function D:__init() CScriptCondition.__init(self, 4) end\n"
+        "X, C, M = P(), CScriptCondition(3), ScriptMain:CreateStateMachine('m', 0)\n"
+        "-- two machines made again under their name: their handles hold nothing\n"
+        "R1 = ScriptMain:CreateStateMachine('r', 0)\n"
+        "R2 = ScriptMain:CreateStateMachine('r', 0)\n"
+        "ScriptMain:CreateStateMachine('r', 0)\n");
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"P() == P()", "false"},
+        {"P() == Q()", "false"},
+        {"X == X", "true"},
+        {"X ~= P()", "true"},
+        {"C == C", "true"},
+        {"C == CScriptCondition(3)", "false"},
+        {"D() == D()", "false"},
+        {"X == C", "false"},
+        {"M == ScriptMain:CreateStateMachine('n', 0)", "false"},
+        {"E() == E()", "true"},
+        {"E() == P()", "true"},
+        {"ScriptMain == ScriptMain", "true"},
+        {"R1 == R2", "false"},
+        {"R1 == R1", "true"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+}
+
+// luabind's class points into the text of its name: a class named by a text built at run time kept the
+// pointer once Lua had collected the text, and deriving it (which names it in its operators' errors) read
+// freed memory. The text now lives as long as the class.
+TEST_F(ScriptLuaHandlesTest, AClassKeepsTheTextOfItsNameWhileItLives) {
+    Run("class 'KBase'\n"
+        "local name = string.rep('k', 60) .. 'Class'\n"
+        "derive = class(name)\n"
+        "name = nil\n"
+        "collectgarbage() collectgarbage()\n"
+        "for i = 1, 1000 do local filler = string.rep('f', 60) .. i end\n"
+        "derive(KBase)\n"
+        "K = _G[string.rep('k', 60) .. 'Class']\n"
+        "function K:__init() end\n");
+    ExpectFailure("return #K()", std::string(60, 'k') + "Class has no operator __len");
+    Run("derive = nil K = nil _G[string.rep('k', 60) .. 'Class'] = nil collectgarbage() collectgarbage()");
+}
+
 // A map's close runs the finalisers of the script's objects. They run while the host is whole, and what they
 // try of the host, its machines or the classes is a Lua error that changes nothing: nothing reaches a host
 // being destroyed, and nothing made there outlives the close (the leak check).
@@ -287,6 +346,16 @@ TEST_F(ScriptLuaHandlesTest, FinalisersAtCloseReachNothingOfTheHost) {
         {"collectgarbage()", "the script state is closing"},
         {"collectgarbage('step', 100)", "the script state is closing"},
         {"return 'still' .. ' runs'", "still runs"},
+        // A host the script made before the finaliser's object, with its machine, state and transition: each
+        // still exists, and refuses. What it would give back (a handle made while the state closes) is never
+        // finalised, and what it holds would outlive the state.
+        {"for i = 1, 1000 do H:CreateStateMachine('late' .. i, 0):AddState('S') end",
+         "the script state is closing"},
+        {"HM:AddState('late')", "the script state is closing"},
+        {"HS:AddTransition('late', HS)", "the script state is closing"},
+        {"HT:AddCondition(HC)", "the script state is closing"},
+        {"H:AddIntVariable('fromclose', 1)", "the script state is closing"},
+        {"return tostring(HM)", "the script state is closing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -294,6 +363,11 @@ TEST_F(ScriptLuaHandlesTest, FinalisersAtCloseReachNothingOfTheHost) {
         Host().GetLuaState().SetPrintSink(
             [](uint32_t, void*, std::string_view line) { printed.emplace_back(line); }, 0);
         Run(std::string("M = ScriptMain:CreateStateMachine('m', 0)\n"
+                        "H = CScriptMain()\n"
+                        "HM = H:CreateStateMachine('hm', 0)\n"
+                        "HS = HM:AddState('hs')\n"
+                        "HT = HS:AddTransition('ht', HS)\n"
+                        "HC = CScriptCondition(1)\n"
                         "class 'Fin'\n"
                         "function Fin:__init() end\n"
                         "function Fin:__finalize() print(select(2, pcall(function() ") +
@@ -307,6 +381,120 @@ TEST_F(ScriptLuaHandlesTest, FinalisersAtCloseReachNothingOfTheHost) {
         EXPECT_NE(printed[0].find(c.text), std::string::npos) << printed[0];
         CScriptMain::Create();
     }
+}
+
+// Every method of every class a script can reach, called from a finaliser at the close on an object made
+// before it (a host the script made and its machine, state and transition; an object of each class with a
+// constructor), is refused: none reaches a host while the state closes. Each method a class has must have its
+// call here.
+TEST_F(ScriptLuaHandlesTest, EveryMethodRefusesWhileTheStateCloses) {
+    const std::map<std::string, std::string> arguments = {
+        {"CreateStateMachine", "('late', 0)"},
+        {"AddVariable", "('v', 1, 2, 'x')"},
+        {"AddIntVariable", "('v', 1)"},
+        {"AddStringVariable", "('v', 'x')"},
+        {"AddVariableMask", "('v')"},
+        {"ClearVariableMask", "()"},
+        {"ShowMessage", "('m')"},
+        {"AvatarIsFemale", "('pl')"},
+        {"BuildDiagFilename", "('n')"},
+        {"GdRandom", "(1, 2)"},
+        {"GetEntityX", "('t')"},
+        {"GetEntityY", "('t')"},
+        {"GetEntityDirection", "('t')"},
+        {"GetEntityLevel", "('t')"},
+        {"IsSurianWithAvatar", "()"},
+        {"AddState", "('late')"},
+        {"Log", "(1)"},
+        {"AddTransition", "('late', HS)"},
+        {"AddAction", "(PA)"},
+        {"AddCondition", "(PC)"},
+        {"ModeTypeSet", "(0)"},
+        {"SetUpdateInterval", "(5)"},
+        {"AddGotoPoint", "(1, 2)"},
+        {"AddGotoEntity", "('z')"},
+        {"Add", "('tag')"},
+        {"SpawnEffectDisable", "()"},
+    };
+    const std::map<std::string, std::string> hostObjects = {{"CScriptMain", "H"},
+                                                            {"CScriptStateMachine", "HM"},
+                                                            {"CScriptState", "HS"},
+                                                            {"CScriptTransition", "HT"}};
+    // The classes among the globals, each with its methods.
+    namespace lbd = luabind::detail;
+    lua_State* state = Host().GetLuaState().GetLuaState();
+    std::map<std::string, std::set<std::string>> classes;
+    lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    for (lua_pushnil(state); lua_next(state, -2); lua_pop(state, 1)) {
+        if (lua_type(state, -2) != LUA_TSTRING || lua_type(state, -1) != LUA_TUSERDATA ||
+            !lua_getmetatable(state, -1))
+            continue;
+        lua_rawgeti(state, LUA_REGISTRYINDEX, lbd::class_registry::get_registry(state)->cpp_class());
+        const bool isClass = lua_rawequal(state, -1, -2);
+        lua_pop(state, 2);
+        if (!isClass) continue;
+        std::set<std::string>& methods = classes[lua_tostring(state, -2)];
+        static_cast<lbd::class_rep*>(lua_touserdata(state, -1))->get_table(state);
+        for (lua_pushnil(state); lua_next(state, -2); lua_pop(state, 1)) {
+            if (lua_type(state, -2) != LUA_TSTRING || !lua_isfunction(state, -1)) continue;
+            const std::string method = lua_tostring(state, -2);
+            if (method == "__tostring" || method.rfind("__", 0) != 0) methods.insert(method);
+        }
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    ASSERT_GT(classes.size(), 200u);
+
+    // An object of each class, then the calls, made by the finaliser of an object made last.
+    std::string made =
+        "H = CScriptMain()\n"
+        "HM = H:CreateStateMachine('hm', 0)\n"
+        "HS = HM:AddState('hs')\n"
+        "HT = HS:AddTransition('ht', HS)\n"
+        "PA, PC = CScriptAction(2), CScriptCondition(1)\n"
+        "O, CALLS = {}, {}\n";
+    std::size_t calls = 0;
+    for (const auto& [name, methods] : classes) {
+        std::string object = hostObjects.count(name) ? hostObjects.at(name) : "O." + name;
+        if (!hostObjects.count(name)) {
+            const SScriptLuaClassRow* row = ScriptLuaClassRowOf(state, name.c_str());
+            if (!row || row->overloads.empty()) continue;
+            std::string list;
+            for (const EScriptLuaArg kind : row->overloads.front().kinds) {
+                if (!list.empty()) list += ", ";
+                list += kind == EScriptLuaArg::Text        ? "'a'"
+                        : kind == EScriptLuaArg::Condition ? "CScriptCondition(1)"
+                                                           : "1";
+            }
+            made += object + " = " + name + "(" + list + ")\n";
+        }
+        for (const std::string& method : methods) {
+            SCOPED_TRACE(name + ":" + method);
+            const std::string call = method == "__tostring"    ? "return tostring(" + object + ")"
+                                     : arguments.count(method) ? object + ":" + method + arguments.at(method)
+                                                               : "";
+            ASSERT_FALSE(call.empty()) << "no call of " << method << " here";
+            made += "CALLS[#CALLS + 1] = {'" + name + ":" + method + "', function() " + call + " end}\n";
+            ++calls;
+        }
+    }
+    static std::vector<std::string> printed;
+    printed.clear();
+    Host().GetLuaState().SetPrintSink(
+        [](uint32_t, void*, std::string_view line) { printed.emplace_back(line); }, 0);
+    Run(made +
+        "class 'Fin'\n"
+        "function Fin:__init() end\n"
+        "function Fin:__finalize()\n"
+        "  for _, c in ipairs(CALLS) do print(c[1] .. ': ' .. tostring(select(2, pcall(c[2])))) end\n"
+        "end\n"
+        "KEEP = Fin()\n");
+    CScriptMain::Destroy();
+    ASSERT_EQ(printed.size(), calls);
+    EXPECT_GT(calls, 240u);
+    for (const std::string& line : printed)
+        EXPECT_NE(line.find("the script state is closing"), std::string::npos) << line;
+    CScriptMain::Create();
 }
 
 // Host work inside one call that the budget now charges or that became linear: a plain string.find, the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <span>
 #include <string>
 
 #include <lua.hpp>
@@ -46,6 +47,17 @@ protected:
         lua_pop(state, 1);
         return answer;
     }
+    // Each expression answers in the host's state as in a plain Lua state (Lua's own libraries) after both
+    // ran `setUp`.
+    void ExpectPlainLuasAnswers(const std::string& setUp, std::span<const char* const> expressions) {
+        lua_State* plain = luaL_newstate();
+        luaL_openlibs(plain);
+        lua.RunString(setUp);
+        EXPECT_EQ(luaL_dostring(plain, setUp.c_str()), LUA_OK);
+        for (const char* expression : expressions)
+            EXPECT_EQ(Answer(lua.GetLuaState(), expression), Answer(plain, expression)) << expression;
+        lua_close(plain);
+    }
 
     TestTempDir dir;
     TestScopedHome home{dir.Path()};
@@ -62,7 +74,16 @@ TEST_F(ScriptLuaLibraryWorkTest, LibraryLoopsStopAtTheBudget) {
         "A = 'a' for q = 1, 20 do A = A .. A end B = A:sub(1, -2) .. 'b'\n"
         "S = {} for k = 1, 100000 do S[k] = (k % 2 == 0) and A or B end\n"
         "N = {} for k = 1, 150000 do N[k] = (k * 7919) % 150001 end\n"
-        "E = {} for k = 1, 150000 do E[k] = '' end");
+        "E = {} for k = 1, 150000 do E[k] = '' end\n"
+        "BIG = setmetatable({}, {__len = function() return 2147483647 end})\n"
+        // A hole below the array part's full end and keys doubling from there past 2^30: Lua finds their
+        // border by a scan from 1.
+        "local function Scanned()\n"
+        "  local t = {} for k = 1, 65536 do t[k] = true end t[65535] = nil\n"
+        "  local j = 65537 while j <= 2147483647 do t[j] = true j = j * 2 end\n"
+        "  return t\n"
+        "end\n"
+        "S1, S2, S3, S4, S5 = Scanned(), Scanned(), Scanned(), Scanned(), Scanned()");
     SScriptLuaLimits limits;
     limits.instructions = 1'000'000;
     lua.SetLimits(limits);
@@ -77,6 +98,14 @@ TEST_F(ScriptLuaLibraryWorkTest, LibraryLoopsStopAtTheBudget) {
         "while true do table.maxn(T) end",
         "while true do string.byte(A, 1, 100000) end",
         "while true do A:byte(-100000, -1) end",
+        // Its middle element once overflowed (l + u) / 2: the comparisons run until the budget.
+        "table.sort(BIG, function() return false end)",
+        // The length these take costs the scan.
+        "while true do table.insert(S1, true) table.remove(S1) end",
+        "while true do table.getn(S2) end",
+        "while true do table.concat(S3, '', 2^30) end",
+        "while true do table.unpack(S4, 2^30) end",
+        "while true do pcall(table.sort, S5, error) end",
     };
     for (const char* loop : loops) {
         const auto start = std::chrono::steady_clock::now();
@@ -88,15 +117,13 @@ TEST_F(ScriptLuaLibraryWorkTest, LibraryLoopsStopAtTheBudget) {
 
 // The charged forms keep the libraries' results, orders and messages, arguments refused included.
 TEST_F(ScriptLuaLibraryWorkTest, ChargedLibraryFunctionsAnswerAsLuasOwn) {
-    lua_State* plain = luaL_newstate();
-    luaL_openlibs(plain);
     const std::string setUp =
         "function T() return {10, 20, 30, 40} end\n"
         "function show(t) return table.concat(t, ' ') end\n"
         "L = setmetatable({}, {__len = function() return 3 end})\n"
-        "W = {5, 3, 'x', 1}";
-    lua.RunString(setUp);
-    ASSERT_EQ(luaL_dostring(plain, setUp.c_str()), LUA_OK);
+        "W = {5, 3, 'x', 1}\n"
+        "BIG = setmetatable({}, {__len = function() return 2147483647 end})\n"
+        "NEAR = setmetatable({}, {__len = function() return 2147483646 end})";
     const char* expressions[] = {
         "(function() local t = T() table.insert(t, 1, 5) return show(t) end)()",
         "(function() local t = T() table.insert(t, 3, 5) return show(t) end)()",
@@ -158,10 +185,107 @@ TEST_F(ScriptLuaLibraryWorkTest, ChargedLibraryFunctionsAnswerAsLuasOwn) {
         "('abc'):byte({})",
         "select('#', string.byte(('a'):rep(1000), 1, -1))",
         "string.byte(('a'):rep(2^20), 1, -1)",
+        // A length of INT_MAX: the library's end wraps around and refuses every position at once.
+        "table.insert(BIG, 1, 'v')",
+        "table.insert(BIG, 2147483647, 'v')",
+        "table.remove(BIG, 1)",
+        "(function() table.insert(BIG, 'v') return rawget(BIG, -2147483648) end)()",
+        "table.remove(BIG)",
+        "(function() table.insert(NEAR, 2147483647, 'v') return rawget(NEAR, 2147483647) end)()",
+        "table.remove(NEAR, 2147483647)",
+        // string.rep reads its count as an int.
+        "#string.rep('x', 2^31)",
+        "#string.rep('', 2^31 + 5)",
+        "#string.rep('x', 2^32 + 3)",
+        "#string.rep('x', -1)",
+        "string.rep('x', 2.9)",
+        "string.rep('ab', 3, ',')",
+        "string.rep('ab', 1, ',')",
+        "string.rep('', 4, '-')",
+        "string.rep(12, 2, 3)",
     };
-    for (const char* expression : expressions)
-        EXPECT_EQ(Answer(lua.GetLuaState(), expression), Answer(plain, expression)) << expression;
-    lua_close(plain);
+    ExpectPlainLuasAnswers(setUp, expressions);
+}
+
+// Every function the state replaces raises the library's own error texts: the function's name as the script
+// called it (a method, a local, a field, through pcall) and the script's line. A wrapper that called the
+// library's function from C lost both ("bad argument #2 to '?'").
+TEST_F(ScriptLuaLibraryWorkTest, ReplacedFunctionsRaiseTheLibrarysTexts) {
+    const char* expressions[] = {
+        "string.rep()",
+        "string.rep('x')",
+        "string.rep('x', 2, {})",
+        "string.rep({}, 2)",
+        "('x'):rep()",
+        "('x'):rep(2, {})",
+        "pcall(string.rep, 'x')",
+        "(function() local r = string.rep return r('x', 'y') end)()",
+        "string.find()",
+        "string.find('x')",
+        "string.find('x', 'y', {})",
+        "string.find({}, 'x')",
+        "('x'):find()",
+        "('x'):find('y', 'z')",
+        "string.find('x', '%')",
+        "string.find('x', '[a')",
+        "string.find('x', '(()')",
+        "string.find('x', '%1')",
+        "string.find('x', '%b')",
+        "string.find('x', '%f')",
+        "pcall(string.find, 'x')",
+        "pcall(string.find, 'x', '%')",
+        "(function() local f = string.find return f() end)()",
+        "string.byte()",
+        "string.byte('x', {})",
+        "('x'):byte({})",
+        "setmetatable(1)",
+        "setmetatable({}, 1)",
+        "setmetatable(setmetatable({}, {__metatable = 1}), {})",
+        "getmetatable()",
+        "load()",
+        "load(1)",
+        "load('x', 'n', 't', 1, 2)",
+        "load('return 1', 'n', 'b')",
+        "load('return 1', 'n', {})",
+        "load('x =', '=n')",
+        "load('return 7', 'n', 't')()",
+        "loadstring('return 8')()",
+        "loadstring()",
+        "collectgarbage('bogus')",
+        "collectgarbage({})",
+        "xpcall()",
+        "xpcall(print)",
+        "table.insert()",
+        "table.insert({}, 'x', 1)",
+        "table.remove()",
+        "table.remove({}, 'x')",
+        "table.concat()",
+        "table.concat({}, {})",
+        "table.concat({}, '', 'x')",
+        "table.sort()",
+        "table.sort({}, 1)",
+        "table.unpack()",
+        "table.unpack({}, 'x')",
+        "unpack()",
+        "table.maxn()",
+        "(function() local t = table return t.insert() end)()",
+    };
+    ExpectPlainLuasAnswers("", expressions);
+}
+
+// The length the table functions take pays for the elements Lua's border search reads: a few for a table
+// whose elements were appended, so appending and removing stay linear in the budget.
+TEST_F(ScriptLuaLibraryWorkTest, LengthsOfOrdinaryTablesCostLittle) {
+    SScriptLuaLimits limits;
+    limits.instructions = 1'000'000;
+    lua.SetLimits(limits);
+    EXPECT_EQ(Failure("local t = {name = 'list'}\n"
+                      "for i = 1, 20000 do table.insert(t, i) end\n"
+                      "for i = 1, 20000 do table.remove(t) end\n"
+                      "local u = {}\n"
+                      "for i = 1, 20000 do table.insert(u, i) table.getn(u) table.concat(u, '', i) end\n"
+                      "assert(#t == 0 and #u == 20000)"),
+              "");
 }
 
 }  // namespace

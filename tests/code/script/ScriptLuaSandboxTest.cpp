@@ -17,6 +17,7 @@
 
 #include <lua.hpp>
 
+#include "FsFileSystem.h"
 #include "GdIdAdministration.h"
 #include "GdTriggerManager.h"
 #include "LuaException.h"
@@ -24,6 +25,7 @@
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
 #include "ScriptTestKit.h"
+#include "TestChildProcess.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 
@@ -130,6 +132,12 @@ TEST_F(ScriptLuaSandboxTest, HarmlessFunctionsStay) {
         {"type(_TRACEBACK)", "function"},
         {"load('return 1 + 1')()", "2"},
         {"select(2, load(string.dump(function() end)))", "attempt to load a binary chunk (mode is 't')"},
+        // Whatever the mode given, and from a reader too.
+        {"select(2, load(string.dump(function() end), 'd', 'b'))",
+         "attempt to load a binary chunk (mode is '')"},
+        {"select(2, load((function() local s = string.dump(function() end)\n"
+         "return function() local p = s s = nil return p end end)(), 'r', 'bt'))",
+         "attempt to load a binary chunk (mode is 't')"},
         {"pcall(error, 'e')", "false"},
         {"select(2, xpcall(error, function(m) return 'handled ' .. m end, 'e'))", "handled e"},
         {"getmetatable(setmetatable({}, {__index = {x = 4}})).__index.x", "4"},
@@ -324,6 +332,89 @@ TEST_F(ScriptLuaSandboxTest, ScriptFilesAreReadOnlyInsideTheDataWhateverTheNameO
     EXPECT_NE(Eval("select(2, loadfile('C:/inside/lib.lua'))")
                   .find("cannot read C:/inside/lib.lua: Stream exception"),
               std::string::npos);
+}
+
+// A name that leads outside the data gets one answer whether or not anything is there: the refusal once
+// told a script which files of the machine exist ("Could not open file for read" for the others). Inside the
+// data a missing file still reads as missing.
+TEST_F(ScriptLuaSandboxTest, LoadfileAnswersAlikeForFilesOutsideTheDataThatExistAndThatDoNot) {
+    namespace fs = std::filesystem;
+    TestTempDir outside;
+    outside.WriteFile("secret.lua", "return 'secret'");
+    fs::create_symlink(outside.Path() / "secret.lua", dir.Path() / "to-secret.lua");
+    fs::create_symlink(outside.Path() / "nothing.lua", dir.Path() / "to-nothing.lua");
+    fs::create_directory_symlink(outside.Path(), dir.Path() / "away");
+    const std::string away = outside.Path().string();
+    const std::string up = "../" + outside.Path().filename().string();
+    const std::pair<std::string, std::string> pairs[] = {
+        {away + "/secret.lua", away + "/nothing.lua"},
+        {up + "/secret.lua", up + "/nothing.lua"},
+        {"to-secret.lua", "to-nothing.lua"},
+        {"away/secret.lua", "away/nothing.lua"},
+        {away + "/secret.lua/x.lua", away + "/nothing/x.lua"},
+    };
+    const std::string refusal = ": scripts read only files inside the data or the map's folder";
+    for (const auto& [there, missing] : pairs) {
+        EXPECT_EQ(Eval("(select(2, loadfile('" + there + "')))"), "cannot read " + there + refusal);
+        EXPECT_EQ(Eval("(select(2, loadfile('" + missing + "')))"), "cannot read " + missing + refusal);
+    }
+    EXPECT_EQ(Eval("(select(2, loadfile('inside/nothing.lua')))"),
+              "cannot read inside/nothing.lua: Stream exception: Could not open file for read (inside/nothing.lua)");
+}
+
+// Where /proc is not mounted (a container, a chroot) scripts load their files as anywhere else: the open
+// once reopened the file through /proc/self/fd only, and every script file failed with "Could not open file
+// for read".
+TEST_F(ScriptLuaSandboxTest, ScriptFilesLoadWhereProcIsNotMounted) {
+    dir.WriteFile("Inside/Lib.lua", "return 'inside'");
+    TestTempDir outside;
+    outside.WriteFile("secret.lua", "return 'secret'");
+    const std::string secret = (outside.Path() / "secret.lua").string();
+    const TestChildResult child = TestRunChild([&] {
+        if (!TestHideProc()) _exit(77);
+        EXPECT_EQ(Eval("loadfile('inside/lib.lua')()"), "inside");
+        EXPECT_EQ(Eval("dofile('INSIDE/LIB.LUA')"), "inside");
+        EXPECT_EQ(Eval("(select(2, loadfile('" + secret + "')))"),
+                  "cannot read " + secret + ": scripts read only files inside the data or the map's folder");
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    });
+    if (child.exited && child.exitCode == 77) GTEST_SKIP() << "this system lets no process hide /proc";
+    EXPECT_TRUE(child.exited && child.exitCode == 0) << "signal " << child.signal << ", exit " << child.exitCode;
+}
+
+// Matching a name's case lists its folder, and a folder written within the clock's resolution is listed again
+// at each look-up of a name it lacks: each entry read is paid for, not only the look-up (a loop over a folder
+// of 3,000 names once cost 1,000 instructions a look-up).
+TEST_F(ScriptLuaSandboxTest, ScriptFileLookUpsPayForTheFolderEntriesTheyRead) {
+    for (int i = 0; i < 3000; ++i) dir.WriteFile("Many/entry" + std::to_string(i) + ".txt", "");
+    SScriptLuaLimits limits;
+    limits.instructions = 1'000'000;
+    limits.bytes = Lua().GetMemoryInUse() + (std::size_t(8) << 20);
+    Lua().SetLimits(limits);
+    const CLuaException e = Failure("looked = 0 for i = 1, 1e6 do loadfile('many/NONE' .. i) looked = i end");
+    EXPECT_NE(e.GetMessageData().find("script stopped: more than 1000000 instructions"), std::string::npos)
+        << e.GetMessageData();
+    EXPECT_LT(std::stoi(Eval("looked")), 20);
+}
+
+// A folder or a FIFO in the working folder named like a script does not hide the fallback folder's script of
+// that name: it is passed over, as the file input passes over what it cannot open. Alone it is refused.
+TEST_F(ScriptLuaSandboxTest, AFolderOrFifoInTheWorkingFolderDoesNotHideTheFallbackFoldersScript) {
+    namespace fs = std::filesystem;
+    TestTempDir fallback;
+    fallback.WriteFile("Lib.lua", "return 'fallback'");
+    fallback.WriteFile("Pipe.lua", "return 'fallback pipe'");
+    fs::create_directory(dir.Path() / "lib.lua");
+    ASSERT_EQ(::mkfifo((dir.Path() / "pipe.lua").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir.Path() / "lone.lua").c_str(), 0600), 0);
+    CFsFileSystem& files = CFsFileSystem::GetInstance();
+    const std::string before = files.GetFallbackDirectory();
+    files.SetFallbackDirectoryPath(fallback.Path().string());
+    EXPECT_EQ(Eval("loadfile('lib.lua')()"), "fallback");
+    EXPECT_EQ(Eval("dofile('pipe.lua')"), "fallback pipe");
+    EXPECT_EQ(Eval("(select(2, loadfile('lone.lua')))"),
+              "cannot read lone.lua: scripts read only files inside the data or the map's folder");
+    files.SetFallbackDirectoryPath(before);
 }
 
 namespace {

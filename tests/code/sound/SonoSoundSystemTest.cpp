@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "BaseRegistration.h"
 #include "SonoChannelEffect.h"
 #include "SonoPlugin.h"
+#include "SonoSampleData.h"
 #include "SonoTestKit.h"
+#include "TestRegistrationFaults.h"
 
 namespace {
 
@@ -136,4 +139,27 @@ TEST_F(SonoSoundSystemTest, TheFirstTickHasNoDeltaSoAFadeMovesFromTheSecondFrame
     root->Update();
     EXPECT_EQ(CSonoClock::GetDelta(), 250u);
     EXPECT_FLOAT_EQ(mixer.GetMaster().GetCurrent(), 0.25f);
+}
+
+// The root hands its backend to the sample data before it starts the library: the step after that failing
+// leaves the sample data no freed backend. A plug-in added under a registration leaves the list with it.
+TEST_F(SonoSoundSystemTest, AFailedStartLeavesNoBackendAndAHeldPlugInLeavesWithItsRegistration) {
+    const auto make = [&] { auto root = MakeRoot(); };
+    CTestRegistrationFaults faults;
+    ASSERT_EQ(faults.Count(make), 1);
+    EXPECT_EQ(faults.GetNotes(), std::vector<std::string>{"CSonoSampleDataManager::SetBackend"});
+    EXPECT_TRUE(faults.ThrowAt(1, make));
+    EXPECT_EQ(CSonoSampleDataManager::GetInstance().GetBackend(), nullptr);
+
+    auto root = MakeRoot();
+    std::vector<std::string> log;
+    SonoRootTestPlugin plugin(root.get(), log, "held");
+    {
+        CBaseRegistration entry;
+        root->AddPlugin(entry, &plugin);
+        root->Update();
+    }
+    EXPECT_TRUE(root->GetPlugins().empty());
+    root->Update();
+    EXPECT_EQ(log, std::vector<std::string>{"held"});
 }

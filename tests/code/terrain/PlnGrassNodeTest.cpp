@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -14,8 +15,8 @@
 #include "PlnGrassNode.h"
 #include "TestDrwScene.h"
 #include "TrnMain.h"
-#include "TrnTextureManager.h"
 #include "TrnTestWorld.h"
+#include "TrnTextureManager.h"
 
 // The grass node and its sectors over a recording display: window, blade templates, placement, scrolling.
 namespace {
@@ -406,4 +407,46 @@ TEST_F(PlnGrassNodeTest, AWindowsBladesKeepTheirBytes) {
         EXPECT_GT(vertices, 10000u);
         EXPECT_EQ(hash, expected[n]) << n;
     }
+}
+
+// The window is sized from the field's cells. A field of any extent (no world reads one of another than its
+// own now) gives at most kMaxWindow sectors a side, and every build, scroll and colour of its sectors
+// converts only floats that fit (the sanitizers watch): no size, NaN, infinite, negative, or cells so small
+// that the window once asked for millions of sectors (0.256, 25.6) or its count did not fit 32 bits (1e-38
+// and below).
+TEST_F(PlnGrassNodeTest, AFieldOfAnyExtentGivesABoundedWindowAndDefinedBuilds) {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    const float kWorld = 256.0f * 1.4f;
+    const struct {
+        float x, z;
+        std::int32_t window;  // -1: at most kMaxWindow
+    } extents[] = {{kWorld, kWorld, 60},  {0.0f, 0.0f, 84},    {-0.0f, kWorld, 84},    {kNaN, kNaN, 84},
+                   {kInf, kInf, 84},      {-kInf, kWorld, 84}, {1e-38f, 1e-38f, 84},   {4e-6f, 4e-6f, 128},
+                   {0.256f, 0.256f, 128}, {25.6f, 25.6f, 128}, {-kWorld, -kWorld, 84}, {3e38f, 3e38f, 1},
+                   {kWorld, 3e38f, 60},   {1e6f, 1e6f, 1}};
+    const float kCameras[][2] = {{kNaN, kNaN}, {kInf, -kInf}, {3e38f, -3e38f}, {-1e9f, 100.0f}};
+    for (const auto& e : extents) {
+        SCOPED_TRACE(testing::Message() << e.x << " x " << e.z);
+        world->heights.SetSize(e.x, e.z);
+        auto node = MakeNode();
+        EXPECT_EQ(node->GetWindowSize(), e.window);
+        EXPECT_EQ(node->GetSectors().size(), std::size_t(e.window) * std::size_t(e.window));
+        node->RebuildTemplates();
+        // Over the middle of the field (every sector of a small field's window on it), then beyond every map.
+        const float middleX = std::isfinite(e.x) ? e.x / 2.0f : 100.0f;
+        const float middleZ = std::isfinite(e.z) ? e.z / 2.0f : 100.0f;
+        node->Update(CameraAt(middleX, middleZ));
+        for (const auto& camera : kCameras) node->Update(CameraAt(camera[0], camera[1]));
+        node->RebuildAll();
+        // Around the last camera, off every map: no blades, and sector coordinates far out but within 32
+        // bits.
+        for (const auto& sector : node->GetSectors()) {
+            EXPECT_LE(std::abs(std::int64_t(sector->GetColumn())),
+                      CPlnGrassNode::kFarSector + CPlnGrassNode::kMaxWindow);
+            EXPECT_EQ(sector->GetBladeCount(), 0u);
+        }
+        const float size = node->GetSectorParameters().sectorSize;
+        EXPECT_TRUE(std::isnormal(size) && size > 0.0f) << size;
+    }
+    world->heights.SetSize(kWorld, kWorld);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "DrwLightingValues.h"
@@ -114,6 +115,30 @@ TEST_F(TrnMainTest, TerrainColourBlendsBilinearlyAndWrapsAtTheEdges) {
         EXPECT_NEAR(got.x, c.expected.x, 1e-5f) << c.gx << "," << c.gz;
         EXPECT_NEAR(got.y, c.expected.y, 1e-5f) << c.gx << "," << c.gz;
         EXPECT_NEAR(got.z, c.expected.z, 1e-5f) << c.gx << "," << c.gz;
+    }
+}
+
+// Any grid point has a colour: NaN and points at or beyond infinity (what a field of no size gives the grass)
+// take a cell's colour without a fraction, wrapped like every other point.
+TEST_F(TrnMainTest, TerrainColourOfAnyPointIsACellsColour) {
+    TrnTestWorld world(64, 64);
+    std::fill(world.layers.begin(), world.layers.end(), 0);
+    world.layers[0] = 1;
+    CTrnMain terrain;
+    terrain.Create(&world.heights, world.Grid());
+    SetColor(terrain, 0, 0.0f, 0.0f, 1.0f);
+    SetColor(terrain, 1, 1.0f, 0.0f, 0.0f);
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    for (const float g : {kNaN, kInf, -kInf, 3e38f, -3e38f, 1e19f, -1e19f, 4294967296.0f}) {
+        for (const float other : {0.0f, g}) {
+            SCOPED_TRACE(testing::Message() << g << ", " << other);
+            for (const CMatVector3 got :
+                 {terrain.GetTerrainColor(g, other), terrain.GetTerrainColor(other, g)}) {
+                // The colour of cell (0, 0) or of the far corner: never a blend with NaN.
+                EXPECT_TRUE(got == CMatVector3(1.0f, 0.0f, 0.0f) || got == CMatVector3(0.0f, 0.0f, 1.0f))
+                    << got.x << " " << got.y << " " << got.z;
+            }
+        }
     }
 }
 

@@ -33,6 +33,7 @@
 #include "VisDonutDecal.h"
 #include "VisFxNode.h"
 #include "VisManager.h"
+#include "VisRegistrationKit.h"
 #include "VisTestClock.h"
 #include "VisTestEffects.h"
 #include "VisTestRand.h"
@@ -655,5 +656,30 @@ TEST_F(VisBuildingTest, TheColourComesFromTheOwnerElseFromTheTeamOfThePlayerNumb
         const CVisBuilding& visual = *visuals.back();
         EXPECT_EQ(visual.GetPlayerColor(), c.colour);
         EXPECT_EQ(visual.GetAnimatedParts().size(), c.animatedParts);
+    }
+}
+
+// A building visual listens to its building and its upgrade aspect and enters the scene's tree while it
+// builds its parts, effects, site and decals: a step failing after any of them leaves none behind.
+TEST_F(VisBuildingTest, ABuildingVisualTakesBackEveryRegistrationWhenALaterStepFails) {
+    for (const bool built : {true, false}) {
+        SCOPED_TRACE(built);
+        CGdBuilding* building =
+            CreateBuilding(CMatVector3(10, 0, 20), 0.0f, kVisBuildingUpgradable, false, 1, 0, built, 1);
+        auto* upgrades =
+            dynamic_cast<CGdAspectBuildingUpgrade*>(building->GetAspect(CGdAspect::TYPE_BUILDING_UPGRADE));
+        ASSERT_NE(upgrades, nullptr);
+        TestExpectEveryRegistrationTakenBack(
+            [&] { std::unique_ptr<CVisBuilding> node(new CVisBuilding(&scene, building, nullptr)); },
+            [&] {
+                VisRegistryEntries entries;
+                VisAddEntries(entries, *building);
+                for (const auto& entry : upgrades->GetListeners().GetEntries())
+                    entries.push_back(entry.listener);
+                VisAddEntries(entries, scene.GetDAQ());
+                return entries;
+            },
+            3);
+        delete building;
     }
 }

@@ -10,8 +10,8 @@
 #include "DspShaderTestKit.h"
 #include "FmtDrsFile.h"
 #include "FsFileSystem.h"
-#include "GdWorldTestKit.h"
 #include "GdWorldGrid.h"
+#include "GdWorldTestKit.h"
 #include "GeoHeightField.h"
 #include "TestDrwScene.h"
 #include "TestTempDir.h"
@@ -19,6 +19,7 @@
 #include "VisFileNode.h"
 #include "VisMainTestKit.h"
 #include "VisManager.h"
+#include "VisRegistrationKit.h"
 
 namespace {
 
@@ -116,6 +117,22 @@ TEST_F(VisEditorOverlaysTest, HandBlockedCellsGetPinsOnTheTerrainAtTheirCentres)
         EXPECT_NE(pin->GetModelNode(), nullptr);
         EXPECT_EQ(pin->GetFlags() & (CDrwNode::FlagOwnEntry | CDrwNode::FlagHideInFog), 0u);
     }
+}
+
+// The overlays listen to the world before they build their pins (each of which enters the scene's tree): a
+// step failing after any of these registrations leaves none behind.
+TEST_F(VisEditorOverlaysTest, OverlaysTakeBackEveryRegistrationWhenALaterStepFails) {
+    MakeWorld(16);
+    Block(3, 4, CGdWorld::FLAG_BLOCK, true);
+    Block(5, 6, CGdWorld::FLAG_BLOCK, true);
+    const auto entries = [&] {
+        VisRegistryEntries out;
+        VisAddEntries(out, *world);
+        VisAddEntries(out, scene.tree);
+        return out;
+    };
+    TestExpectEveryRegistrationTakenBack([&] { CVisHandBlockBits hand(&scene); }, entries, 3);
+    TestExpectEveryRegistrationTakenBack([&] { CVisAviaticHeightmapView view(&scene); }, entries, 1);
 }
 
 TEST_F(VisEditorOverlaysTest, FlagChangesAddAndRemoveOnePinPerCellOfTheOverlaysBits) {

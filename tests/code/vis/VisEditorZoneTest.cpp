@@ -24,6 +24,7 @@
 #include "VisEditorZone.h"
 #include "VisMainTestKit.h"
 #include "VisManager.h"
+#include "VisRegistrationKit.h"
 
 namespace {
 
@@ -224,6 +225,36 @@ TEST_F(VisEditorZoneTest, APortalPointShowsTheDummyMeshAndFollowsItsEntityWithOr
         delete point;  // takes the node with it (the sanitizer sees any use after)
         EXPECT_TRUE(ZoneTreeNodes(CGeoAABox(49, -10, 59, 51, 10, 61)).empty());
     }
+}
+
+// The zone visuals and the portal point listen to their entity and enter the scene's tree while they build
+// their shapes and pick balls: a step failing after either leaves neither behind.
+TEST_F(VisEditorZoneTest, ZoneAndPortalPointVisualsTakeBackEveryRegistrationWhenALaterStepFails) {
+    CGdEntityScriptZone* box = CreateScriptZone({5, 0, 10}, CGeoAABox(0, 0, 0, 10, 2, 20));
+    CGdEntityAreaNoBuild* area = CreateNoBuildArea({20, 0, 20}, 5.0f);
+    CGdPortalPoint* point = CreatePortalPoint({20, 0, 30});
+    struct SCase {
+        const char* name;
+        CGdEntity* entity;
+        std::function<void()> make;
+    };
+    const SCase cases[] = {
+        {"script zone", box, [&] { std::unique_ptr<CDrwNode> node(new CVisEditorScriptZone(&scene, box)); }},
+        {"no-build area", area,
+         [&] { std::unique_ptr<CDrwNode> node(new CVisEditorNoBuildArea(&scene, area)); }},
+        {"portal point", point,
+         [&] { std::unique_ptr<CDrwNode> node(new CVisEditorPortalPoint(&scene, point)); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestExpectEveryRegistrationTakenBack(
+            c.make,
+            VisEntityAndTree(*c.entity, scene.tree),
+            2);
+    }
+    delete box;
+    delete area;
+    delete point;
 }
 
 // The factory side: the root's editor-only rows.

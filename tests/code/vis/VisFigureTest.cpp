@@ -8,18 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "BaseTimer.h"
 #include "DrwAnimatedMeshFileNode.h"
 #include "DrwMeshNode.h"
 #include "DrwNodeBoneLink.h"
 #include "DrwResource.h"
-#include "DspShaderTestKit.h"
 #include "DspBaseMain.h"
+#include "DspShaderTestKit.h"
 #include "DspView.h"
 #include "FmtDrsFile.h"
 #include "FmtResRecords.h"
 #include "FmtResTableRecords.h"
-#include "BaseTimer.h"
 #include "FmtSkaFile.h"
+#include "GdAbilityShadowCreature.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectDialog.h"
 #include "GdAspectLoot.h"
@@ -29,10 +30,11 @@
 #include "GdCombatOption.h"
 #include "GdFigureTestKit.h"
 #include "GdGameDataServices.h"
-#include "GdJobVisuals.h"
-#include "GdPlayerTestKit.h"
 #include "GdJob.h"
 #include "GdJobChain.h"
+#include "GdJobVisuals.h"
+#include "GdPlayer.h"
+#include "GdPlayerTestKit.h"
 #include "GdWater.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
@@ -43,14 +45,13 @@
 #include "TrnFogOfWar.h"
 #include "VisAvatar.h"
 #include "VisDialogState.h"
-#include "GdAbilityShadowCreature.h"
-#include "GdPlayer.h"
 #include "VisFigure.h"
 #include "VisFigureWorker.h"
 #include "VisFxNode.h"
 #include "VisHealthBar.h"
 #include "VisMainTestKit.h"
 #include "VisOcean.h"
+#include "VisRegistrationKit.h"
 #include "VisShadowCreature.h"
 #include "VisTestClock.h"
 #include "VisTestEffects.h"
@@ -2155,4 +2156,50 @@ TEST_F(VisAvatarTest, ALootedFigureLeavesAChestOfItsOwnSizeInItsOwnersColour) {
     EXPECT_TRUE(Read(files, CVisFigureBase::kLootEffect));
     EXPECT_EQ(node->GetPlayerColor(), CVisManager::GetInstance()->GetTeamObjectColorData(4));
     EXPECT_EQ(static_cast<const CDrwMeshFileNode*>(node->GetBody())->GetDynamicData(), node->GetPlayerColor());
+}
+
+// Figure visuals listen to their figure (a shadow creature's also to its ability) and enter the scene's tree
+// while they build their bodies, weapons and effects: a step failing after any of them leaves none behind.
+TEST_F(VisFigureTest, FigureAndShadowCreatureVisualsTakeBackEveryRegistrationWhenALaterStepFails) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigSkinned);
+    auto* ability = new CGdAbilityShadowCreature(*figure);
+    figure->AddFlags(CGdFigure::FLAG_SHADOW_CREATURE);
+    const auto entries = [&] {
+        VisRegistryEntries out;
+        VisAddEntries(out, *figure);
+        for (const auto& entry : ability->GetListeners().GetEntries()) out.push_back(entry.listener);
+        VisAddEntries(out, root->GetScene()->GetDAQ());
+        return out;
+    };
+    TestExpectEveryRegistrationTakenBack(
+        [&] { std::unique_ptr<CVisFigure> node(new CVisFigure(root->GetScene(), figure, true)); }, entries,
+        2);
+    TestExpectEveryRegistrationTakenBack(
+        [&] {
+            std::unique_ptr<CVisShadowCreature> node(
+                new CVisShadowCreature(root->GetScene(), figure, ability, true));
+        },
+        entries, 3);
+}
+
+TEST_F(VisAvatarTest, AnAvatarVisualTakesBackEveryRegistrationWhenALaterStepFails) {
+    MakeRoot(false);
+    CGdPlayer* player = NewRpgPlayer(5000);
+    TestRPGData& data = DataOf(*player);
+    data.heads[0] = kVisAvHead;
+    Wear(data, 0, 6, kVisAvSword);
+    CVisAvatar* placed = PlaceAvatar(*player);
+    ASSERT_NE(placed, nullptr);
+    CGdFigure* figure = placed->GetFigure();
+    TestExpectEveryRegistrationTakenBack(
+        [&] { std::unique_ptr<CVisAvatar> node(new CVisAvatar(root->GetScene(), figure)); },
+        [&] {
+            VisRegistryEntries entries;
+            VisAddEntries(entries, *figure);
+            entries.insert(entries.end(), data.listeners.begin(), data.listeners.end());
+            VisAddEntries(entries, root->GetScene()->GetDAQ());
+            return entries;
+        },
+        3);
 }

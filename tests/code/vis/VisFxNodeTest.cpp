@@ -22,6 +22,7 @@
 #include "VisAnimationSet.h"
 #include "VisFxNode.h"
 #include "VisManager.h"
+#include "VisRegistrationKit.h"
 #include "VisTestClock.h"
 #include "VisTestEffects.h"
 #include "VisTime.h"
@@ -380,6 +381,59 @@ TEST_F(VisFxNodeTest, PositionedEffectsFadeAlongASineAndGoAfterTheirTime) {
     EXPECT_FALSE(placed->Update(*view));  // gone in the first frame after its end
     EXPECT_EQ(scene.tree.FindCellIndex(placed), -1);
     view->Release();
+}
+
+// Effect nodes listen to the entities they follow or enter the scene's tree before they load their effect:
+// a step failing after any registration leaves none behind.
+TEST_F(VisFxNodeTest, EffectNodesTakeBackEveryRegistrationWhenALaterStepFails) {
+    VisFxTestNode& caster = Visual(CGdEntity::CATEGORY_FIGURE);
+    VisFxTestNode& foe = Visual(CGdEntity::CATEGORY_FIGURE);
+    CGdEntity* spell = NewEntity(CGdEntity::CATEGORY_SPELL);
+    const auto entries = [&] {
+        VisRegistryEntries out;
+        VisAddEntries(out, *caster.GetEntity());
+        VisAddEntries(out, *foe.GetEntity());
+        VisAddEntries(out, *spell);
+        VisAddEntries(out, scene.tree);
+        return out;
+    };
+    const CGeoAABox box(-1, -1, -1, 1, 1, 1);
+    struct SCase {
+        const char* name;
+        std::function<void()> make;
+        int registrations;
+    };
+    const SCase cases[] = {
+        {"link",
+         [&] {
+             std::unique_ptr<CVisFXNode> node(new CVisFXNode(
+                 "fx\\a.xml", &scene, &caster, &foe, nullptr, nullptr, nullptr, nullptr, caster.GetEntity(),
+                 foe.GetEntity(), std::make_unique<CDrwNodeLinkDefault>(&caster, CMatVector3()), true, true));
+         },
+         2},
+        {"spell buff",
+         [&] {
+             std::unique_ptr<CVisSpellBuffFXNode> node(
+                 new CVisSpellBuffFXNode(spell, "fx\\a.xml", &scene, foe));
+         },
+         1},
+        {"positioned",
+         [&] {
+             std::unique_ptr<CVisPositionedFXNode> node(
+                 new CVisPositionedFXNode(&scene, "fx\\a.xml", box, CMatVector3(5, 0, 5), 2.0f, true));
+         },
+         1},
+        {"impact",
+         [&] {
+             std::unique_ptr<CVisImpactFXNode> node(
+                 new CVisImpactFXNode(&scene, "fx\\a.xml", box, CMatVector3(5, 0, 5)));
+         },
+         1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestExpectEveryRegistrationTakenBack(c.make, entries, c.registrations);
+    }
 }
 
 TEST_F(VisFxNodeTest, ImpactEffectsLiveForOneRunOfTheirEffect) {

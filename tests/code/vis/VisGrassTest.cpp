@@ -11,6 +11,7 @@
 #include "PlnGrassNode.h"
 #include "TrnMain.h"
 #include "VisGrass.h"
+#include "VisRegistrationKit.h"
 
 // The grass visual over a recording display: its layers, their parameter blocks and the editor's seam.
 namespace {
@@ -128,4 +129,15 @@ TEST_F(VisGrassTest, EditorSeamRebuildsEverythingOrMakesALayerAnew) {
     EXPECT_EQ(grass.GetChildren().size(), 3u);
     seam->RebuildLayer(3);  // no such layer: nothing
     EXPECT_EQ(grass.GetChildren().size(), 3u);
+}
+
+TEST_F(VisGrassTest, AGrassVisualThatFailsAfterEnteringTheTreeLeavesIt) {
+    TestExpectEveryRegistrationTakenBack([&] { CVisGrass grass(scene.get(), terrain.get(), *world); },
+                                        [&] {
+                                            VisRegistryEntries entries;
+                                            VisAddEntries(entries, scene->GetDAQ());
+                                            return entries;
+                                        },
+                                        1);
+    EXPECT_EQ(IVisGrass::Find(), nullptr);
 }

@@ -19,6 +19,7 @@
 #include "TrnFogOfWar.h"
 #include "VisDialogState.h"
 #include "VisLever.h"
+#include "VisRegistrationKit.h"
 #include "VisRootTestKit.h"
 
 namespace {
@@ -246,4 +247,18 @@ TEST_F(VisLeverTest, ALargeLeverDrawsItsModelAndExtrasInTheLargePass) {
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(node->IsLarge());
     EXPECT_EQ(node->GetModel()->GetChildren().front()->GetRenderMask(), CVisLever::kLargePass);
+}
+
+// A lever visual listens to its object and enters the scene's tree while it builds its models and stamps
+// the fog: a step failing after either leaves neither behind.
+TEST_F(VisLeverTest, ALeverVisualTakesBackEveryRegistrationWhenALaterStepFails) {
+    for (const bool blocking : {false, true}) {
+        SCOPED_TRACE(blocking);
+        CVisMain& vis = MakeRoot();
+        CGdObject* object = Place(blocking ? kGate : kLever);
+        TestExpectEveryRegistrationTakenBack(
+            [&] { std::unique_ptr<CVisLever> node(new CVisLever(vis.GetScene(), object, 0, blocking)); },
+            VisEntityAndTree(*object, vis.GetScene()->GetDAQ()),
+            2);
+    }
 }

@@ -13,6 +13,7 @@
 
 #include "BaseMemoryStream.h"
 #include "BaseTimer.h"
+#include "CnkFileInput.h"
 #include "Config.h"
 #include "DbgProfiler.h"
 #include "DebugPages.h"
@@ -26,9 +27,9 @@
 #include "DspTexture.h"
 #include "DspView.h"
 #include "FmtDdsFile.h"
+#include "FmtMaterialRecord.h"
 #include "FmtResDatabase.h"
 #include "FmtResRecords.h"
-#include "FmtMaterialRecord.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "FxCache.h"
@@ -37,11 +38,11 @@
 #include "GdAspectNPCTag.h"
 #include "GdEntityImpostor.h"
 #include "GdGameDataServices.h"
+#include "GdIdAdministration.h"
 #include "GdJobVisuals.h"
 #include "GdLoadProgress.h"
 #include "GdPlayerTestKit.h"
 #include "GdWater.h"
-#include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
@@ -71,14 +72,16 @@
 #include "VisFreeCameraController.h"
 #include "VisFxNode.h"
 #include "VisIsoCameraController.h"
+#include "VisLakeMapKit.h"
 #include "VisMainTestKit.h"
-#include "VisSoundTestKit.h"
 #include "VisOcean.h"
+#include "VisRegistrationKit.h"
+#include "VisSoundMusicPlugins.h"
+#include "VisSoundTestKit.h"
 #include "VisTerrain.h"
 #include "VisTestClock.h"
 #include "VisTestEffects.h"
 #include "VisWater.h"
-#include "VisSoundMusicPlugins.h"
 
 namespace {
 
@@ -679,6 +682,109 @@ TEST_F(VisMainTest, GrassIsMadeWhenSwitchedOnAndFollowsGridCommitsAndTheCamera) 
     EXPECT_EQ(grass, (std::vector<std::string>{"made", "shown", "followed", "rebuilt", "hidden"}));
     root.reset();
     CVisTerrain::SetGrassFactory({});
+}
+
+// The terrain visual listens to the configuration and the world before it builds the terrain and the grass:
+// a map whose grass cannot be made (a window too large for memory) fails while the visual is half made. The
+// root's construction fails with it; the world that then goes must not tell the freed visual.
+TEST_F(VisMainTest, ATerrainWhoseGrassFailsLeavesNoListenerWithTheWorldOrTheConfiguration) {
+    CVisTerrain::SetGrassFactory([](CGdWorld&) -> std::unique_ptr<IVisGrassVisual> {
+        throw std::length_error("the grass window does not fit");
+    });
+    CConfig::GetInstance().SetBool("VisMain", "OptionEnableGrass", true);
+    MakeWorld();
+    CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    const size_t worldListeners = world.GetListeners().Size();
+    const size_t configListeners = CConfig::GetInstance().GetListenerCount();
+    EXPECT_THROW(CVisTerrain(world, true), std::length_error);
+    EXPECT_EQ(world.GetListeners().Size(), worldListeners);
+    EXPECT_EQ(world.GetWorldListeners().Size(), 0u);
+    EXPECT_EQ(CConfig::GetInstance().GetListenerCount(), configListeners);
+
+    EXPECT_THROW(MakeRoot(), std::length_error);
+    EXPECT_EQ(world.GetListeners().Size(), worldListeners);
+    EXPECT_EQ(CConfig::GetInstance().GetListenerCount(), configListeners);
+    CVisTerrain::SetGrassFactory({});
+    // The map goes as a failed open leaves it: its world tells its listeners.
+    CConfig::GetInstance().SetFloat("VisTerrain", "OptionNearSectorDistance2", 150.0f);
+    logic.reset();
+}
+
+namespace {
+// The editor's Open of a map file from memory: the logic type reads it, then the root is made over its world.
+std::unique_ptr<CLogTypeEditorLoadMap> VisOpenMap(CLogTriggerBase& trigger, const std::string& file) {
+    CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(file.data(), uint32_t(file.size()), false),
+                         "lake.map");
+    return std::make_unique<CLogTypeEditorLoadMap>(&trigger, &reader, nullptr);
+}
+}  // namespace
+
+// The open the editor takes, with a map whose ground field is tiny: whether the terrain's grass fits or not,
+// the map's teardown tells no freed visual. With the grass made to fail, the root is refused for both the
+// tiny field and the plain lake map, and the world that goes then has nobody of the root left listening.
+TEST_F(VisMainTest, AnOpenWhoseTerrainVisualFailsLeavesTheWorldNoListenerOfIt) {
+    CConfig::GetInstance().SetBool("VisMain", "OptionEnableGrass", true);
+    for (const bool failingGrass : {false, true}) {
+        if (failingGrass) {
+            CVisTerrain::SetGrassFactory([](CGdWorld&) -> std::unique_ptr<IVisGrassVisual> {
+                throw std::length_error("the grass window does not fit");
+            });
+        }
+        for (const float size : {4e-6f, 89.6f}) {
+            SCOPED_TRACE(testing::Message() << "grass fails " << failingGrass << ", field size " << size);
+            CLogTriggerEditor editorTrigger(10.0f);
+            std::unique_ptr<CLogTypeEditorLoadMap> map = VisOpenMap(editorTrigger, VisLakeMapWithFieldSize(size));
+            CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+            const size_t listeners = world.GetListeners().Size();
+            try {
+                CVisMain opened(map.get(), nullptr, nullptr, nullptr, nullptr);
+                EXPECT_FALSE(failingGrass);
+            } catch (const std::length_error&) {
+                EXPECT_TRUE(failingGrass || size < 1.0f);
+            }
+            EXPECT_EQ(world.GetListeners().Size(), listeners);
+            CConfig::GetInstance().SetFloat("VisTerrain", "OptionNearSectorDistance2",
+                                            size < 1.0f ? 150.0f : 120.0f);
+            map.reset();  // the world tells its listeners that it goes
+        }
+    }
+    CVisTerrain::SetGrassFactory({});
+}
+
+// Every registration the root makes while it shows an opened map (the terrain, the overlays, a visual per
+// entity, the sound, the listeners of the root itself), failing in turn: each time the root is refused and
+// the map's registries hold what they held before.
+TEST_F(VisMainTest, EveryRegistrationOfTheRootOverAnOpenedMapIsTakenBackWhenALaterStepFails) {
+    CLogTriggerEditor editorTrigger(10.0f);
+    std::unique_ptr<CLogTypeEditorLoadMap> map = VisOpenMap(editorTrigger, VisLakeMap());
+    const auto entries = [&] {
+        VisRegistryEntries out;
+        for (const auto& entry : CGdIdAdministration::GetInstance().GetListeners().GetEntries())
+            out.push_back(entry.listener);
+        CGdIdAdministration::EntityMap entities;
+        for (std::uint32_t category = 0; category < 32; ++category)
+            for (const auto& [id, entity] :
+                 CGdIdAdministration::GetInstance().GetCategoryMap(entities, category))
+                VisAddEntries(out, *entity);
+        VisAddEntries(out, CConfig::GetInstance());
+        return out;
+    };
+    TestExpectEveryRegistrationTakenBack([&] { CVisMain opened(map.get(), nullptr, nullptr, nullptr, nullptr); },
+                                        entries, 10);
+    EXPECT_EQ(CVisManager::GetInstance(), nullptr);
+}
+
+TEST_F(VisMainTest, TheTerrainVisualTakesBackEveryRegistrationWhenALaterStepFails) {
+    MakeWorld();
+    CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    TestExpectEveryRegistrationTakenBack([&] { CVisTerrain terrain(world, false); },
+                                        [&] {
+                                            VisRegistryEntries entries;
+                                            VisAddEntries(entries, world);
+                                            VisAddEntries(entries, CConfig::GetInstance());
+                                            return entries;
+                                        },
+                                        2);
 }
 
 TEST(VisTerrainTextures, ResolutionTriesRootsThenExtensionsAndSetsThePrefix) {

@@ -13,6 +13,7 @@
 #include "TestResDatabaseFixture.h"
 #include "TrnDecalNodeStatic.h"
 #include "VisObjectResource.h"
+#include "VisRegistrationKit.h"
 #include "VisRootTestKit.h"
 
 namespace {
@@ -134,4 +135,18 @@ TEST_F(VisObjectResourceTest, ATreeKeepsItsTreeAndItsDecalsCannotBePicked) {
     wood->TakeAmount(20);
     node->Update(*view);
     EXPECT_EQ(node->GetModel(), tree);
+}
+
+// A resource visual listens to its resource and enters the scene's tree while it builds its model and
+// decals: a step failing after either leaves neither behind.
+TEST_F(VisObjectResourceTest, AResourceVisualTakesBackEveryRegistrationWhenALaterStepFails) {
+    CVisMain& vis = MakeRoot();
+    CGdObjectResource* heap = CreateResource(kHeap, CMatVector3(40.0f, 0.0f, 40.0f), 0.0f, 400, 400, 1);
+    TestExpectEveryRegistrationTakenBack(
+        [&] {
+            std::unique_ptr<CVisObjectResource> node(
+                new CVisObjectResource(vis.GetScene(), heap, vis.GetTreeWind(), vis.GetTerrain()));
+        },
+        VisEntityAndTree(*heap, vis.GetScene()->GetDAQ()),
+        2);
 }

@@ -37,6 +37,7 @@
 #include "VisFxNode.h"
 #include "VisMainTestKit.h"
 #include "VisObject.h"
+#include "VisRegistrationKit.h"
 #include "VisRootTestKit.h"
 #include "VisTerrain.h"
 #include "VisTestClock.h"
@@ -364,4 +365,21 @@ TEST_F(VisObjectTest, TheDialogIndicatorStandsHalfAUnitAboveTheModelAndFollowsTh
     ASSERT_NE(indicator(), nullptr);
     EXPECT_EQ(indicator()->GetKind(), 3);
     EXPECT_EQ(indicator()->GetParent(), node);
+}
+
+// An object visual listens to its object and enters the scene's tree while it builds its models, effects and
+// decals: a step failing after either leaves neither behind.
+TEST_F(VisObjectTest, AnObjectVisualTakesBackEveryRegistrationWhenALaterStepFails) {
+    for (const uint32_t type : {kObjEditorAndGame, kObjLantern, kObjDecal, kObjWall}) {
+        SCOPED_TRACE(type);
+        CVisMain& vis = MakeRoot(true);
+        CGdObject* object = Place(type);
+        TestExpectEveryRegistrationTakenBack(
+            [&] {
+                std::unique_ptr<CVisObject> node(
+                    new CVisObject(vis.GetScene(), object, vis.GetTerrain(), vis.GetTreeWind(), true));
+            },
+            VisEntityAndTree(*object, vis.GetScene()->GetDAQ()),
+            2);
+    }
 }

@@ -15,6 +15,7 @@
 #include "VisFOW.h"
 #include "VisLever.h"
 #include "VisPortal.h"
+#include "VisRegistrationKit.h"
 #include "VisRootTestKit.h"
 #include "VisTravelStone.h"
 
@@ -188,4 +189,24 @@ TEST_F(VisPortalTest, AStoneForgetsItsPlayerWhenThePlayerGoes) {
     player.reset();
     EXPECT_EQ(node->GetLocalPlayer(), nullptr);
     // The root goes later; the stone's visual no longer reaches for the player (the sanitizer would see it).
+}
+
+// A travel stone's visual listens to its object and the local player and enters the scene's tree while it
+// builds its models and shows a claim: a step failing after any of them leaves none behind.
+TEST_F(VisPortalTest, ATravelStoneVisualTakesBackEveryRegistrationWhenALaterStepFails) {
+    MakeRoot(true);
+    CGdObject* stone = Place(kStone, 60.0f);
+    TestExpectEveryRegistrationTakenBack(
+        [&] {
+            std::unique_ptr<CVisTravelStone> node(new CVisTravelStone(
+                root->GetScene(), stone, true, root->GetTerrain(), root->GetTreeWind(), true));
+        },
+        [&] {
+            VisRegistryEntries entries;
+            VisAddEntries(entries, *stone);
+            VisAddEntries(entries, *player);
+            VisAddEntries(entries, root->GetScene()->GetDAQ());
+            return entries;
+        },
+        3);
 }

@@ -10,6 +10,7 @@
 #include "GdProjectileBase.h"
 #include "SceDAQ.h"
 #include "VisProjectile.h"
+#include "VisRegistrationKit.h"
 #include "VisRootTestKit.h"
 
 namespace {
@@ -152,4 +153,13 @@ TEST_F(VisProjectileTest, AnyTurnTakesTheShorterWay) {
         const float d = std::remainder(node->GetShownHeading() - c.halfway, 2.0f * pi);
         EXPECT_NEAR(d, 0.0f, 1e-3f) << node->GetShownHeading();
     }
+}
+
+TEST_F(VisProjectileTest, AProjectileVisualTakesBackEveryRegistrationWhenALaterStepFails) {
+    CVisMain& vis = MakeRoot();
+    VisTestProjectile* rock = Shoot(1, CMatVector3(40.0f, 5.0f, 40.0f), 0.0f, true, "rock");
+    TestExpectEveryRegistrationTakenBack(
+        [&] { std::unique_ptr<CVisProjectile> node(new CVisProjectile(vis.GetScene(), rock)); },
+        VisEntityAndTree(*rock, vis.GetScene()->GetDAQ()),
+        2);
 }

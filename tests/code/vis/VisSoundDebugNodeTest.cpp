@@ -18,6 +18,7 @@
 #include "TestTempDir.h"
 #include "VisMainTestKit.h"
 #include "VisManager.h"
+#include "VisRegistrationKit.h"
 #include "VisSoundDebugNode.h"
 #include "VisSoundMain.h"
 
@@ -160,6 +161,17 @@ TEST_F(VisSoundDebugNodeTest, TheShapeDrawsOnlyWhileTheDebugDisplayIsOn) {
 }
 
 // The root's node factory.
+// A zone's debug node enters the scene's tree and listens to its zone: the step after either failing leaves
+// neither behind.
+TEST_F(VisSoundDebugNodeTest, ADebugNodeTakesBackEveryRegistrationWhenALaterStepFails) {
+    CGdEntityAtmoZone* zone = CreateAtmoZone(CGeoSphere(5.0f, {20, 0, 20}), "forest.xml");
+    TestExpectEveryRegistrationTakenBack(
+        [&] { std::unique_ptr<CVisSoundDebugNode> node(new CVisSoundDebugNode(&scene, zone)); },
+        VisEntityAndTree(*zone, scene.tree),
+        2);
+    delete zone;
+}
+
 class VisSoundDebugRootTest : public ::testing::Test {
 protected:
     CTestLog log;

@@ -14,6 +14,7 @@
 #include "GdWorld.h"
 #include "GdWorldTestKit.h"
 #include "SonoMusicManager.h"
+#include "VisRegistrationKit.h"
 #include "VisSoundMusicPlugins.h"
 #include "VisSoundTestKit.h"
 #include "VisTime.h"
@@ -311,6 +312,23 @@ TEST_F(VisSoundMusicTest, TheLocalPlayersStateAndRespawnDriveTheGameOverTrack) {
     player.reset();
     worldPlugin.reset();
     EXPECT_TRUE(analyser.listeners.empty());
+}
+
+// The world music listens to the configuration, the local player and the battle analyser before it looks for
+// the add-ons' music: a step failing after any of them leaves none behind.
+TEST_F(VisSoundMusicTest, TheWorldMusicTakesBackEveryRegistrationWhenALaterStepFails) {
+    VisSoundRecordingAnalyser analyser;
+    std::unique_ptr<CGdPlayer> player = VisMusicPlayer();
+    TestExpectEveryRegistrationTakenBack(
+        [&] { CVisSoundWorldPlugin plugin(root.get(), nullptr, &analyser, player.get()); },
+        [&] {
+            VisRegistryEntries entries;
+            VisAddEntries(entries, CConfig::GetInstance());
+            VisAddEntries(entries, *player);
+            for (const auto& entry : analyser.listeners) entries.push_back(entry.first);
+            return entries;
+        },
+        3);
 }
 
 TEST_F(VisSoundMusicTest, TheNearestZoneOpensByDayOrNightAndItsLoopFollows) {

@@ -13,6 +13,7 @@
 #include "TestVisCamera.h"
 #include "VisCharacterSoundSet.h"
 #include "VisDebugOverlay.h"
+#include "VisRegistrationKit.h"
 #include "VisSoundTestKit.h"
 
 namespace {
@@ -72,6 +73,22 @@ TEST_F(VisSoundTest, TheWeaponFileFillsTheTableByMaterialAndAction) {
                                                "14/1: axe_parry.wav=100", "18/0: other.wav=10"}));
     EXPECT_EQ(CVisSound::GetWeaponMaterial("kWeaponMaterialTypeSpearJaw"), 17);
     EXPECT_EQ(CVisSound::GetWeaponMaterial("kWeaponMaterialTypeSpearjaw"), 18);
+}
+
+// The visualisation's sound hands its four plug-ins to the sound system and listens to the configuration
+// before it reads the weapon sounds and the options: a step failing after any of them leaves the sound system
+// no freed plug-in.
+TEST_F(VisSoundTest, TheSoundTakesItsPlugInsBackWhenALaterStepFails) {
+    CSonoSoundSystem& system = MakeRoot();
+    TestExpectEveryRegistrationTakenBack(
+        [&] { auto made = std::make_unique<CVisSound>(&system, nullptr, nullptr, nullptr, nullptr); },
+        [&] {
+            VisRegistryEntries entries(system.GetPlugins().begin(), system.GetPlugins().end());
+            VisAddEntries(entries, CConfig::GetInstance());
+            return entries;
+        },
+        5);
+    system.Update();
 }
 
 TEST_F(VisSoundTest, TheRollPicksTheFirstEntryItsWeightCovers) {

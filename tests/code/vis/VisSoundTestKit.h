@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "BaseRegistration.h"
 #include "BaseSingleton.h"
 #include "LogCheckBattleAnalyser.h"
 #include "SonoSoundSystem.h"
@@ -36,6 +37,7 @@ class VisSoundRecordingAnalyser final : public CLogCheckBattleAnalyser {
 public:
     void AddListener(CLogCheckBattleAnalyserListener* listener, const char* description) override {
         listeners.emplace_back(listener, description);
+        BaseNoteRegistration(description);
     }
     void RemoveListener(CLogCheckBattleAnalyserListener* listener) override {
         std::erase_if(listeners, [listener](const auto& entry) { return entry.first == listener; });

@@ -16,9 +16,10 @@
 #include "GeoHeightField.h"
 #include "MtlWaterParameters.h"
 #include "TestDrwScene.h"
-#include "VisManager.h"
-#include "VisWater.h"
 #include "TestLookFrom.h"
+#include "VisManager.h"
+#include "VisRegistrationKit.h"
+#include "VisWater.h"
 
 namespace {
 
@@ -338,4 +339,17 @@ TEST_F(VisWaterTest, PatchesInViewAreQueuedAndTheNearestGivesTheWaterPlane) {
     nearNode.SetShown(false);
     EXPECT_EQ(draw(), std::set<CDrwNode*>{&farNode});
     view->Release();
+}
+
+// A water visual listens to its water and enters the scene's tree while it builds its surface and pick ball:
+// a step failing after either leaves neither behind.
+TEST_F(VisWaterTest, AWaterVisualTakesBackEveryRegistrationWhenALaterStepFails) {
+    CGdWater& lake = NewLake(10, 10, 20, 20);
+    for (const bool editor : {false, true}) {
+        SCOPED_TRACE(editor);
+        TestExpectEveryRegistrationTakenBack(
+            [&] { std::unique_ptr<CVisWater> node(new CVisWater(&scene, &lake, editor)); },
+            VisEntityAndTree(lake, scene.GetDAQ()),
+            2);
+    }
 }

@@ -9,9 +9,12 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,7 +75,6 @@ public:
 class EdSequenceEditTest : public ::testing::Test {
 protected:
     EdSequenceEditTest() {
-        EdTestApplication();
         CBaseTimer::GetInstance().SetFixedDelta(0.04f);
         CVisTime::CreateInstance(false);
         view = display.display->CreateView("view", -1, 0);
@@ -142,6 +144,9 @@ protected:
         return false;
     }
 
+    // Made before the prompt: the application's first call installs the quiet prompt, which must lie under
+    // it.
+    QApplication& app = EdTestApplication();
     TestTempDir dir;
     CEdScriptedPrompt prompt;
     CTestRecordingDisplay display{0x300, 0x300};
@@ -567,6 +572,50 @@ TEST_F(EdSequenceEditTest, TakesRoundTripBesideTheMapAndAReadOnlyTakeSkipsOnlyIt
     panel->OnSaveTake();
     EXPECT_EQ(fs::exists(folder / "intro.tak") + fs::exists(folder / "outro.tak"), 1);
     EXPECT_TRUE(panel->m_pListTakes->selectedItems().isEmpty());
+}
+
+// A take is named by its file: a name outside the game's code page is the file written beside the map (two
+// names the code page would both spell "??" are two takes), the list shows it as typed, and a take file an
+// earlier version wrote under code-page bytes is listed, selected and saved back under those bytes. A name
+// that is no file name in the takes folder is refused.
+TEST_F(EdSequenceEditTest, TakesNamedOutsideTheCodePageAreTheFilesBesideTheMap) {
+    const std::string map = (dir / "Kärte_地图.map").string();
+    const fs::path folder = dir / "Kärte_地图" / "Camera";
+    panel->ReloadTakes(map);
+    const std::vector<std::string> names = {"Kärte", "Вступление", "地图", "天空"};
+    for (const std::string& name : names) {
+        Insert(QString::fromUtf8(name.c_str()));
+        AddKeys({0, 10});
+    }
+    EXPECT_EQ(prompt.Records().size(), names.size());  // no "already exists"
+    for (const QString& refused : {QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("x*")}) {
+        Insert(refused);
+        EXPECT_EQ(prompt.Last().caption, QStringLiteral("Error"));
+        EXPECT_TRUE(
+            prompt.Last().text.startsWith(refused + QStringLiteral("\ncannot be written under this name")))
+            << prompt.Last().text.toStdString();
+    }
+    EXPECT_EQ(Track().GetTakeCount(), names.size());
+    panel->SaveAllTakes(map);
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"Kärte.tak", "Вступление.tak", "地图.tak", "天空.tak"}));
+
+    fs::copy_file(folder / "Kärte.tak", folder / "Alt\xE4.tak");
+    panel->OnRequestMapChange();
+    panel->ReloadTakes(map);
+    std::set<std::string> shown;
+    for (const std::string& row : Rows()) shown.insert(row.substr(4));
+    EXPECT_EQ(shown, (std::set<std::string>{"Alt\u00E4", "Kärte", "Вступление", "地图", "天空"}));
+    for (int row = 0; row < int(Rows().size()); ++row) {
+        SelectRow(row);
+        ASSERT_NE(panel->GetCurrentTake(), nullptr) << Rows()[size_t(row)];
+        EXPECT_EQ(Times(Source()), std::vector<float>({0.0f, 1.0f})) << Rows()[size_t(row)];
+    }
+    fs::remove(folder / "Alt\xE4.tak");
+    panel->SaveAllTakes(map);
+    EXPECT_TRUE(fs::exists(folder / "Alt\xE4.tak"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 5);
 }
 
 TEST_F(EdSequenceEditTest, TheTimelineReportsReachThePanelUntilItGoes) {

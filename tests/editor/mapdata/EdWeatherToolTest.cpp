@@ -9,6 +9,7 @@
 #include <QToolBox>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -405,6 +406,36 @@ TEST_F(EdWeatherToolTest, SaveAppendsXmlToANewNameAndAsksForExistingOnes) {
               QStringLiteral("A file called %1 already exists.Do you want to overwrite it?").arg(QPath("storm.xml")));
     EXPECT_EQ(vis.written.size(), 2u);
     EXPECT_EQ(ReadFile(folder / "storm.xml"), text);
+}
+
+// Weather files are named by the file system: a name outside the game's code page is the file written and
+// read (two names the code page would both spell "??" are two files, so the second asks nothing). A name the
+// game's paths cannot hold ("\\" is their folder separator) is refused and asked again.
+TEST_F(EdWeatherToolTest, WeatherFilesNamedOutsideTheCodePageAreWrittenAndReadAsTyped) {
+    const std::vector<std::string> names = {"Wetter_Öl", "Погода", "天气", "天空"};
+    for (const std::string& name : names) {
+        prompt.PushFile(QPath(name.c_str()));
+        Click("m_pSave");
+        EXPECT_EQ(vis.written.back(), Path((name + ".xml").c_str()));
+        EXPECT_TRUE(fs::exists(folder / (name + ".xml"))) << name;
+    }
+    EXPECT_EQ(prompt.Records().size(), names.size());
+    for (const std::string& name : names) {
+        prompt.PushFile(QPath((name + ".xml").c_str()));
+        Click("m_pLoad");
+        EXPECT_EQ(vis.loaded.back(), Path((name + ".xml").c_str()));
+    }
+    EXPECT_EQ(prompt.Records().size(), 2 * names.size());
+
+    prompt.PushFile(QPath("a\\b"));
+    prompt.PushDefault();
+    prompt.PushFile(QString());
+    Click("m_pSave");
+    ASSERT_EQ(prompt.Records().size(), 2 * names.size() + 3);
+    EXPECT_EQ(prompt.Records()[2 * names.size() + 1].caption, QStringLiteral("Error"));
+    EXPECT_EQ(vis.written.size(), names.size());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+              std::ptrdiff_t(names.size()));
 }
 
 TEST_F(EdWeatherToolTest, AFileThatCannotBeCreatedWarnsAndWritesNothing) {

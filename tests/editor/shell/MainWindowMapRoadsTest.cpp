@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -89,6 +90,15 @@ uint32_t HeaderRevision(const fs::path& path) {
 }
 QString Q(const fs::path& path) {
     return QString::fromStdString(path.string());
+}
+
+// The text of the File menu's recent entry `index` ("&1 name").
+QString MapRoadsRecentMenuText(const CMainWindow& window, int index) {
+    QStringList texts;
+    for (QAction* action : window.GetMenu(2)->actions())
+        if (action->text().startsWith(QLatin1Char('&')) && action->text().at(1).isDigit())
+            texts << action->text();
+    return index < texts.size() ? texts[index] : QString();
 }
 
 // The names in a folder.
@@ -280,16 +290,40 @@ TEST_F(MainWindowMapRoadsTest, SaveOfANewMapAsksForANameAppendsMapAndKeepsTheOld
     EXPECT_EQ(prompt.Unanswered(), 0);
 }
 
-// An answer naming a folder, or nothing but the suffix after its last "/", would be written as "<folder>/.map":
-// it is refused with a box and the question comes again; a cancel then leaves the map unsaved.
-TEST_F(MainWindowMapRoadsTest, SaveAsRefusesAFolderOrANamelessAnswerAndAsksAgain) {
+// An answer the save cannot write as the file named is refused with a box and the question comes again; a
+// cancel then leaves the map unsaved. A folder, or nothing but the suffix after its last "/", would be
+// written as "<folder>/.map". The engine cannot write and read back as typed: "\", a folder separator in the
+// game's paths (sub\b.map would be written as sub/b.map), "*" and "?", wildcards there (the map could never
+// be opened again), a name whose temporary file is longer than the file system takes (counted in bytes), and
+// text no file name can hold.
+TEST_F(MainWindowMapRoadsTest, SaveAsRefusesAFolderANamelessAnswerOrANameItCannotWriteAsTypedAndAsksAgain) {
     fs::create_directory(maps / "sub");
-    for (const QString& refused : {Q(maps.Path()), Q(maps.Path()) + QStringLiteral("/"), Q(maps / "sub"),
-                                   Q(maps / "sub") + QStringLiteral("/"), Q(maps / ".map"),
-                                   Q(maps / "sub" / ".map")}) {
-        SCOPED_TRACE(refused.toStdString());
+    const QString nameless = QStringLiteral("\nnames no map file, please enter a file name to save the map.");
+    const QString unwritable = QStringLiteral("\ncannot be written under this name: ");
+    const std::string longest(247, 'x');  // + ".map.tmp": 255 bytes, the most a name may have
+    // 83 characters, but three bytes each: 257 bytes with ".map.tmp".
+    std::string cjk;
+    for (int i = 0; i < 83; ++i) cjk += "地";
+    const struct {
+        QString answer, text;  // the box's text begins with the answer and this
+    } cases[] = {
+        {Q(maps.Path()), nameless},
+        {Q(maps.Path()) + QStringLiteral("/"), nameless},
+        {Q(maps / "sub"), nameless},
+        {Q(maps / "sub") + QStringLiteral("/"), nameless},
+        {Q(maps / ".map"), nameless},
+        {Q(maps / "sub" / ".map"), nameless},
+        {Q(maps / "sub") + QStringLiteral("\\b.map"), unwritable},
+        {Q(maps / "wild*.map"), unwritable},
+        {Q(maps / "what?.map"), unwritable},
+        {Q(maps / (longest + "x.map")), unwritable},
+        {Q(maps / (cjk + ".map")), unwritable},
+        {Q(maps / "x") + QChar(0xD800) + QStringLiteral(".map"), unwritable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
         prompt.Clear();
-        prompt.PushFile(refused);
+        prompt.PushFile(c.answer);
         prompt.PushDefault();
         prompt.PushFile(Q(maps / "named"));
         window->OnSaveMapAs();
@@ -297,8 +331,11 @@ TEST_F(MainWindowMapRoadsTest, SaveAsRefusesAFolderOrANamelessAnswerAndAsksAgain
         EXPECT_EQ(prompt.Records()[0].kind, Kind::File);
         EXPECT_EQ(prompt.Records()[1].kind, Kind::Box);
         EXPECT_EQ(prompt.Records()[1].caption, QStringLiteral("Save Map Error!"));
-        EXPECT_EQ(prompt.Records()[1].text,
-                  refused + QStringLiteral("\nnames no map file, please enter a file name to save the map."));
+        if (c.text == nameless)
+            EXPECT_EQ(prompt.Records()[1].text, c.answer + nameless);
+        else
+            EXPECT_TRUE(prompt.Records()[1].text.startsWith(c.answer + c.text))
+                << prompt.Records()[1].text.toStdString();
         EXPECT_EQ(prompt.Records()[2].kind, Kind::File);
         EXPECT_EQ(prompt.Records()[2].objectName, QStringLiteral("Save Map as..."));
         EXPECT_EQ(window->GetMapPath(), (maps / "named.map").string());
@@ -308,7 +345,6 @@ TEST_F(MainWindowMapRoadsTest, SaveAsRefusesAFolderOrANamelessAnswerAndAsksAgain
         fs::remove(maps / "named.map");
         fs::remove(maps / "named.bak");
     }
-
     // Refused, then cancelled: nothing written, the map keeps its path and the recent list stays.
     const QStringList recent = window->GetRecentFiles();
     prompt.Clear();
@@ -321,6 +357,191 @@ TEST_F(MainWindowMapRoadsTest, SaveAsRefusesAFolderOrANamelessAnswerAndAsksAgain
     EXPECT_EQ(window->GetRecentFiles(), recent);
     EXPECT_EQ(MapRoadsFolderNames(maps.Path()), std::set<std::string>{"sub"});
     EXPECT_TRUE(MapRoadsFolderNames(maps / "sub").empty());
+
+    // The longest name the file system takes is written.
+    prompt.Clear();
+    prompt.PushFile(Q(maps / longest));
+    window->OnSaveMapAs();
+    EXPECT_EQ(prompt.Records().size(), 1u);
+    EXPECT_EQ(MapRoadsFolderNames(maps.Path()), (std::set<std::string>{longest + ".map", "sub"}));
+}
+
+// Save As refuses ".map" as an answer, but a map opened from a file of that name is the user's file: Save
+// writes it back there, keeping the old file as its backup, and asks nothing.
+TEST_F(MainWindowMapRoadsTest, SaveWritesAMapBackToTheFileNamedDotMapItWasOpenedFrom) {
+    SaveAs("made.map");
+    fs::rename(maps / "made.map", maps / ".map");
+    ASSERT_TRUE(window->LoadMap(Q(maps / ".map")));
+    const std::string opened = ReadFile(maps / ".map");
+    World().SetWorldFlags(CMatVector2(20.5f, 30.5f), CGdWorld::FLAG_BLOCK);
+    prompt.Clear();
+    window->OnSaveMap();
+    EXPECT_TRUE(prompt.Records().empty());
+    EXPECT_EQ(window->GetMapPath(), (maps / ".map").string());
+    EXPECT_TRUE(ReadFile(maps / ".map") != opened);
+    EXPECT_TRUE(ReadFile(maps / ".bak") == opened);
+    EXPECT_FALSE(fs::exists(maps / ".map.tmp"));
+}
+
+// A file name is the file system's (UTF-8 bytes), not a text of the game's code page: a map saved under a
+// name outside the code page is the file the user named, on disk, in the title, in the recent list and in the
+// names of its exports, and it opens again from the dialog, from the recent list and after a restart. Two
+// names the code page would both spell "K\xE4rte_??" stay two files.
+TEST_F(MainWindowMapRoadsTest, AMapNameOutsideTheCodePageIsTheFileWrittenOpenedListedAndShown) {
+    const std::vector<std::string> names = {"Kärte_Öl", "Карта_мира", "Kärte_地图"};
+    std::vector<std::string> shots;
+    auto previous =
+        CEdCameraManager::SetRenderToFile([&shots](CVisMain&, CVisCameraController&, const std::string& path,
+                                                   uint32_t, uint32_t) { shots.push_back(path); });
+    std::set<std::string> written;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const QString typed = QString::fromUtf8(name.c_str());
+        const fs::path map = maps / (name + ".map");
+        window->OnCreateMap(256, 256);
+        SaveAs(name);
+        written.insert({name + ".map"});
+        EXPECT_EQ(window->GetMapPath(), map.string());
+        EXPECT_EQ(MapRoadsFolderNames(maps.Path()), written);
+        const QString title =
+            QStringLiteral("Korvath 2 Emberfall Editor - ") + Q(map) + QStringLiteral(" [256x256]");
+        EXPECT_EQ(window->windowTitle(), title);
+        EXPECT_EQ(window->GetRecentFiles().front(), Q(map));
+        EXPECT_EQ(MapRoadsRecentMenuText(*window, 0), QStringLiteral("&1 ") + typed + QStringLiteral(".map"));
+        EXPECT_EQ(panels.calls.back(), "save takes " + map.string());
+        // Saved again, the old file is the backup under the same name.
+        window->OnSaveMap();
+        written.insert(name + ".bak");
+        EXPECT_EQ(MapRoadsFolderNames(maps.Path()), written);
+
+        // The exports are proposed and written under the map's name.
+        prompt.PushFile(QString());
+        window->OnExportMinimap();
+        EXPECT_EQ(prompt.Last().startFolder, Q(maps / (name + "_minimap.png")));
+        prompt.PushFile(Q(maps / (name + "_heightmap_export.png")));
+        window->OnExportHeightmap();
+        EXPECT_EQ(prompt.Last().startFolder, typed + QStringLiteral("_heightmap_export.png"));
+        written.insert(name + "_heightmap_export.png");
+        EXPECT_EQ(MapRoadsFolderNames(maps.Path()), written);
+        window->OnCameraTopDownView();
+        EXPECT_EQ(shots.back(), map.string() + "_0.png");
+
+        // Opened from the dialog and from the recent list; the question before a changed map goes names it.
+        window->OnCreateMap(256, 256);
+        prompt.PushFile(Q(map));
+        window->OnLoadMap();
+        EXPECT_EQ(window->GetMapPath(), map.string());
+        EXPECT_EQ(window->windowTitle(), title);
+        EXPECT_EQ(panels.calls.back(), "takes " + map.string());
+        window->OnCreateMap(256, 256);
+        window->OnOpenRecentFile(0);
+        EXPECT_EQ(window->GetMapPath(), map.string());
+        CEdUndoRedoManager::GetInstance().Push(std::make_unique<CMarkEntry>());
+        prompt.PushButton(2);
+        window->OnLoadMap();
+        EXPECT_EQ(prompt.Last().text, QStringLiteral("Save changes to ") + typed + QStringLiteral(".map?"));
+    }
+    CEdCameraManager::SetRenderToFile(std::move(previous));
+    EXPECT_EQ(prompt.Unanswered(), 0);
+    prompt.PushFile(Q(maps / "Kärte_天空"));
+    window->OnSaveMapAs();
+    written.insert("Kärte_天空.map");
+    EXPECT_EQ(MapRoadsFolderNames(maps.Path()), written);
+
+    // The recent list comes back after a restart and opens the file it names.
+    window->OnCreateMap(256, 256);
+    const QStringList recent = window->GetRecentFiles();
+    ASSERT_EQ(recent.size(), 4);
+    window->SetMapPanels(nullptr);
+    window->close();
+    window.reset();
+    CBaseSingleton::DestroyAll();
+    Open();
+    window->SetMapPanels(&panels);
+    EXPECT_EQ(window->GetRecentFiles(), recent);
+    window->OnOpenRecentFile(3);
+    EXPECT_EQ(window->GetMapPath(), (maps / (names[0] + ".map")).string());
+    EXPECT_EQ(MapRoadsFolderNames(maps.Path()), written);
+}
+
+// The recent list of an earlier version holds the path as its code-page bytes read (the file on disk is named
+// by those bytes): the entry still opens that file, shows as it was typed, and Save writes to that file.
+TEST_F(MainWindowMapRoadsTest, ACodePageNameAnEarlierVersionWroteStillOpensFromTheRecentList) {
+    SaveAs("old.map");
+    const std::string bytes = (maps / "K\xE4rte.map").string();
+    fs::rename(maps / "old.map", bytes);
+    const QString entry = QString::fromLatin1(bytes.c_str());
+    window->SetMapPanels(nullptr);
+    window->close();
+    window.reset();
+    CBaseSingleton::DestroyAll();
+    Settings().setValue(QStringLiteral("editor/applicationSettings/lru0"), entry);
+    Open();
+    window->SetMapPanels(&panels);
+    ASSERT_EQ(window->GetRecentFiles(), QStringList{entry});
+    EXPECT_EQ(MapRoadsRecentMenuText(*window, 0), QStringLiteral("&1 K\u00E4rte.map"));
+    window->OnOpenRecentFile(0);
+    EXPECT_EQ(window->GetMapPath(), bytes);
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Korvath 2 Emberfall Editor - ") + entry + QStringLiteral(" [256x256]"));
+    window->OnSaveMap();
+    EXPECT_EQ(MapRoadsFolderNames(maps.Path()), (std::set<std::string>{"K\xE4rte.bak", "K\xE4rte.map"}));
+    EXPECT_EQ(window->GetRecentFiles(), QStringList{entry});
+}
+
+// The data root (the working directory) in a folder named outside the code page: the file dialogs answer
+// absolute paths through it, and every road writes and reads the file they name.
+class MainWindowForeignRootTest : public MainWindowFixture {
+protected:
+    static void SetUpTestSuite() {
+        s_Root = new TestTempDir;
+        fs::create_directory(ForeignRoot());
+        fs::copy(MainWindowSampleRoot(), ForeignRoot(), fs::copy_options::recursive);
+    }
+    static fs::path ForeignRoot() { return s_Root->Path() / "Daten_Kärte_данные_数据"; }
+    MainWindowForeignRootTest() {
+        fs::current_path(ForeignRoot());
+        Open();
+        window->SetMapPanels(&panels);
+    }
+    ~MainWindowForeignRootTest() override { window->SetMapPanels(nullptr); }
+
+    CEdScriptedPrompt prompt;
+    CRecordingPanels panels;
+};
+
+TEST_F(MainWindowForeignRootTest, MapsAndHeightMapsAreWrittenAndReadInADataRootNamedOutsideTheCodePage) {
+    const fs::path folder = ForeignRoot() / "addon1" / "map";
+    for (const std::string name : {"level", "Kärte_地图"}) {
+        SCOPED_TRACE(name);
+        const fs::path map = folder / (name + ".map");
+        window->OnCreateMap(256, 256);
+        prompt.PushFile(Q(map));
+        window->OnSaveMapAs();
+        EXPECT_EQ(prompt.Last().startFolder, QStringLiteral("addon1/map/"));
+        ASSERT_TRUE(fs::exists(map));
+        EXPECT_EQ(window->GetMapPath(), map.string());
+        window->OnCreateMap(256, 256);
+        prompt.PushFile(Q(map));
+        window->OnLoadMap();
+        // The dialog starts in the folder of the last map opened.
+        EXPECT_EQ(prompt.Last().startFolder, Q(folder) + QStringLiteral("/"));
+        EXPECT_EQ(window->GetMapPath(), map.string());
+        EXPECT_EQ(window->windowTitle(),
+                  QStringLiteral("Korvath 2 Emberfall Editor - ") + Q(map) + QStringLiteral(" [256x256]"));
+    }
+    // A height map exported and imported again under a name outside the code page.
+    const fs::path picture = folder / "Höhe_Высота_高度.png";
+    prompt.PushFile(Q(picture));
+    window->OnExportHeightmap();
+    ASSERT_TRUE(fs::exists(picture));
+    prompt.PushDialog(QDialog::Accepted,
+                      [&](QDialog& dialog) { static_cast<QFileDialog&>(dialog).selectFile(Q(picture)); });
+    window->OnLoadHeightMap();
+    const CEdUndoRedoBase* entry = CEdUndoRedoManager::GetInstance().GetUndoEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetLabel(), "Undo load heighmap");
+    EXPECT_EQ(prompt.Unanswered(), 0);
 }
 
 TEST_F(MainWindowMapRoadsTest, APathHoldingMapSomewhereGetsNoSuffixAndItsBackupCutsAtTheLastMap) {
@@ -542,6 +763,48 @@ TEST_F(MainWindowMapRoadsTest, AMapThatCannotBeOpenedLeavesTheEditedMapWithItsUn
     // The kept undo list still works on the kept map.
     CEdUndoRedoManager::GetInstance().Undo();
     EXPECT_EQ(World().GetHeightField().GetSample(40, 50), 0.0f);
+}
+
+// A map read whole whose visualisation cannot be made has already replaced the edited map in the view: the
+// editor then goes on with a new map, not with the old map's path, caption and undo list over no map, and the
+// next open works as ever.
+TEST_F(MainWindowMapRoadsTest, AMapThatCannotBeShownLeavesANewMapNotTheOldOnesPathOverNone) {
+    SaveAs("edited");
+    fs::copy_file(maps / "edited.map", maps / "shown.map");
+    auto edit = std::make_unique<CEdUndoRedoModifyTerrain>("Undo raise");
+    edit->AddHeight(40, 50, World().GetHeightField().GetSample(40, 50), 1);
+    CEdUndoRedoManager::GetInstance().Push(edit.release());
+    const QStringList recent = window->GetRecentFiles();
+    // The opened map's grass fails; the new map's has none.
+    int grasses = 0;
+    CVisTerrain::SetGrassFactory([&grasses](CGdWorld&) -> std::unique_ptr<IVisGrassVisual> {
+        if (grasses++ == 0) throw std::length_error("the grass window does not fit");
+        return nullptr;
+    });
+    prompt.PushButton(1);  // "Discard"
+    prompt.PushFile(Q(maps / "shown.map"));
+    window->OnLoadMap();
+    CVisTerrain::SetGrassFactory({});
+    EXPECT_GE(grasses, 2);
+    ASSERT_EQ(prompt.Last().kind, Kind::Box);
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
+    EXPECT_TRUE(prompt.Last().text.contains(QStringLiteral("the grass window does not fit")));
+    ASSERT_NE(View().GetLogType(), nullptr);
+    ASSERT_NE(View().GetVisMain(), nullptr);
+    EXPECT_EQ(World().GetWorldSizeX(), 256);
+    EXPECT_TRUE(window->GetMapPath().empty());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - New Map  [256x256]"));
+    EXPECT_FALSE(CEdUndoRedoManager::GetInstance().CanUndo());
+    EXPECT_EQ(window->GetRecentFiles(), recent);
+    EXPECT_EQ(CGdIdAdministration::GetInstance().GetState(), 8u);
+    View().OnDrawTimer();
+    // Nothing changed asks nothing before the next open, which shows the map.
+    prompt.Clear();
+    prompt.PushFile(Q(maps / "shown.map"));
+    window->OnLoadMap();
+    EXPECT_EQ(window->GetMapPath(), (maps / "shown.map").string());
+    ASSERT_EQ(prompt.Records().size(), 1u);
+    EXPECT_EQ(prompt.Last().kind, Kind::File);
 }
 
 TEST_F(MainWindowMapRoadsTest, CriticalReportsWhileLoadingAreListedAndTheEditorStaysOpen) {

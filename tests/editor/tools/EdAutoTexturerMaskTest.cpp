@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "EdAutoTexturerMask.h"
 #include "EdAutoTexturerRules.h"
@@ -227,6 +229,41 @@ TEST_F(EdAutoTexturerMaskTest, SavingOverAReadOnlyFileIsRefusedAndANewFileIsCrea
     EXPECT_GE(combo->findText(QStringLiteral("new.at")), 0);
     EXPECT_EQ(combo->currentText(), QStringLiteral("new.at"));
     EXPECT_EQ(mask.GetRules()->GetPass(0).GetName(), "x");
+}
+
+// Rule files are named by the file system: a name outside the game's code page is the file written, listed as
+// typed and loaded again (two names the code page would both spell "??" are two files); one an earlier
+// version wrote under code-page bytes is listed and loaded by its own bytes.
+TEST_F(EdAutoTexturerMaskTest, RuleFilesNamedOutsideTheCodePageAreWrittenListedAndLoadedAsTyped) {
+    CEdScriptedPrompt prompt;
+    CEdAutoTexturerMask mask(nullptr);
+    dir.WriteFile("alt\xE4.at", "<pass name=\"alt\"/>");
+    const std::vector<std::string> names = {"Höhen.at", "Горы.at", "山地.at", "山坡.at"};
+    Choose(mask, dir, "");
+    auto* combo = EdChildOrNull<QComboBox>(mask, "m_pCurrentFile");
+    for (const std::string& name : names) {
+        combo->setEditText(QString::fromUtf8(name.c_str()));
+        EdChildOrNull<QPlainTextEdit>(mask, "m_pScriptText")
+            ->setPlainText(QString::fromStdString("<pass name=\"" + std::to_string(name.size()) + "\"/>"));
+        mask.OnSave();
+        EXPECT_EQ(dir.ReadFile(name), "<pass name=\"" + std::to_string(name.size()) + "\"/>");
+    }
+    EXPECT_TRUE(prompt.Records().empty());
+    mask.RefreshFileList();
+    QStringList listed;
+    for (int i = 0; i < combo->count(); ++i) listed << combo->itemText(i);
+    listed.sort();
+    QStringList typed{QStringLiteral("alt\u00E4.at")};
+    for (const std::string& name : names) typed << QString::fromUtf8(name.c_str());
+    typed.sort();
+    EXPECT_EQ(listed, typed);
+    for (int i = 0; i < combo->count(); ++i) {
+        combo->setCurrentIndex(i);
+        mask.OnLoad();
+        ASSERT_NE(mask.GetRules(), nullptr);
+        EXPECT_TRUE(mask.GetRules()->IsLoaded()) << combo->itemText(i).toStdString();
+    }
+    EXPECT_TRUE(prompt.Records().empty());
 }
 
 TEST_F(EdAutoTexturerMaskTest, SelectingAFileSplitsItsPathAndLoadsIt) {

@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -212,6 +214,52 @@ TEST_F(EdImpostorDialogsTest, ScreenshotRendersNewOrExistingPairsAndRefusesClash
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(std::get<2>(calls[1]), "addon1/gfx/common/hill");
     EXPECT_EQ(prompt.Records().size(), 2u);
+}
+
+// Backdrop pairs are files named by the file system: a name outside the game's code page is the pair written
+// (two names the code page would both spell "??" are two pairs), listed as typed and placed by the bytes on
+// disk; a pair an earlier version wrote under code-page bytes is listed and placed by its own bytes.
+TEST_F(EdImpostorDialogsTest, PairsNamedOutsideTheCodePageAreTheFilesWrittenListedAndPlaced) {
+    Files({"alt\xE4_sh4.tga", "alt\xE4_color_depth.tga"});
+    CEdImpostorScreenshotMask shot;
+    std::vector<std::string> calls;
+    shot.SetCreateImpostor([&](unsigned, unsigned, const std::string& name) {
+        calls.push_back(name);
+        for (const char* suffix : {"_sh4.tga", "_color_depth.tga"}) dir.WriteFile(name + suffix, "x");
+    });
+    const std::vector<std::string> names = {"Hügel", "Холм", "山丘", "山坡"};
+    for (const std::string& name : names) {
+        EdFindChild<QLineEdit>(shot, "m_pName")->setText(QString::fromUtf8(name.c_str()));
+        EdFindChild<QPushButton>(shot, "m_pMake")->click();
+        EXPECT_EQ(calls.back(), "addon1/gfx/common/" + name);
+    }
+    EXPECT_TRUE(prompt.Records().empty());
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "addon1/gfx/common"))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files.size(), 2 * (names.size() + 1));
+    for (const std::string& name : names) EXPECT_TRUE(files.count(name + "_color_depth.tga")) << name;
+    QStringList shown{QStringLiteral("addon1/gfx/common/alt\u00E4")};
+    for (const std::string& name : names) shown << QString::fromUtf8(("addon1/gfx/common/" + name).c_str());
+    shown.sort();
+    QStringList listed = Items(EdFindChild<QComboBox>(shot, "m_pExistingNameCombo"));
+    listed.sort();
+    EXPECT_EQ(listed, shown);
+
+    CEdImpostorMask settings;
+    settings.ShowDialog();
+    auto* pairs = EdFindChild<QComboBox>(settings, "m_pName");
+    for (int i = 0; i < pairs->count(); ++i) {
+        pairs->setCurrentIndex(i);
+        const std::string tag = "tag" + std::to_string(i);
+        EdFindChild<QLineEdit>(settings, "m_pTag")->setText(QString::fromStdString(tag));
+        EdFindChild<QPushButton>(settings, "m_pMake")->click();
+        auto* impostor =
+            dynamic_cast<CGdEntityImpostor*>(CGdIdAdministration::GetInstance().GetEntityByTag(tag));
+        ASSERT_NE(impostor, nullptr) << tag;
+        const std::string& placed = impostor->GetDesc().Name;
+        EXPECT_TRUE(files.count(placed.substr(placed.rfind('/') + 1) + "_sh4.tga")) << placed;
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "GeoRay.h"
 #include "SplinePickingNode.h"
 #include "TestMessageBox.h"
+#include "TestRegistrationFaults.h"
 #include "VisCameraTake.h"
 #include "VisEditorCameraSpline.h"
 #include "VisMainTestKit.h"
@@ -345,3 +346,12 @@ TEST(EdMouseToolSplineEditBars, FollowTheViewHeight) {
 }
 
 }  // namespace
+
+// The sequence panel becomes the spline tool's panel before it builds its track strips: a step failing after
+// that leaves the tool no freed panel to record keys into.
+TEST_F(EdMouseToolSplineEditTest, ASequencePanelThatFailsLeavesTheToolNoPanel) {
+    panel.reset();
+    ASSERT_EQ(tool->GetSequenceEditor(), nullptr);
+    TestExpectEveryRegistrationTakenBack([] { CEdSequenceEdit failing(nullptr); },
+                                         [&] { return tool->GetSequenceEditor(); }, 1);
+}

@@ -17,6 +17,8 @@
 #include "EdRecordingToolView.h"
 #include "EdTextureSetTestKit.h"
 #include "EdTextureSettings.h"
+#include "TestRegistrationFaults.h"
+#include "TextureSelection.h"
 
 namespace {
 
@@ -185,3 +187,13 @@ TEST_F(EdTextureSettingsTest, BlockedSlotsAreRedAndAGonePanelHearsNothing) {
 }
 
 }  // namespace
+
+// The panel listens to the texture set before it reads the world's names into it: that step failing leaves
+// the set no freed panel to tell.
+TEST_F(EdTextureSettingsTest, APanelThatFailsAfterListeningLeavesTheTextureSet) {
+    panel.reset();
+    CTextureSelection& set = CTextureSelection::GetInstance();
+    TestExpectEveryRegistrationTakenBack([] { CEdTextureSettings failing(nullptr); },
+                                         [&] { return set.GetListenerCount(); }, 1);
+    set.ReadFromWorld();  // tells every listener
+}

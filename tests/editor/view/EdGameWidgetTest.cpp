@@ -21,6 +21,7 @@
 #include "GdWorld.h"
 #include "QuadMesh.h"
 #include "TestMessageBox.h"
+#include "TestRegistrationFaults.h"
 #include "VisCameraController.h"
 #include "VisMainTestKit.h"
 #include "VisTestClock.h"
@@ -300,3 +301,16 @@ TEST_F(EdGameWidgetTest, AFrameDrawsTheToolThenTheCellOverlaysThenWhatTheToolLay
 }
 
 }  // namespace
+
+// The view becomes the instance before it makes its mouse tools: a step failing after that leaves no freed
+// view as the instance.
+TEST_F(EdGameWidgetTest, AViewThatFailsAfterBecomingTheInstanceLeavesNone) {
+    CEdGameWidget::ReleaseInstance();
+    const auto make = [] {
+        CEdGameWidget::NewInstance(64, 64, nullptr);
+        CEdGameWidget::ReleaseInstance();
+    };
+    // The registrations of the view's first map before it are the visualisation's, walked in its own tests.
+    TestExpectEveryRegistrationTakenBack(make, [] { return CEdGameWidget::GetInstance(); }, 1,
+                                         "CEdGameWidget::CEdGameWidget");
+}

@@ -20,8 +20,6 @@
 #include "DspTestDoubles.h"
 #include "DspView.h"
 #include "EdCameraManager.h"
-#include "SonoSoundSystem.h"
-#include "SonoVolumeMixer.h"
 #include "EdTestVectors.h"
 #include "EdViewWindow.h"
 #include "EdWidgetTestKit.h"
@@ -33,12 +31,16 @@
 #include "IDrwScene.h"
 #include "LogMapFile.h"
 #include "SceDAQ.h"
+#include "SonoSoundSystem.h"
+#include "SonoVolumeMixer.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "VisFreeCameraController.h"
+#include "VisLakeMapKit.h"
 #include "VisMain.h"
 #include "VisMainTestKit.h"
 #include "VisSoundMain.h"
+#include "VisTerrain.h"
 #include "VisTestBoxNode.h"
 #include "VisTestClock.h"
 #include "VisWidget.h"
@@ -494,6 +496,43 @@ TEST_F(VisWidgetTest, AShownFrameDrawsTheMapsTerrain) {
     // The camera looks down on the map: the terrain fills the lower half of the view.
     for (const QPoint p : {QPoint(240, 160), QPoint(479, 319), QPoint(240, 300)})
         EXPECT_NE(image.pixel(p) & 0xFFFFFFu, 0u) << p.x() << "," << p.y();
+}
+
+// File > Load map of a map whose ground field is tiny (the lake seed map of the fuzz target, its selector
+// byte removed): its terrain's grass may not fit, and with the grass made to fail it does not. A refused map
+// leaves the widget without one and tells no freed visual as its world goes; the next open and the widget's
+// own end are clean.
+TEST_F(VisWidgetTest, AMapWhoseTerrainVisualFailsIsRefusedAndItsWorldGoesCleanly) {
+    TestTempDir dir;
+    const std::string tiny = (dir.Path() / "tiny.map").string();
+    const std::string lake = (dir.Path() / "lake.map").string();
+    dir.WriteFile("tiny.map", VisLakeMapWithFieldSize(4e-6f));
+    dir.WriteFile("lake.map", VisLakeMap());
+    for (const bool failingGrass : {false, true}) {
+        SCOPED_TRACE(failingGrass);
+        if (failingGrass) {
+            CVisTerrain::SetGrassFactory([](CGdWorld&) -> std::unique_ptr<IVisGrassVisual> {
+                throw std::length_error("the grass window does not fit");
+            });
+        }
+        for (const std::string& path : {tiny, lake}) {
+            bool refused = false;
+            try {
+                widget->LoadMap(path);
+            } catch (const std::length_error&) {
+                refused = true;
+            }
+            EXPECT_TRUE(refused || !failingGrass) << path;
+            EXPECT_EQ(widget->GetVisMain() == nullptr, refused) << path;
+            widget->OnDrawTimer();
+            CConfig::GetInstance().SetFloat("VisTerrain", "OptionNearSectorDistance2", 150.0f);
+        }
+        CVisTerrain::SetGrassFactory({});
+        widget->LoadMap(lake);
+        ASSERT_NE(widget->GetVisMain(), nullptr);
+        EXPECT_EQ(CGdIdAdministration::GetInstance().GetWorld()->GetWorldSizeX(), 64u);
+        widget->OnDrawTimer();
+    }
 }
 
 TEST(VisWidgetConstruction, AFirstMapTheWorldRefusesLeavesNoDisplayBehind) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
 #include "OsFile.h"
+#include "OsPath.h"
+#include "TestChildProcess.h"
 #include "TestTempDir.h"
 
 namespace fs = std::filesystem;
@@ -89,11 +92,12 @@ TEST_F(OsFileTest, SharingFollowsExclusiveOpens) {
     EXPECT_EQ(os::FileOpen("s.bin", Options(os::FileOpenMode::Append, true)), -1);
 }
 
-TEST_F(OsFileTest, DuplicateHasItsOwnPosition) {
-    dir.WriteFile("d.bin", "0123456789");
+namespace {
+void OsFileExpectDuplicateHasItsOwnPosition(const TestTempDir& dir) {
+    dir.WriteFile("D.bin", "0123456789");
     Handle f{os::FileOpen("d.bin", Options(os::FileOpenMode::Read))};
     os::FileSeek(f.h, 7, os::SeekOrigin::Begin);
-    Handle d{os::FileDuplicate(f.h)};
+    Handle d{os::FileDuplicate(f.h, "d.bin")};
     ASSERT_GE(d.h, 0);
     EXPECT_EQ(os::FileTell(d.h), 0);
     char c = 0;
@@ -102,6 +106,17 @@ TEST_F(OsFileTest, DuplicateHasItsOwnPosition) {
     EXPECT_EQ(os::FileTell(f.h), 7);
     EXPECT_EQ(os::FileSeek(f.h, 5'000'000'000LL, os::SeekOrigin::Begin),
               5'000'000'000LL);  // 64-bit positions
+    // Appending stays appending.
+    Handle a{os::FileOpen("d.bin", Options(os::FileOpenMode::Append))};
+    Handle da{os::FileDuplicate(a.h, "D.BIN")};
+    ASSERT_GE(da.h, 0);
+    EXPECT_EQ(os::FileWrite(da.h, "!", 1), 1);
+    EXPECT_EQ(dir.ReadFile("D.bin"), "0123456789!");
+}
+}  // namespace
+
+TEST_F(OsFileTest, DuplicateHasItsOwnPosition) {
+    OsFileExpectDuplicateHasItsOwnPosition(dir);
 }
 
 TEST_F(OsFileTest, ReadOnlyAttributeHoldsEvenForTheSuperuser) {
@@ -160,9 +175,10 @@ TEST_F(OsFileTest, TempNamesAndFullPaths) {
     EXPECT_EQ(os::CurrentDirectory(), cwd);
 }
 
+namespace {
 // Only a regular file opens, at once, with the path it has on the disk: a FIFO without a writer, a device, a
 // folder and links to them fail with EINVAL; nothing else is opened first.
-TEST_F(OsFileTest, OpenRegularOpensRegularFilesOnlyAndNamesThem) {
+void OsFileExpectOpenRegularOpensRegularFilesOnly(const TestTempDir& dir) {
     dir.WriteFile("Data/Lib.lua", "return 1");
     fs::create_symlink(dir / "Data/Lib.lua", dir / "alias.lua");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -184,13 +200,35 @@ TEST_F(OsFileTest, OpenRegularOpensRegularFilesOnlyAndNamesThem) {
         Handle reader{os::FileOpenRegular("data/lib.lua", path)};
         EXPECT_EQ(os::FileOpen("data/lib.lua", Options(os::FileOpenMode::Write, true, true)), -1);
     }
-    for (const char* name : {"pipe", "to-pipe", "zero", "/dev/zero", "/dev/stdin", "Data"}) {
-        std::string path = "untouched";
+    for (const std::string name : {"pipe", "to-pipe", "zero", "/dev/zero", "/dev/stdin", "Data"}) {
+        // Without /proc, /dev/stdin (a link into it) leads nowhere.
+        if (name == "/dev/stdin" && !fs::exists("/proc/self")) continue;
+        std::string path;
         EXPECT_EQ(os::FileOpenRegular(name, path), -1) << name;
         EXPECT_EQ(os::LastError(), EINVAL) << name;
-        EXPECT_EQ(path, "untouched");
+        // Where the name leads, as a failure tells it.
+        EXPECT_EQ(path, os::PathLeadsTo(name)) << name;
     }
     std::string path;
     EXPECT_EQ(os::FileOpenRegular("missing.lua", path), -1);
     EXPECT_EQ(os::LastError(), ENOENT);
+    EXPECT_EQ(path, fs::canonical(dir.Path()).string() + "/missing.lua");
+}
+}  // namespace
+
+TEST_F(OsFileTest, OpenRegularOpensRegularFilesOnlyAndNamesThem) {
+    OsFileExpectOpenRegularOpensRegularFilesOnly(dir);
+}
+
+// Where /proc is not mounted (a container, a chroot) a regular file opens, and a duplicate reopens, alike: they
+// once reopened through /proc/self/fd only, so every script file a map script loaded failed there.
+TEST_F(OsFileTest, OpenRegularAndDuplicateNeedNoProc) {
+    const TestChildResult child = TestRunChild([this] {
+        if (!TestHideProc()) _exit(77);
+        OsFileExpectOpenRegularOpensRegularFilesOnly(dir);
+        OsFileExpectDuplicateHasItsOwnPosition(dir);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    });
+    if (child.exited && child.exitCode == 77) GTEST_SKIP() << "this system lets no process hide /proc";
+    EXPECT_TRUE(child.exited && child.exitCode == 0) << "signal " << child.signal << ", exit " << child.exitCode;
 }

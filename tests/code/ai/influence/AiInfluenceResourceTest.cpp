@@ -2,6 +2,7 @@
 #include <map>
 
 #include "AiInfluenceTestKit.h"
+#include "TestRegistrationFaults.h"
 
 namespace {
 using RL = CAiInfluenceMapResource;
@@ -178,4 +179,28 @@ TEST_F(AiInfluenceTest, DroppedMapNoLongerListens) {
     heap->TakeAmount(5);
     NewDeposit(4, 1, 0, 25);
     delete heap;
+}
+
+// The resource map listens to the id administration and to every deposit before it computes its layers: the
+// step after any of these registrations failing leaves none of them behind.
+TEST_F(AiInfluenceTest, TheResourceMapTakesBackEveryRegistrationWhenALaterStepFails) {
+    UseGrid(5, 5);
+    CGdObjectResource* silver = NewDeposit(4, 1, 3, 30);
+    CGdObjectResource* stone = NewDeposit(1, 1, 1, 50);
+    const auto entries = [&] {
+        std::vector<const void*> out;
+        for (const auto& entry : CGdIdAdministration::GetInstance().GetListeners().GetEntries())
+            out.push_back(entry.listener);
+        for (const CGdEntity* deposit : {static_cast<CGdEntity*>(silver), static_cast<CGdEntity*>(stone)})
+            for (const auto& entry : deposit->GetListeners().GetEntries()) out.push_back(entry.listener);
+        return out;
+    };
+    const auto make = [] {
+        RL::Instance();
+        RL::DestroyInstance();
+    };
+    TestExpectEveryRegistrationTakenBack(make, entries, 3);
+    EXPECT_FALSE(RL::HasInstance());
+    delete silver;
+    delete stone;
 }

@@ -2,8 +2,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "BaseMemoryStream.h"
 #include "BaseStreamException.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
+#include "FsDirectoryListing.h"
 #include "FsFileInput.h"
+#include "FsFileOutput.h"
 #include "FsPath.h"
 #include "FsTestFixture.h"
 
@@ -120,6 +125,36 @@ TEST_F(FsTest, DeleteRenameAndTemporaryNames) {
     EXPECT_NE(temp, Fs().GetTempFileName("kv2", "maps"));
 }
 
+// File names are the file system's bytes: every service carries them unchanged (UTF-8 names, and a name in
+// the game's code page that is no UTF-8), folding only the ASCII letters of Windows-style paths.
+TEST_F(FsTest, FileNamesOutsideAsciiKeepTheirBytesThroughEveryService) {
+    fs::create_directory(dir / "Maps");
+    for (const std::string name : {"Kärte_Öl", "Карта", "Kärte_地图", "K\xE4rte"}) {
+        SCOPED_TRACE(name);
+        const std::string map = "maps\\" + name + ".map";
+        {
+            CCnkFileOutput writer(map, 1, 2, true);
+            CBaseMemoryStreamOutput* chunk = writer.BeginChunk(7, 0, 1, 16);
+            ASSERT_NE(chunk, nullptr);
+            chunk->Write("x", 1);
+            ASSERT_TRUE(writer.EndChunk());
+        }
+        ASSERT_TRUE(fs::exists(dir / "Maps" / (name + ".map")));
+        EXPECT_TRUE(Fs().FileExists("MAPS\\" + name + ".MAP"));
+        EXPECT_EQ(Fs().GetFileAccess(map), 7);
+        EXPECT_EQ(CCnkFileInput(map).GetCallerWordB(), 2u);
+        EXPECT_EQ(Fs().RenameFile(map, "maps\\" + name + ".bak"), 1);
+        const CFsDirectoryListing listing("maps\\*.bak");
+        ASSERT_EQ(listing.GetEntries().size(), 1u);
+        EXPECT_EQ(listing.GetEntries().front().name, name + ".bak");
+        { CFsFileOutput("maps\\" + name + ".txt").Write("y", 1); }
+        EXPECT_EQ(dir.ReadFile("Maps/" + name + ".txt"), "y");
+        EXPECT_EQ(Fs().DeleteFile("maps\\" + name + ".bak"), 1);
+        EXPECT_EQ(Fs().DeleteFile("maps\\" + name + ".txt"), 1);
+        EXPECT_TRUE(fs::is_empty(dir / "Maps"));
+    }
+}
+
 TEST_F(FsTest, RegisterPaksProbesZeroToNinetyEight) {
     for (const char* name :
          {"kv2_base00.pak", "kv2_base07.pak", "kv2_base98.pak", "kv2_base99.pak", "kv2_base100.pak"})
@@ -145,6 +180,9 @@ TEST_F(FsTest, FileAccessListRecordsEachNormalisedPathOnce) {
     CFsFileInput again("Base/Texture/A.dds");
     Fs().RecordFileAccess("base\\x\\..\\y.txt");
     EXPECT_EQ(dir.ReadFile("Documents/Korvath2/Diag/access.txt"), "base\\texture\\a.dds\r\nbase\\y.txt\r\n");
+    // Asked in any form of the name, as the list keeps it.
+    EXPECT_TRUE(Fs().HasRecordedFileAccess("BASE/Y.TXT"));
+    EXPECT_FALSE(Fs().HasRecordedFileAccess("base\\z.txt"));
 
     Fs().SetFileAccessRecording(false, "");
     CFsFileInput unrecorded("base\\texture\\a.dds");

@@ -11,6 +11,7 @@
 #include "DspMaterialHandler.h"
 #include "DspTestDoubles.h"
 #include "TestMessageBox.h"
+#include "TestRegistrationFaults.h"
 
 using gpu::Format;
 
@@ -98,6 +99,19 @@ TEST_F(DspBaseMainTest, OneDisplayPerProcess) {
     EXPECT_EQ(DspGetDisplay(), nullptr);
     EXPECT_EQ(CDspBaseMainDX9::GetInstance(), nullptr);
     DestroyDisplay();  // nothing left to destroy
+}
+
+// The display answers GetInstance from the start of its construction (the adapters are enumerated after): a
+// construction failing after that leaves no freed display behind as the answer.
+TEST_F(DspBaseMainTest, AConstructionThatFailsLeavesNoInstance) {
+    const auto make = [&] {
+        CreateDisplay(0, &window, 0, 0);
+        DestroyDisplay();
+    };
+    TestExpectEveryRegistrationTakenBack(make, [] { return CDspBaseMainDX9::GetInstance(); }, 1);
+    EXPECT_EQ(DspGetDisplay(), nullptr);
+    Display();
+    EXPECT_EQ(CDspBaseMainDX9::GetInstance(), DspGetDisplay());
 }
 
 TEST_F(DspBaseMainTest, AdaptersAndModesAreEnumeratedOnce) {

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "BaseRegistration.h"
 #include "DrwNode.h"
 #include "GeoConvexBody.h"
 #include "GeoFrustum.h"
 #include "GeoShapeIntersect.h"
 #include "SceDAQ.h"
 #include "TestMessageBox.h"
+#include "TestRegistrationFaults.h"
 
 // The spatial tree of draw nodes: cell addresses, heights, and the frustum and box walks against brute force.
 namespace {
@@ -275,4 +277,35 @@ TEST(SceDAQ, LevelCountOutOfRangeIsReportedAndClamped) {
     EXPECT_EQ(none.GetLevelCount(), 1u);
     EXPECT_EQ(boxes.Requests().size(), 2u);
     EXPECT_EQ(none.GetNodeData(CGeoAABox(0, 0, 0, 1, 1, 1)), (CSceDAQNodeData{1, 0, 0}));
+}
+
+// An element held by a registration: it leaves the tree when the registration goes, wherever a move took it,
+// and nothing is reported when it has already left; one whose add is followed by a failing step is taken
+// out again by its holder.
+TEST_F(SceDAQTest, AHeldElementLeavesWithItsRegistration) {
+    {
+        CBaseRegistration entry;
+        tree.AddElement(entry, &a, 0, InCell(3, 5, 0, 10));
+        EXPECT_GE(tree.FindCellIndex(&a), 0);
+        tree.MoveElement(&a, 0, InCell(30, 1, 0, 3));
+        EXPECT_EQ(tree.GetCell({6, 30, 1})->GetCount(), 1u);
+    }
+    EXPECT_EQ(tree.FindCellIndex(&a), -1);
+    EXPECT_EQ(tree.GetCell({6, 30, 1})->GetCount(), 0u);
+
+    CBaseRegistration entry;
+    tree.AddElement(entry, &a, 1, InCell(3, 5, 0, 1));
+    tree.DeleteElement(&a, 1);
+    entry.Undo();
+    EXPECT_TRUE(Reports().empty());
+
+    CTestRegistrationFaults faults;
+    EXPECT_TRUE(faults.ThrowAt(1, [&] { tree.AddElement(entry, &b, 2, InCell(7, 7, 0, 1)); }));
+    EXPECT_EQ(faults.GetNotes(), std::vector<std::string>{"CSceDAQ::AddElement"});
+    EXPECT_TRUE(entry.IsHeld());
+    entry.Undo();
+    std::vector<CDrwNode*> found;
+    tree.QueryBox(kWorld, 7, 0, found);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(tree.FindCellIndex(&b), -1);
 }
