@@ -478,4 +478,54 @@ TEST_F(DockWindowTest, AHeldViewGivesEveryDockItsPlaceBackButForWhatTheUserChang
     EXPECT_EQ(EdUnreachableDocks(crowded.window), "");
 }
 
+// A view held past the window leaves the docks no place on it: while it is held they float on the screen, the
+// tool's dock first, whole, at the screen's bottom right. Freed, the docks floated so stand again where they
+// stood, at their sizes; a dock the user floated meanwhile floats on where the user left it.
+TEST_F(DockWindowTest, DocksFloatedForAHeldViewDockAgainButOneTheUserFloatedFloatsOn) {
+    SCrowdedWindow crowded(QSize(240, 180));
+    CDockWindowBase* tool = crowded.Add<CWidePanel>(Qt::BottomDockWidgetArea, "CEdSequenceEdit");
+    CDockWindowBase* first = crowded.Add<CTallPanel>(Qt::RightDockWidgetArea, "CEdEntityListWidget");
+    CDockWindowBase* second = crowded.Add<CSmallPanel>(Qt::RightDockWidgetArea, "CEdEntityMask");
+    CDockWindowBase* top = crowded.Add<CSmallPanel>(Qt::TopDockWidgetArea, "CEdGotoForm");
+    ASSERT_TRUE(crowded.Show());
+    const std::vector<CDockWindowBase*> all = {tool, first, second, top};
+    for (CDockWindowBase* dock : all) {
+        dock->Open();
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(50);
+    std::vector<std::pair<Qt::DockWidgetArea, QSize>> before;
+    for (CDockWindowBase* dock : all) before.emplace_back(crowded.window.dockWidgetArea(dock), dock->size());
+    ASSERT_EQ(EdUnreachableDocks(crowded.window), "");
+
+    // Beside the view the top dock still stands whole on the window; the others would stand off it.
+    CDockWindowBase::SetViewHeld(crowded.window, true, tool);
+    crowded.view->setFixedSize(1200, 700);
+    QTest::qWait(50);
+    EXPECT_EQ(crowded.view->size(), QSize(1200, 700));
+    EXPECT_EQ(EdUnreachableDocks(crowded.window), "");
+    for (CDockWindowBase* dock : {tool, first, second})
+        EXPECT_TRUE(dock->isFloating()) << dock->objectName().toStdString();
+    EXPECT_FALSE(top->isFloating());
+    const QRect free = crowded.window.screen()->availableGeometry();
+    EXPECT_EQ(tool->frameGeometry().bottomRight(), free.bottomRight());
+    EXPECT_EQ(tool->size(), tool->minimumSizeHint());
+    top->setFloating(true);
+    top->move(300, 300);
+    QTest::qWait(50);
+    const QRect floating = top->geometry();
+
+    crowded.view->setMinimumSize(240, 180);
+    crowded.view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    CDockWindowBase::SetViewHeld(crowded.window, false);
+    QTest::qWait(50);
+    for (size_t i = 0; i + 1 < all.size(); ++i) {
+        EXPECT_FALSE(all[i]->isFloating()) << i;
+        EXPECT_EQ(std::pair(crowded.window.dockWidgetArea(all[i]), all[i]->size()), before[i]) << i;
+    }
+    EXPECT_TRUE(top->isFloating());
+    EXPECT_EQ(top->geometry(), floating);
+    EXPECT_EQ(EdUnreachableDocks(crowded.window), "");
+}
+
 }  // namespace
