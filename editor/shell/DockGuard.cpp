@@ -457,6 +457,9 @@ bool CDockGuard::FloatLostDocks() {
     const QRect inner = m_Window.geometry();
     const QSize border(frame.width() - inner.width(), frame.height() - inner.height());
     const int step = std::max(inner.y() - frame.y(), CDockWindowBase::kTitleHeight);
+    // The stack starts beside the view's top, clear of the menu and tool bars.
+    const QWidget* view = m_Window.centralWidget();
+    const int top = std::max(free.top(), view ? view->mapToGlobal(QPoint()).y() : free.top());
     bool floated = false;
     for (bool again = true; again;) {
         again = false;
@@ -482,7 +485,7 @@ bool CDockGuard::FloatLostDocks() {
                 const auto stacked = std::count_if(m_Floated.begin(), m_Floated.end(), [&](const auto& other) {
                     return other && other != m_Held->tool && other->isFloating();
                 });
-                at.setY(std::min(free.top() + step * int(stacked), at.y()));
+                at.setY(std::max(free.top(), std::min(top + step * int(stacked), at.y())));
             }
             dock->resize(size);
             dock->move(at);

@@ -105,8 +105,8 @@ private:
     // window and clear of the view, and shows its panel at least at the panel's least size.
     bool Reachable(QDockWidget& dock, bool whole = false) const;
     // While the view is held: the shown docks that stand off the window, cut by its edge or under the view float
-    // on the screen instead, the tool's dock first, at the screen's bottom right; the others down its right edge,
-    // each under the title of the one before. True when one floated.
+    // on the screen instead, the tool's dock first, at the screen's bottom right; the others down its right edge
+    // from the view's top, each under the title of the one before. True when one floated.
     bool FloatLostDocks();
     // After Squeeze: the docks given less room keep their sizes in the dock areas until asked; each takes what its
     // room leaves it, and one at a side may grow by the scroll bar across its panel.
