@@ -40,10 +40,11 @@ public:
     void Open();
     // Showing a dock docked in a main window that shows places it first: it joins the first column (at the top or
     // bottom: row) of open docks of its area that still holds its whole least length, else it opens a new column
-    // beside them, unless that would leave the view less than 240 pixels: then it joins the tabs of the area's
-    // widest dock (whose column still fits). A dock that opens a column, or has its area to itself, gets its
-    // panel's width (height). The window keeps its size: docks that no longer fit their column move or join tabs;
-    // only when they cannot fit does the window grow, never past the screen nor out of its maximised state.
+    // beside them, unless that would leave the view less than 240 pixels (or its least size, when larger, as a
+    // held view's): then it joins the tabs of the area's widest dock (whose column still fits). A dock that opens a
+    // column, or has its area to itself, gets its panel's width (height). The window keeps its size: docks that no
+    // longer fit their column move or join tabs; only when they cannot fit does the window grow, never past the
+    // screen nor out of its maximised state.
     // Hiding a dock leaves the other docks of its area their sizes; the view takes the room, and docks that moved
     // to make room for this one go back where they were. Docks that a hidden window shows (a restored layout) stay
     // where they are.
@@ -51,6 +52,16 @@ public:
     // the window's guard fits them again at the next turn of the event loop: the view keeps kLeastViewSize, the
     // window keeps to the screen (so do floating docks) and is never smaller than its docks need.
     void setVisible(bool visible) override;
+
+    // Tells the window's guard that its view (the central widget) is held at a size larger than its least (the
+    // Cutscene Edit tool's preview): call it with true just before the view is held, with false once it is free
+    // again. Held, the view's least size is what the docks fit around, as for any view (docks that do not fit
+    // beside it join tabs, or scroll). Docks that still find no place on the window (the held view runs past it)
+    // float on the screen while it is held, `tool` (the holding tool's dock, or null) first and whole at the
+    // screen's bottom right. Freed, the layout from before comes back, but for what the user did meanwhile: a
+    // dock closed stays closed, one floated floats where it is, one opened stays open; docks floated for the
+    // held view dock again, unless the user docked them meanwhile.
+    static void SetViewHeld(QMainWindow& window, bool held, QDockWidget* tool = nullptr);
 
     // Vertical (docked left or right): height capped at the docked height; horizontal: no cap.
     virtual void setOrientation(Qt::Orientation orientation);
@@ -72,6 +83,8 @@ private:
     // The panel's width (docked at a side) or height with the title (at the top or bottom).
     void TakePreferredSize(Qt::DockWidgetArea area);
 
+    // The line rules below, like setVisible, are the window's layout rules: they are defined with its guard
+    // (DockGuard.cpp).
     // Moves the dock to the line of its area it fits (see setVisible), measuring lines along `length` when given
     // (else the area's); true when it opens a line of its own.
     bool JoinALine(QMainWindow& window, Qt::DockWidgetArea area, int length = -1);

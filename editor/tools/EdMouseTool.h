@@ -73,6 +73,8 @@ public:
 
     virtual void SetValue(const SToolValue& value) { (void)value; }
     virtual void Draw() {}
+    // What the tool lays over the finished picture, after the cell overlays (the Cutscene Edit tool's cut bars).
+    virtual void DrawOver() {}
     virtual void Update() {}
     virtual void MouseMove(QMouseEvent* event) = 0;
     virtual void MousePress(QMouseEvent* event) = 0;

@@ -1,6 +1,5 @@
 #include "EdMouseToolSplineEdit.h"
 
-#include <QDockWidget>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -8,6 +7,7 @@
 #include <cstdlib>
 
 #include "BaseRegistration.h"
+#include "DockWindow.h"
 #include "DspBaseMain.h"
 #include "DspDevice.h"
 #include "DspView.h"
@@ -226,7 +226,7 @@ std::pair<QRect, QRect> CEdMouseToolSplineEdit::CutBars(const QSize& view) {
     return {QRect(0, 0, w, h * 100 / 768), QRect(0, h - 150 * (h / 768), w, h)};
 }
 
-void CEdMouseToolSplineEdit::Draw() {
+void CEdMouseToolSplineEdit::DrawOver() {
     // Into the frame, not as widgets over the view: only native windows can cover the GL window, and one native
     // child makes the view and its siblings native, which leaves the GL window under a grey view for good.
     CEdGameWidget* view = CEdGameWidget::GetInstance();
@@ -246,47 +246,26 @@ void CEdMouseToolSplineEdit::HoldViewSize(bool hold) {
     CEdGameWidget* view = CEdGameWidget::GetInstance();
     if (!view || hold == m_HoldingSize) return;
     QLayout* layout = view->parentWidget() ? view->parentWidget()->layout() : nullptr;
+    // The main window's docks make room for the held view, and go back where they stood once it is free.
     auto* window = qobject_cast<QMainWindow*>(view->window());
+    if (window && window->centralWidget() != view) window = nullptr;
     if (hold) {
         m_SavedMin = view->minimumSize();
         m_SavedMax = view->maximumSize();
-        // The held view squeezes the docks beside it; they get their sizes back with the view's.
-        m_SavedDocks.clear();
-        if (window)
-            for (QDockWidget* dock : window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
-                if (dock->isVisible() && !dock->isFloating())
-                    m_SavedDocks.push_back({dock, window->dockWidgetArea(dock), dock->size()});
+        // The Cutscene Tool dock, which holds the sequence editor, stays whole if docks must float.
+        QDockWidget* dock = nullptr;
+        for (QWidget* up = m_SequenceEdit; up && !dock; up = up->parentWidget())
+            dock = qobject_cast<QDockWidget*>(up);
+        if (window) CDockWindowBase::SetViewHeld(*window, true, dock);
         view->setFixedSize(kViewWidth, kViewHeight);
         if (layout) layout->setAlignment(view, Qt::AlignCenter);
     } else {
         view->setMinimumSize(m_SavedMin);
         view->setMaximumSize(m_SavedMax);
         if (layout) layout->setAlignment(view, Qt::Alignment());
-        RestoreDockSizes(window);
+        if (window) CDockWindowBase::SetViewHeld(*window, false);
     }
     m_HoldingSize = hold;
-}
-
-void CEdMouseToolSplineEdit::RestoreDockSizes(QMainWindow* window) {
-    if (!window) return;
-    window->layout()->activate();
-    // Docks the user closed, floated or moved to another area meanwhile keep what they have now.
-    for (const Qt::Orientation along : {Qt::Horizontal, Qt::Vertical}) {
-        QList<QDockWidget*> docks;
-        QList<int> sizes;
-        for (const SSavedDock& saved : m_SavedDocks) {
-            QDockWidget* dock = saved.dock;
-            const bool side = saved.area == Qt::LeftDockWidgetArea || saved.area == Qt::RightDockWidgetArea;
-            if (!dock || !dock->isVisible() || dock->isFloating() || window->dockWidgetArea(dock) != saved.area ||
-                (side ? Qt::Horizontal : Qt::Vertical) != along)
-                continue;
-            docks << dock;
-            sizes << (side ? saved.size.width() : saved.size.height());
-        }
-        if (!docks.isEmpty()) window->resizeDocks(docks, sizes, along);
-    }
-    window->layout()->activate();
-    m_SavedDocks.clear();
 }
 
 void CEdMouseToolSplineEdit::Update() {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDockWidget>
 #include <QPoint>
-#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <utility>
@@ -14,7 +12,6 @@
 class CVisCameraTrack;
 class CVisEditorCameraSpline;
 class CVisNode;
-class QMainWindow;
 
 // Edits the cutscene takes' camera tracks in the central view (tool 14): each take's source and target track
 // show as a curve; a left click on a key sphere selects the key and puts the three-axis handle on it, a right
@@ -37,8 +34,9 @@ public:
 
     // Rebuilds the current pair from the tracks the view's track camera holds (the value is ignored).
     void SetValue(const SToolValue& value) override;
-    // The cut bars, drawn into the frame over the picture.
-    void Draw() override;
+    // The cut bars, drawn into the frame over the whole picture (the cell overlays too). The curves are scene
+    // nodes: Draw draws nothing.
+    void DrawOver() override;
     // The Space key and the view size.
     void Update() override;
     void MouseMove(QMouseEvent* event) override;
@@ -87,7 +85,6 @@ private:
     void RebuildCurrentPair();
     void ClearCurrent();
     void HoldViewSize(bool hold);
-    void RestoreDockSizes(QMainWindow* window);
 
     static QPoint s_LastMouse;
     static bool s_LastMouseSet;
@@ -106,11 +103,4 @@ private:
     // The view's size limits before the tool held it.
     bool m_HoldingSize = false;
     QSize m_SavedMin, m_SavedMax;
-    // The docks beside the view before it was held.
-    struct SSavedDock {
-        QPointer<QDockWidget> dock;
-        Qt::DockWidgetArea area;
-        QSize size;
-    };
-    std::vector<SSavedDock> m_SavedDocks;
 };

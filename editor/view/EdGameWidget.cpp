@@ -253,14 +253,15 @@ void CEdGameWidget::OnTick() {
 
 void CEdGameWidget::DrawOverlay() {
     if (!m_CurrentTool) return;
+    m_CurrentTool->Draw();
+    setCursor(m_CurrentTool->GetCursor());
     for (const auto& [key, overlay] : m_Overlays)
         if (overlay.visible) {
             DrawOverlays();
             break;
         }
-    // The tool last: what it draws over the picture (the cutscene tool's bars) covers the cell overlays too.
-    m_CurrentTool->Draw();
-    setCursor(m_CurrentTool->GetCursor());
+    // What lies over the whole picture (the cutscene tool's bars) covers the cell overlays too.
+    m_CurrentTool->DrawOver();
 }
 
 std::vector<std::pair<int32_t, int32_t>> CEdGameWidget::CoveredOverlayCells(const CMatVector3 (&corners)[8],
@@ -310,6 +311,7 @@ void CEdGameWidget::DrawOverlays() {
             const float wx = float(x) * kOverlayCell, wz = float(y) * kOverlayCell;
             at.t = CMatVector3(wx, world->GetHeight(wx, wz), wz);
             overlay.mesh->Draw(*view, at);
+            NotifyDrawn(*overlay.mesh, overlay.mesh->GetMaterial(), at);
         }
     }
 }

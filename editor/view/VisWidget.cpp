@@ -238,7 +238,7 @@ void CVisWidget::DrawMesh(CDspMesh& mesh, CDspMaterial* material, const CMatMatr
     if (!m_View || !material) return;
     m_View->SetWorldMatrix(transform);
     mesh.Render(*m_View, *m_RenderContext, *material, drawData, 0);
-    if (m_DrawObserver) m_DrawObserver(mesh, *material, transform);
+    NotifyDrawn(mesh, *material, transform);
 }
 
 void CVisWidget::DrawMeshes(CDspMesh& mesh, CDspMaterial* material, const std::vector<CMatMatrix43>& transforms) {

@@ -106,7 +106,8 @@ public:
                   const CDspMaterialDynamicData* drawData = nullptr);
     // The same once per transform, in order.
     void DrawMeshes(CDspMesh& mesh, CDspMaterial* material, const std::vector<CMatMatrix43>& transforms);
-    // Told of every mesh DrawMesh draws (tests watch the overlays with it); an empty one stops that.
+    // Told of every mesh DrawMesh draws and of every cell of the central view's overlays (tests watch the overlays
+    // with it); an empty one stops that.
     using FDrawObserver = std::function<void(const CDspMesh&, const CDspMaterial&, const CMatMatrix43&)>;
     void SetDrawObserver(FDrawObserver observer) { m_DrawObserver = std::move(observer); }
 
@@ -161,6 +162,10 @@ protected:
     virtual void OnTick() {}
     // Once per frame inside the main view pass, after the world.
     virtual void DrawOverlay() {}
+    // Tells the draw observer of a mesh drawn into the view.
+    void NotifyDrawn(const CDspMesh& mesh, const CDspMaterial& material, const CMatMatrix43& transform) const {
+        if (m_DrawObserver) m_DrawObserver(mesh, material, transform);
+    }
     // Forgets (0) or records a held key, as a release or press would.
     void SetKeyState(int key, int state) { m_KeyStates[key] = state; }
 

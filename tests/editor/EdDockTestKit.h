@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStringList>
 #include <QStyle>
 #include <QTabBar>
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A point of the dock's title bar left of its buttons, docked or floating.
 inline QPoint EdDockTitlePoint(const QDockWidget& dock) {
@@ -59,8 +62,10 @@ inline void EdDragDockTitle(QDockWidget& dock, const QPoint& target, const std::
     QTest::mouseRelease(&dock, Qt::LeftButton, {}, dock.mapFromGlobal(target));
 }
 
-// Why the user cannot reach a dock that is not hidden; empty when it is docked whole on the window, stands
-// behind a tab of a tab bar the window shows, or floats whole on its screen's free area.
+// Why the user cannot reach a dock that is not hidden; empty when it is docked whole on the window and clear of
+// the view, stands behind a tab of a tab bar the window shows there, or floats whole on its screen's free area.
+// A dock that shows (docked on the window or floating) must give its panel at least the panel's least size, or
+// the least room it scrolls in: a title alone is not reachable.
 inline std::string EdUnreachableDock(QMainWindow& window, QDockWidget& dock) {
     if (dock.isHidden()) return {};
     const std::string name = dock.windowTitle().toStdString();
@@ -68,17 +73,53 @@ inline std::string EdUnreachableDock(QMainWindow& window, QDockWidget& dock) {
     const std::string at = " (" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
                            std::to_string(r.width()) + "x" + std::to_string(r.height()) + ")";
     if (!dock.isVisible() || r.isEmpty()) return name + " shown but not visible" + at;
+    const auto cutPanel = [&]() -> std::string {
+        const QWidget* panel = dock.widget();
+        if (!panel) return {};
+        const QSize least = panel->minimumSizeHint().expandedTo(panel->minimumSize());
+        if (panel->isVisible() && panel->width() >= least.width() && panel->height() >= least.height()) return {};
+        return name + " shows its panel at " + std::to_string(panel->width()) + "x" +
+               std::to_string(panel->height()) + ", less than its least " + std::to_string(least.width()) + "x" +
+               std::to_string(least.height()) + at;
+    };
     if (dock.isFloating())
         return dock.screen() && dock.screen()->availableGeometry().contains(r)
-                   ? std::string()
+                   ? cutPanel()
                    : name + " floats off the screen" + at;
     if (window.dockWidgetArea(&dock) == Qt::NoDockWidgetArea) return name + " stands in no dock area" + at;
-    if (window.rect().contains(r)) return {};
+    // The view (a native window while it draws) hides what it runs over.
+    const QWidget* view = window.centralWidget();
+    const auto underView = [&](const QRect& part) {
+        return view && view->isVisible() && view->geometry().intersects(part);
+    };
+    if (window.rect().contains(r)) return underView(r) ? name + " stands under the view" + at : cutPanel();
     for (const QTabBar* bar : window.findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
-        if (bar->isVisible() && window.rect().contains(bar->geometry()))
+        if (bar->isVisible() && window.rect().contains(bar->geometry()) && !underView(bar->geometry()))
             for (int i = 0; i < bar->count(); ++i)
                 if (bar->tabData(i).value<quintptr>() == quintptr(&dock)) return {};
     return name + " stands off the window without a tab" + at;
+}
+
+// The first two of the view (the central widget), the status line and the docks shown on the window that cover
+// each other, or empty.
+inline std::string EdOverlappingParts(QMainWindow& window) {
+    std::vector<std::pair<std::string, QRect>> parts;
+    if (QWidget* view = window.centralWidget(); view && view->isVisible())
+        parts.emplace_back("the view", QRect(view->mapTo(&window, QPoint()), view->size()));
+    if (QWidget* status = window.findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+        status && status->isVisible())
+        parts.emplace_back("the status line", status->geometry());
+    for (QDockWidget* dock : window.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (dock->isVisible() && !dock->isFloating() && window.rect().intersects(dock->geometry()))
+            parts.emplace_back(dock->windowTitle().toStdString(), dock->geometry());
+    for (size_t a = 0; a < parts.size(); ++a)
+        for (size_t b = a + 1; b < parts.size(); ++b)
+            if (parts[a].second.intersects(parts[b].second)) {
+                const QRect both = parts[a].second & parts[b].second;
+                return parts[a].first + " and " + parts[b].first + " overlap (" + std::to_string(both.width()) +
+                       "x" + std::to_string(both.height()) + ")";
+            }
+    return {};
 }
 
 // The first dock of the window that is shown but cannot be reached, or empty.

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QTest>
 
@@ -35,6 +37,12 @@ public:
         setMinimumSize(200, 600);
         resize(200, 600);
     }
+};
+
+// A panel placed by coordinates that needs 300 x 200 pixels.
+class CWidePanel : public QWidget {
+public:
+    explicit CWidePanel(QWidget* parent) : QWidget(parent) { resize(300, 200); }
 };
 
 // A form that names a least size of 200 x 60 while its layout needs three rows of buttons.
@@ -353,6 +361,171 @@ TEST_F(DockWindowTest, AShownDockInNoPlaceIsPlacedAgainAndSavedSo) {
     EXPECT_TRUE(l.small->isVisible());
     EXPECT_TRUE(l.tall->isVisible());
     EXPECT_EQ(EdUnreachableDocks(l.window), "");
+}
+
+// A maximised main window whose view needs `view`: the room its docks have is what the screen leaves them.
+struct SCrowdedWindow {
+    QMainWindow window;
+    QWidget* view = new QWidget(&window);
+    explicit SCrowdedWindow(const QSize& least) {
+        view->setMinimumSize(least);
+        window.setCentralWidget(view);
+    }
+    template <typename T>
+    CDockWindowBase* Add(Qt::DockWidgetArea area, const char* name) {
+        auto* dock = new CDockWindow<T>(&window, name, name);
+        window.addDockWidget(area, dock);
+        return dock;
+    }
+    bool Show() {
+        window.showMaximized();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
+// Beside a view that leaves a side dock less width than its panel needs, the panel scrolls sideways: the dock
+// grows by the scroll bar under the panel, so the panel's whole height stays in view.
+TEST_F(DockWindowTest, ADockScrollingItsPanelSidewaysGrowsByTheScrollBar) {
+    SCrowdedWindow crowded(QSize(1280 - 200, 300));
+    CDockWindowBase* dock = crowded.Add<CWidePanel>(Qt::RightDockWidgetArea, "CEdBrushSettings");
+    ASSERT_TRUE(crowded.Show());
+    dock->Open();
+    QTest::qWait(50);
+    auto* scroller = qobject_cast<QScrollArea*>(dock->widget());
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_LT(dock->width(), 300);
+    EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible());
+    EXPECT_GE(scroller->height(), scroller->minimumSizeHint().height());
+    EXPECT_GE(scroller->viewport()->height(), 200);
+    EXPECT_EQ(EdUnreachableDocks(crowded.window), "");
+}
+
+// A view grown so that a bottom row no longer fits under it and the side columns no longer beside it: the height
+// cannot be mended by moving docks, but the columns still join tabs rather than scroll sideways.
+TEST_F(DockWindowTest, ColumnsThatNoLongerFitBesideAGrownViewJoinTabsWhenTheHeightIsShortToo) {
+    SCrowdedWindow crowded(QSize(240, 180));
+    std::vector<CDockWindowBase*> columns;
+    for (const char* name : {"CEdEntityMask", "CEdEntityListWidget", "CEdSetEffectMask"})
+        columns.push_back(crowded.Add<CTallPanel>(Qt::RightDockWidgetArea, name));
+    CDockWindowBase* bottom = crowded.Add<CWidePanel>(Qt::BottomDockWidgetArea, "CEdSequenceEdit");
+    ASSERT_TRUE(crowded.Show());
+    bottom->Open();
+    for (CDockWindowBase* dock : columns) {
+        dock->Open();
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(50);
+    ASSERT_NE(columns[0]->x(), columns[1]->x());
+    ASSERT_NE(columns[1]->x(), columns[2]->x());
+    crowded.view->setMinimumSize(700, 600);
+    QTest::qWait(50);
+    int tabbed = 0;
+    for (CDockWindowBase* dock : columns) {
+        EXPECT_EQ(dock->GetRoom().width(), QWIDGETSIZE_MAX) << dock->objectName().toStdString();
+        tabbed += crowded.window.tabifiedDockWidgets(dock).isEmpty() ? 0 : 1;
+    }
+    EXPECT_GE(tabbed, 2);
+    EXPECT_EQ(EdUnreachableDocks(crowded.window), "");
+}
+
+// While the view is held larger than the docks leave it, the docks fit around it; freed, every dock stands where
+// it stood before, at its size, but for what the user did meanwhile: the dock closed stays closed, the one floated
+// floats where it was left (their room goes to the view), the one opened stays open.
+TEST_F(DockWindowTest, AHeldViewGivesEveryDockItsPlaceBackButForWhatTheUserChanged) {
+    SCrowdedWindow crowded(QSize(240, 180));
+    CDockWindowBase* first = crowded.Add<CTallPanel>(Qt::RightDockWidgetArea, "CEdEntityListWidget");
+    CDockWindowBase* second = crowded.Add<CTallPanel>(Qt::RightDockWidgetArea, "CEdSetEffectMask");
+    CDockWindowBase* third = crowded.Add<CLongPanel>(Qt::RightDockWidgetArea, "CEdEntityMask");
+    CDockWindowBase* bottom = crowded.Add<CWidePanel>(Qt::BottomDockWidgetArea, "CEdEntityPropertyWidget");
+    CDockWindowBase* closed = crowded.Add<CSmallPanel>(Qt::LeftDockWidgetArea, "CEdGotoForm");
+    CDockWindowBase* later = crowded.Add<CSmallPanel>(Qt::LeftDockWidgetArea, "CEdScrollSpeedWidget");
+    ASSERT_TRUE(crowded.Show());
+    for (CDockWindowBase* dock : {first, second, third, bottom, closed}) {
+        dock->Open();
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(50);
+    const std::vector<CDockWindowBase*> kept = {first, third, bottom};
+    std::vector<std::pair<Qt::DockWidgetArea, QSize>> before;
+    for (CDockWindowBase* dock : kept) before.emplace_back(crowded.window.dockWidgetArea(dock), dock->size());
+    ASSERT_LT(first->x(), third->x());
+
+    CDockWindowBase::SetViewHeld(crowded.window, true);
+    crowded.view->setFixedSize(1000, 560);
+    QTest::qWait(50);
+    EXPECT_EQ(crowded.view->size(), QSize(1000, 560));
+    EXPECT_EQ(EdUnreachableDocks(crowded.window), "");
+    EXPECT_EQ(EdOverlappingParts(crowded.window), "");
+    closed->close();
+    second->setFloating(true);
+    second->move(400, 300);
+    later->Open();
+    QTest::qWait(50);
+    const QRect floating = second->geometry();
+
+    crowded.view->setMinimumSize(240, 180);
+    crowded.view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    CDockWindowBase::SetViewHeld(crowded.window, false);
+    QTest::qWait(50);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(std::pair(crowded.window.dockWidgetArea(kept[i]), kept[i]->size()), before[i]) << i;
+    EXPECT_LT(first->x(), third->x());
+    EXPECT_TRUE(closed->isHidden());
+    EXPECT_TRUE(second->isFloating());
+    EXPECT_EQ(second->geometry(), floating);
+    EXPECT_TRUE(later->isVisible());
+    EXPECT_FALSE(later->isFloating());
+    EXPECT_EQ(EdUnreachableDocks(crowded.window), "");
+}
+
+// A view held past the window leaves the docks no place on it: while it is held they float on the screen, the
+// tool's dock first, whole, at the screen's bottom right. Freed, the docks floated so stand again where they
+// stood, at their sizes; a dock the user floated meanwhile floats on where the user left it.
+TEST_F(DockWindowTest, DocksFloatedForAHeldViewDockAgainButOneTheUserFloatedFloatsOn) {
+    SCrowdedWindow crowded(QSize(240, 180));
+    CDockWindowBase* tool = crowded.Add<CWidePanel>(Qt::BottomDockWidgetArea, "CEdSequenceEdit");
+    CDockWindowBase* first = crowded.Add<CTallPanel>(Qt::RightDockWidgetArea, "CEdEntityListWidget");
+    CDockWindowBase* second = crowded.Add<CSmallPanel>(Qt::RightDockWidgetArea, "CEdEntityMask");
+    CDockWindowBase* top = crowded.Add<CSmallPanel>(Qt::TopDockWidgetArea, "CEdGotoForm");
+    ASSERT_TRUE(crowded.Show());
+    const std::vector<CDockWindowBase*> all = {tool, first, second, top};
+    for (CDockWindowBase* dock : all) {
+        dock->Open();
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(50);
+    std::vector<std::pair<Qt::DockWidgetArea, QSize>> before;
+    for (CDockWindowBase* dock : all) before.emplace_back(crowded.window.dockWidgetArea(dock), dock->size());
+    ASSERT_EQ(EdUnreachableDocks(crowded.window), "");
+
+    // Beside the view the top dock still stands whole on the window; the others would stand off it.
+    CDockWindowBase::SetViewHeld(crowded.window, true, tool);
+    crowded.view->setFixedSize(1200, 700);
+    QTest::qWait(50);
+    EXPECT_EQ(crowded.view->size(), QSize(1200, 700));
+    EXPECT_EQ(EdUnreachableDocks(crowded.window), "");
+    for (CDockWindowBase* dock : {tool, first, second})
+        EXPECT_TRUE(dock->isFloating()) << dock->objectName().toStdString();
+    EXPECT_FALSE(top->isFloating());
+    const QRect free = crowded.window.screen()->availableGeometry();
+    EXPECT_EQ(tool->frameGeometry().bottomRight(), free.bottomRight());
+    EXPECT_EQ(tool->size(), tool->minimumSizeHint());
+    top->setFloating(true);
+    top->move(300, 300);
+    QTest::qWait(50);
+    const QRect floating = top->geometry();
+
+    crowded.view->setMinimumSize(240, 180);
+    crowded.view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    CDockWindowBase::SetViewHeld(crowded.window, false);
+    QTest::qWait(50);
+    for (size_t i = 0; i + 1 < all.size(); ++i) {
+        EXPECT_FALSE(all[i]->isFloating()) << i;
+        EXPECT_EQ(std::pair(crowded.window.dockWidgetArea(all[i]), all[i]->size()), before[i]) << i;
+    }
+    EXPECT_TRUE(top->isFloating());
+    EXPECT_EQ(top->geometry(), floating);
+    EXPECT_EQ(EdUnreachableDocks(crowded.window), "");
 }
 
 }  // namespace

@@ -5,15 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRegion>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Config.h"
 #include "DockWindow.h"
+#include "DspBaseMain.h"
 #include "EdCameraManager.h"
 #include "EdGameWidget.h"
 #include "EdMouseToolSplineEdit.h"
@@ -49,12 +56,36 @@ protected:
         for (const QWidget* w : window->findChildren<QWidget*>()) count += w->internalWinId() != 0 ? 1 : 0;
         return count;
     }
-    // The share of the rows' pixels that are black.
-    static double BlackShare(const QImage& image, int firstRow, int endRow) {
+    // The automatic exposure follows the view over as many frames as the machine draws: off, so the pictures
+    // depend on the map alone. The camera looks at the map's middle, its glide run to the end.
+    static void StillCamera() {
+        CConfigValue off;
+        View().GetVisMain()->OnConfigChanged("VisMain", "OptionEnableAutoExposure", off);
+        View().GoTo(CMatVector3(128.0f, 0.0f, 128.0f), 50.0f);
+        CVisCameraController& camera = *View().GetCameraManager()->GetCurrentController();
+        for (int i = 0; i < 200; ++i) {
+            CBaseTimer::GetInstance().Update();
+            camera.Update();
+        }
+    }
+    // The share of the rows' pixels that are black, but for those `covered`.
+    static double BlackShare(const QImage& image, int firstRow, int endRow, const QRegion& covered = {}) {
         int black = 0, all = 0;
         for (int y = firstRow; y < endRow; ++y)
-            for (int x = 0; x < image.width(); ++x, ++all) black += (image.pixel(x, y) & 0xFFFFFFu) == 0 ? 1 : 0;
+            for (int x = 0; x < image.width(); ++x) {
+                if (covered.contains(QPoint(x, y))) continue;
+                ++all;
+                black += (image.pixel(x, y) & 0xFFFFFFu) == 0 ? 1 : 0;
+            }
         return all ? double(black) / all : 0.0;
+    }
+    // What floating docks cover of the view, in the view's pixels.
+    QRegion CoveredByFloatingDocks() const {
+        QRegion covered;
+        const QPoint origin = View().mapToGlobal(QPoint(0, 0));
+        for (const QDockWidget* dock : window->findChildren<QDockWidget*>())
+            if (dock->isVisible() && dock->isFloating()) covered += dock->frameGeometry().translated(-origin);
+        return covered;
     }
     // The mean difference per channel, and the share of pixels off by more than a few steps.
     static std::pair<double, double> Difference(const QImage& a, const QImage& b) {
@@ -84,16 +115,7 @@ TEST_F(MainWindowCutsceneViewTest, TheCutBarsCoverThePictureAndTheMapComesBackWh
     // The tool opens the Cutscene Tool dock, which stays: open from the start, the view keeps its size.
     QTest::keyClick(window.get(), Qt::Key_C, Qt::ShiftModifier);
     ASSERT_FALSE(window->GetDock(CMainWindow::kDockCutsceneTool)->isHidden());
-    // The automatic exposure follows the view over as many frames as the machine draws: off, so the pictures
-    // depend on the map alone. The camera's glide is run to its end.
-    CConfigValue off;
-    View().GetVisMain()->OnConfigChanged("VisMain", "OptionEnableAutoExposure", off);
-    View().GoTo(CMatVector3(128.0f, 0.0f, 128.0f), 50.0f);
-    CVisCameraController& camera = *View().GetCameraManager()->GetCurrentController();
-    for (int i = 0; i < 200; ++i) {
-        CBaseTimer::GetInstance().Update();
-        camera.Update();
-    }
+    StillCamera();
     View().TakeKeyboard();
     Wait(800);
     const QImage before = ViewPicture();
@@ -168,4 +190,58 @@ TEST_F(MainWindowCutsceneViewTest, ADockFloatedDuringTheToolStaysFloating) {
     EXPECT_LE(std::abs(now.right() - floating.right()), 4) << now.right() << " " << floating.right();
     EXPECT_LE(std::abs(now.bottom() - floating.bottom()), 4) << now.bottom() << " " << floating.bottom();
     EXPECT_EQ(cutscene->size(), cutsceneSize);
+}
+
+// While the tool holds the view, the Cutscene Tool dock and the docks around it change (hidden and shown again,
+// floated and docked again, opened beside it and closed, tabbed with it): after each change the view shows the map
+// between the bars, drawn at the view's size.
+TEST_F(MainWindowCutsceneViewTest, ThePictureStaysWhileTheDocksAroundTheHeldViewChange) {
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    window->setGeometry(free);
+    window->showMaximized();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    ASSERT_TRUE(window->LoadMap(QString::fromLatin1(sample::kMap)));
+    StillCamera();
+    CDockWindowBase& entities = *window->GetDock(CMainWindow::kDockEntities);
+    CDockWindowBase& cutscene = *window->GetDock(CMainWindow::kDockCutsceneTool);
+    CDockWindowBase& properties = *window->GetDock(CMainWindow::kDockProperties);
+    entities.Open();
+    View().TakeKeyboard();
+    Action("m_pMouseToolsCutsceneEdit")->trigger();
+    ASSERT_EQ(View().GetCurrentMouseTool()->GetType(), CEdMouseTool::eSplineEdit);
+    Wait(600);
+    ASSERT_TRUE(cutscene.isVisible());
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"Cutscene Tool hidden", [&] { Action("m_pToolsCutscene")->trigger(); }},
+        {"Cutscene Tool shown", [&] { Action("m_pToolsCutscene")->trigger(); }},
+        {"Entities floated", [&] { entities.setFloating(true); }},
+        {"Entities docked again", [&] { entities.setFloating(false); }},
+        {"Properties opened", [&] { properties.Open(); }},
+        {"Properties tabbed with the Cutscene Tool", [&] { window->tabifyDockWidget(&cutscene, &properties); }},
+        {"Cutscene Tool floated", [&] { cutscene.setFloating(true); }},
+        {"Cutscene Tool docked again", [&] { cutscene.setFloating(false); }},
+        {"Properties closed", [&] { properties.close(); }},
+        {"Entities closed", [&] { entities.close(); }},
+    };
+    for (size_t step = 0; step < changes.size(); ++step) {
+        const auto& [what, change] = changes[step];
+        change();
+        Wait(400);
+        ASSERT_EQ(View().size(), QSize(1024, 768)) << what;
+        uint32_t width = 0, height = 0;
+        DspGetDisplay()->GetBackBufferSize(width, height);
+        EXPECT_EQ(QSize(int(width), int(height)), View().size() * View().devicePixelRatio()) << what;
+        const QImage picture = ViewPicture();
+        Keep(picture, ("cutscene-docks-" + std::to_string(step) + ".png").c_str());
+        // A floating dock stands over the view on the screen: what it covers is not the view's picture.
+        const QRegion covered = CoveredByFloatingDocks();
+        EXPECT_LT(BlackShare(picture, 100, 618, covered), 0.05) << what << ": the map between the bars";
+        if (!(QRegion(0, 0, picture.width(), 100) - covered).isEmpty()) {
+            EXPECT_EQ(BlackShare(picture, 0, 100, covered), 1.0) << what << ": the top bar";
+        }
+    }
+    Action("m_pMouseToolsSelect")->trigger();
+    Wait(400);
+    EXPECT_LT(BlackShare(ViewPicture(), 0, View().height()), 0.05);
 }

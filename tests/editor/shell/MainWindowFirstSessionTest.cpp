@@ -181,6 +181,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kEdWindowActiveMs));
         Wait(600);
     }
+    // Quits and starts again, maximised on the screen's free area and drawn.
+    void RestartMaximised() {
+        ASSERT_TRUE(window->close());
+        window.reset();
+        Open();
+        window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        window->showMaximized();
+        ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+        Wait(300);
+    }
     // What the session shows of a dock, or the window, when KV2_SESSION_SHOTS is set.
     void KeepScreen(const char* name) { Keep(window->screen()->grabWindow(0).toImage(), name); }
     // Each cut control of the dock, with the dock's caption.
@@ -610,8 +620,11 @@ TEST_F(MainWindowFirstSessionTest, AMaximisedWindowStaysMaximisedAndOnTheScreenW
     Wait(600);
     KeepScreen("maximised-cutscene-open.png");
     keptMaximised("Cutscene Tool open");
-    for (D::EDock dock : side)
-        if (window->GetDock(dock)->isVisible()) EXPECT_EQ(CutControls(dock), QStringList());
+    for (D::EDock dock : side) {
+        if (window->GetDock(dock)->isVisible()) {
+            EXPECT_EQ(CutControls(dock), QStringList());
+        }
+    }
     EXPECT_EQ(CutControls(D::kDockCutsceneTool), QStringList());
     Trigger("m_pEditEntityProperties");
     Wait(600);
@@ -741,13 +754,7 @@ TEST_F(MainWindowFirstSessionTest, ACrowdedDockFloatedAndDockedAgainByItsTitleIs
     EXPECT_GE(View().height(), CDockWindowBase::kLeastViewSize.height());
 
     // Quit and start again: the same docks are shown, each can be reached.
-    ASSERT_TRUE(window->close());
-    window.reset();
-    Open();
-    window->setGeometry(free);
-    window->showMaximized();
-    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
-    Wait(300);
+    ASSERT_NO_FATAL_FAILURE(RestartMaximised());
     for (CMainWindow::EDock dock : shown)
         EXPECT_FALSE(window->GetDock(dock)->isHidden()) << window->GetDock(dock)->windowTitle().toStdString();
     EXPECT_EQ(EdUnreachableDocks(*window), "");
@@ -784,6 +791,121 @@ TEST_F(MainWindowFirstSessionTest, WithEveryDockOpenEveryControlCanBeReached) {
     EXPECT_EQ(cut, QStringList());
 }
 
+// Maximised on the sample map with eight docks open by their keys, C (the Cutscene Edit tool) holds the view at
+// 1024 x 768 and opens the Cutscene Tool dock: every dock shown and each of its controls can still be reached, the
+// Cutscene Tool dock stands whole on the window as the tab shown, and nothing covers the view, another dock or the
+// status line. Q leaves the Cutscene Tool dock open; C and Q again put every dock back where it was, and so does
+// quitting while the tool is on. Its own entry runs it on a 1600 x 1000 screen too.
+TEST_F(MainWindowFirstSessionTest, TheCutsceneEditToolInACrowdedWindowLeavesEveryDockReachable) {
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    window->setGeometry(free);
+    window->showMaximized();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    ASSERT_TRUE(window->LoadMap(QString::fromLatin1(sample::kMap)));
+    // Shift+L, Shift+P, Shift+G, Shift+T, Shift+W, Ctrl+G, Shift+H, Shift+B.
+    for (const char* action : {"m_pToolsEntityList", "m_pEditEntityProperties", "m_pSettingsGrass",
+                               "m_pSettingsTextures", "m_pToolsWeatherMixer", "m_pToolsGrass", "m_pSettingHeight",
+                               "m_pSettingsBrush"}) {
+        Trigger(action);
+        Wait(60);
+    }
+    Wait(300);
+    const std::string screen = std::to_string(free.width()) + "x" + std::to_string(free.height());
+    KeepScreen(("crowded-" + screen + "-before-c.png").c_str());
+    CDockWindowBase& cutscene = *window->GetDock(CMainWindow::kDockCutsceneTool);
+    ASSERT_TRUE(cutscene.isHidden());
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    // Where each dock stands, as text (its place on the window too when `at`).
+    auto places = [&](bool at) {
+        std::vector<std::string> all;
+        for (int i = 0; i < CMainWindow::kDockCount; ++i) {
+            CDockWindowBase& d = *window->GetDock(CMainWindow::EDock(i));
+            std::string place = d.windowTitle().toStdString() + (d.isHidden() ? " hidden" : " shown");
+            if (!d.isHidden() && d.isFloating()) place += " floating at " + text(d.geometry());
+            else if (!d.isHidden())
+                place += " in area " + std::to_string(int(window->dockWidgetArea(&d))) +
+                         (!window->rect().intersects(d.geometry()) ? " behind a tab"
+                          : at                                     ? " at " + text(d.geometry())
+                                                                   : "");
+            all.push_back(place);
+        }
+        return all;
+    };
+    // The tool held the view: each dock shown and its controls can be reached, nothing overlaps. Where the held
+    // view runs past the window (a small screen), the docks that find no place beside it float on the screen,
+    // the Cutscene Tool dock whole among them.
+    auto checkHeld = [&](const std::string& step) {
+        EXPECT_EQ(View().size(), QSize(1024, 768)) << step;
+        EXPECT_TRUE(window->windowState() & Qt::WindowMaximized) << step;
+        EXPECT_EQ(EdUnreachableDocks(*window), "") << step;
+        const QRect view(View().mapTo(window.get(), QPoint()), View().size());
+        const bool viewOnWindow =
+            window->rect().contains(view) && free.contains(QRect(View().mapToGlobal(QPoint()), View().size()));
+        if (viewOnWindow) {
+            EXPECT_EQ(EdOverlappingParts(*window), "") << step;
+        }
+        ASSERT_TRUE(cutscene.isVisible()) << step;
+        if (viewOnWindow) {
+            EXPECT_FALSE(cutscene.isFloating()) << step;
+        }
+        if (cutscene.isFloating()) {
+            EXPECT_TRUE(free.contains(cutscene.frameGeometry())) << step << ": " << text(cutscene.frameGeometry());
+        } else {
+            EXPECT_TRUE(window->rect().contains(cutscene.geometry())) << step << ": " << text(cutscene.geometry());
+        }
+        QStringList cut = EdUnreachableControls(*window, cutscene);
+        for (int i = 0; i < CMainWindow::kDockCount; ++i) {
+            CDockWindowBase& dock = *window->GetDock(CMainWindow::EDock(i));
+            if (dock.isHidden() || &dock == &cutscene) continue;
+            // A dock behind a tab shows once its tab is chosen.
+            dock.raise();
+            Wait(60);
+            EXPECT_TRUE(dock.isVisible()) << step << ": " << dock.windowTitle().toStdString();
+            cut << EdUnreachableControls(*window, dock);
+            EXPECT_EQ(EdUnreachableDocks(*window), "") << step << ": " << dock.windowTitle().toStdString();
+        }
+        EXPECT_EQ(cut, QStringList()) << step;
+        cutscene.raise();
+        Wait(300);
+        KeepScreen(("crowded-" + screen + "-" + step + ".png").c_str());
+    };
+
+    Action("m_pMouseToolsCutsceneEdit")->trigger();
+    ASSERT_EQ(View().GetCurrentMouseTool()->GetType(), CEdMouseTool::eSplineEdit);
+    Wait(600);
+    checkHeld("with-c");
+    Action("m_pMouseToolsSelect")->trigger();
+    Wait(600);
+    KeepScreen(("crowded-" + screen + "-after-q.png").c_str());
+    EXPECT_FALSE(cutscene.isHidden());
+    for (const std::string& place : places(false)) EXPECT_EQ(place.find("floating"), std::string::npos) << place;
+    EXPECT_EQ(EdUnreachableDocks(*window), "");
+    EXPECT_EQ(EdOverlappingParts(*window), "");
+    EXPECT_GE(View().width(), CDockWindowBase::kLeastViewSize.width());
+
+    // The same with the Cutscene Tool dock open before: Q puts every dock back where it stood.
+    const std::vector<std::string> before = places(true);
+    const std::vector<std::string> placesBefore = places(false);
+    const QSize viewBefore = View().size();
+    Action("m_pMouseToolsCutsceneEdit")->trigger();
+    Wait(600);
+    checkHeld("with-c-again");
+    Action("m_pMouseToolsSelect")->trigger();
+    Wait(600);
+    KeepScreen(("crowded-" + screen + "-after-q-again.png").c_str());
+    EXPECT_EQ(places(true), before);
+    EXPECT_EQ(View().size(), viewBefore);
+
+    // Quit while the tool holds the view and start again: the docks stand as they did before C.
+    Action("m_pMouseToolsCutsceneEdit")->trigger();
+    Wait(600);
+    ASSERT_NO_FATAL_FAILURE(RestartMaximised());
+    EXPECT_EQ(places(false), placesBefore);
+}
+
 // A seeded run of dock shows, hides, floats and re-docks (in code, by a double click on the title, by the
 // float button and by a drag of the title), moves, tabs, window resizes and the layout saved and restored:
 // after every step the window and the floating docks lie on the screen, the view keeps its least size, the
@@ -800,7 +922,9 @@ TEST_F(MainWindowFirstSessionTest, RandomDockUseKeepsTheViewTheDeviceAndTheWindo
     stopFrames();
     int restarts = 0;
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    std::mt19937 random(20261217u);
+    // KV2_DOCK_RUN_SEED runs another seed (to look for faults; the entry keeps this one).
+    const char* seed = std::getenv("KV2_DOCK_RUN_SEED");
+    std::mt19937 random(seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 20261217u);
     auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
     auto dock = [&](int i) { return window->GetDock(CMainWindow::EDock(i)); };
     const Qt::DockWidgetArea areas[] = {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea, Qt::TopDockWidgetArea,

@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BaseTimer.h"
@@ -18,6 +19,7 @@
 #include "EdWidgetTestKit.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
+#include "QuadMesh.h"
 #include "TestMessageBox.h"
 #include "TestRegistrationFaults.h"
 #include "VisCameraController.h"
@@ -253,6 +255,49 @@ TEST_F(EdGameWidgetTest, OneInstanceOnly) {
     EXPECT_EQ(CEdGameWidget::GetInstance(), nullptr);
     CEdGameWidget::ReleaseInstance();
     EXPECT_NE(boxes.Requests().back().text.find("There is no instance of CEdGameWidget left"), std::string::npos);
+}
+
+
+// Draws nothing but says when the view asks it to draw.
+class CDrawOrderTool : public CEdMouseTool {
+public:
+    explicit CDrawOrderTool(std::vector<std::string>& order) : m_Order(order) {}
+    void Draw() override { m_Order.push_back("tool"); }
+    void DrawOver() override { m_Order.push_back("over the picture"); }
+    void MouseMove(QMouseEvent*) override {}
+    void MousePress(QMouseEvent*) override {}
+    void MouseRelease(QMouseEvent*) override {}
+    EMouseTool GetType() const override { return eHeightAdditive; }
+
+private:
+    std::vector<std::string>& m_Order;
+};
+
+// A frame draws the current tool first, then the cell overlays, and last what the tool lays over the finished
+// picture (the Cutscene Edit tool's cut bars), so that covers the overlays too.
+TEST_F(EdGameWidgetTest, AFrameDrawsTheToolThenTheCellOverlaysThenWhatTheToolLaysOverThePicture) {
+    std::vector<std::string> order;
+    widget->AddMouseTool(new CDrawOrderTool(order));
+    widget->SetMouseTool(CEdMouseTool::eHeightAdditive);
+    const float red[3] = {1, 0, 0};
+    widget->ShowOverlay(0, {{40.0f, 40.0f}, {41.0f, 40.0f}}, red);
+    widget->SetOverlayVisible(0, true);
+    CVisCameraController& camera = *widget->GetCameraManager()->GetCurrentController();
+    for (int i = 0; i < 200; ++i) {
+        CBaseTimer::GetInstance().Update();
+        camera.Update();
+    }
+    const CDspMesh* cell = widget->GetOverlay(0)->mesh.get();
+    widget->SetDrawObserver([&](const CDspMesh& mesh, const CDspMaterial&, const CMatMatrix43&) {
+        if (&mesh == cell) order.push_back("overlay cell");
+    });
+    widget->resize(320, 240);
+    widget->show();
+    ASSERT_TRUE(EdWaitForExposure(*window));
+    order.clear();
+    widget->OnDrawTimer();
+    widget->SetDrawObserver({});
+    EXPECT_EQ(order, (std::vector<std::string>{"tool", "overlay cell", "overlay cell", "over the picture"}));
 }
 
 }  // namespace
