@@ -176,12 +176,8 @@ void CDockGuard::Watch(CDockWindowBase& dock) {
     connect(&dock, &QDockWidget::visibilityChanged, this, [this] { Schedule(); });
     connect(&dock, &QDockWidget::dockLocationChanged, this, [this] { Schedule(); });
     connect(&dock, &QDockWidget::topLevelChanged, this, [this, &dock](bool floating) {
-        // Dragged or floated by the user: where it stands now is its own place. Docked (by the user, or as the
-        // layout comes back), it is no longer one the guard floated.
-        if (floating)
-            Forget(dock);
-        else
-            std::erase(m_Floated, QPointer<CDockWindowBase>(&dock));
+        // Dragged or floated by the user: where it stands now is its own place.
+        if (floating) Forget(dock);
         Schedule();
     });
     // A floating dock moved (dropped after a drag) or grown keeps to the screen.
@@ -193,12 +189,12 @@ void CDockGuard::AfterHide(CDockWindowBase& dock) {
     Schedule();
 }
 
-void CDockGuard::SetViewHeld(bool held, QDockWidget* tool) {
+void CDockGuard::SetViewHeld(bool held) {
     if (held == bool(m_Held)) return;
     const QList<CDockWindowBase*> all =
         m_Window.findChildren<CDockWindowBase*>(QString(), Qt::FindDirectChildrenOnly);
     if (held) {
-        SHeld before{m_Window.saveState(), m_Window.size(), {}, {}, m_Moves, tool};
+        SHeld before{m_Window.saveState(), m_Window.size(), {}, {}, m_Moves};
         for (CDockWindowBase* dock : all) {
             before.hidden.emplace_back(dock, dock->isHidden());
             if (dock->isVisible() && !dock->isFloating() && dock->geometry().intersects(m_Window.rect()))
@@ -215,21 +211,12 @@ void CDockGuard::SetViewHeld(bool held, QDockWidget* tool) {
         bool hidden, floating, wasHidden;
         QRect geometry;
     };
-    // Docks the guard floated and the user left floating count as docked where they were.
-    const std::vector<QPointer<CDockWindowBase>> floated = std::exchange(m_Floated, {});
-    const auto guardFloated = [&](const CDockWindowBase* dock) {
-        return dock->isFloating() && std::find(floated.begin(), floated.end(), dock) != floated.end();
-    };
     std::vector<SNow> now;
     for (const auto& [dock, wasHidden] : before.hidden)
-        if (dock)
-            now.push_back({dock, dock->isHidden(), dock->isFloating() && !guardFloated(dock), wasHidden,
-                           dock->geometry()});
+        if (dock) now.push_back({dock, dock->isHidden(), dock->isFloating(), wasHidden, dock->geometry()});
     // The layout comes back whole, no dock scrolling for the held view, and no guard run in between.
     m_Running = true;
     m_Restoring = true;
-    for (CDockWindowBase* dock : all)
-        if (guardFloated(dock)) dock->setFloating(false);
     for (CDockWindowBase* dock : all) dock->SetRoom(QSize(kNoLimit, kNoLimit));
     m_Window.layout()->activate();
     m_Window.restoreState(before.state);
@@ -266,10 +253,9 @@ void CDockGuard::Fit(CDockWindowBase* cause) {
     const QSize size = window.size().boundedTo(budget);
     PinWindow(window);
     // Docks scroll only while moving and tabbing cannot make them fit.
-    // (A floating dock scrolls only for its screen.)
     for (CDockWindowBase* dock :
          window.findChildren<CDockWindowBase*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!dock->isFloating()) dock->SetRoom(QSize(kNoLimit, kNoLimit));
+        dock->SetRoom(QSize(kNoLimit, kNoLimit));
     CDockWindowBase::FitLines(window, size, cause);
     window.layout()->invalidate();
     QSize need = window.layout()->totalMinimumSize();
@@ -427,77 +413,14 @@ bool CDockGuard::Dragging() const {
     return grabber && grabber->parentWidget() == &m_Window && qobject_cast<const QDockWidget*>(grabber);
 }
 
-bool CDockGuard::Reachable(QDockWidget& dock, bool whole) const {
+bool CDockGuard::Reachable(QDockWidget& dock) const {
     if (m_Window.dockWidgetArea(&dock) == Qt::NoDockWidgetArea) return false;
-    // A view held larger than its room runs over the docks beside it, and its native window hides them.
-    const QWidget* view = m_Window.centralWidget();
-    const auto shown = [&](const QRect& r) {
-        return m_Window.rect().contains(r) &&
-               (!whole || !view || !view->isVisible() || !view->geometry().intersects(r));
-    };
-    if (!dock.geometry().isEmpty() && shown(dock.geometry()))
-        return !whole || !dock.widget() || Fits(LeastSize(*dock.widget()), dock.widget()->size());
+    if (!dock.geometry().isEmpty() && m_Window.rect().contains(dock.geometry())) return true;
     for (const QTabBar* bar : m_Window.findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
-        if (bar->isVisible() && (!whole || shown(bar->geometry())))
+        if (bar->isVisible())
             for (int i = 0; i < bar->count(); ++i)
                 if (bar->tabData(i).value<quintptr>() == quintptr(&dock)) return true;
     return false;
-}
-
-bool CDockGuard::FloatLostDocks() {
-    QList<CDockWindowBase*> docks =
-        m_Window.findChildren<CDockWindowBase*>(QString(), Qt::FindDirectChildrenOnly);
-    if (auto* tool = qobject_cast<CDockWindowBase*>(m_Held->tool.data()); tool && docks.removeOne(tool))
-        docks.prepend(tool);
-    const QScreen* screen = m_Window.screen();
-    if (!screen) return false;
-    const QRect free = screen->availableGeometry();
-    // A floating dock's frame is taken to be the window's (the window manager's).
-    const QRect frame = m_Window.frameGeometry();
-    const QRect inner = m_Window.geometry();
-    const QSize border(frame.width() - inner.width(), frame.height() - inner.height());
-    const int step = std::max(inner.y() - frame.y(), CDockWindowBase::kTitleHeight);
-    // The stack starts beside the view's top, clear of the menu and tool bars.
-    const QWidget* view = m_Window.centralWidget();
-    const int top = std::max(free.top(), view ? view->mapToGlobal(QPoint()).y() : free.top());
-    bool floated = false;
-    for (bool again = true; again;) {
-        again = false;
-        QCoreApplication::sendPostedEvents(&m_Window, QEvent::LayoutRequest);
-        m_Window.layout()->activate();
-        for (CDockWindowBase* dock : docks) {
-            if (dock->isHidden() || dock->isFloating() || Reachable(*dock, true)) continue;
-            dock->setFloating(true);
-            QCoreApplication::sendPostedEvents(dock, QEvent::LayoutRequest);
-            // A panel wider (higher) than the screen scrolls.
-            const QSize room = free.size() - border;
-            const QSize over = LeastSize(*dock) - room;
-            if (dock->widget() && (over.width() > 0 || over.height() > 0)) {
-                const QSize panel = LeastSize(*dock->widget());
-                dock->SetRoom(QSize(over.width() > 0 ? panel.width() - over.width() : kNoLimit,
-                                    over.height() > 0 ? panel.height() - over.height() : kNoLimit));
-                QCoreApplication::sendPostedEvents(dock, QEvent::LayoutRequest);
-            }
-            const QSize size = LeastSize(*dock).boundedTo(room).expandedTo(QSize(1, 1));
-            const QSize outer = size + border;
-            QPoint at(free.right() + 1 - outer.width(), free.bottom() + 1 - outer.height());
-            if (dock != m_Held->tool) {
-                const auto stacked = std::count_if(m_Floated.begin(), m_Floated.end(), [&](const auto& other) {
-                    return other && other != m_Held->tool && other->isFloating();
-                });
-                at.setY(std::max(free.top(), std::min(top + step * int(stacked), at.y())));
-            }
-            dock->resize(size);
-            dock->move(at);
-            dock->show();
-            m_Floated.emplace_back(dock);
-            // The docks left in the window move into the room this one leaves: measured again.
-            floated = again = true;
-            break;
-        }
-    }
-    if (floated && m_Held->tool && m_Held->tool->isFloating()) m_Held->tool->raise();
-    return floated;
 }
 
 void CDockGuard::PlaceLostDocks() {
@@ -555,8 +478,6 @@ void CDockGuard::Run() {
     KeepViewLeast();
     PlaceLostDocks();
     if (!Settled()) Fit(nullptr);
-    // A held view may leave docks no place on the window: as a last resort they float while it is held.
-    if (m_Held && FloatLostDocks()) Fit(nullptr);
     for (QDockWidget* dock : m_Window.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (dock->isFloating() && dock->isVisible()) {
             if (const QScreen* screen = dock->screen()) {

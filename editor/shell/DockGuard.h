@@ -48,7 +48,7 @@ public:
     void AfterHide(CDockWindowBase& dock);
 
     // See CDockWindowBase::SetViewHeld. The layout as it stood goes back when the view is free again.
-    void SetViewHeld(bool held, QDockWidget* tool);
+    void SetViewHeld(bool held);
     // While that layout comes back, docks shown are not placed by the rules.
     bool IsRestoring() const { return m_Restoring; }
 
@@ -90,8 +90,6 @@ private:
         std::vector<std::pair<QPointer<CDockWindowBase>, bool>> hidden;
         std::vector<std::pair<QPointer<QDockWidget>, QSize>> sizes;
         std::vector<SMove> moves;
-        // The dock of the tool that holds the view: floated first, if it must float.
-        QPointer<QDockWidget> tool;
     };
 
     explicit CDockGuard(QMainWindow& window);
@@ -101,13 +99,8 @@ private:
     // Whether the user drags a dock of the window (Qt's docks take the mouse while they are dragged).
     bool Dragging() const;
     // Whether the user can reach the docked, shown dock: it stands whole on the window, or behind a tab the
-    // window shows. (Measured on the laid-out window.) `whole`: the dock (or the tab bar) stands whole on the
-    // window and clear of the view, and shows its panel at least at the panel's least size.
-    bool Reachable(QDockWidget& dock, bool whole = false) const;
-    // While the view is held: the shown docks that stand off the window, cut by its edge or under the view float
-    // on the screen instead, the tool's dock first, at the screen's bottom right; the others down its right edge
-    // from the view's top, each under the title of the one before. True when one floated.
-    bool FloatLostDocks();
+    // window shows. (Measured on the laid-out window.)
+    bool Reachable(QDockWidget& dock) const;
     // After Squeeze: the docks given less room keep their sizes in the dock areas until asked; each takes what its
     // room leaves it, and one at a side may grow by the scroll bar across its panel.
     void FollowRooms();
@@ -132,7 +125,4 @@ private:
     std::optional<SHeld> m_Held;
     // Set while the layout from before the view was held comes back: docks shown then are not placed again.
     bool m_Restoring = false;
-    // The docks FloatLostDocks floated, which dock again when the view is free, unless the user docked them
-    // meanwhile.
-    std::vector<QPointer<CDockWindowBase>> m_Floated;
 };

@@ -159,8 +159,8 @@ void CDockWindowBase::Open() {
     raise();
 }
 
-void CDockWindowBase::SetViewHeld(QMainWindow& window, bool held, QDockWidget* tool) {
-    CDockGuard::Of(window).SetViewHeld(held, tool);
+void CDockWindowBase::SetViewHeld(QMainWindow& window, bool held) {
+    CDockGuard::Of(window).SetViewHeld(held);
 }
 
 void CDockWindowBase::contextMenuEvent(QContextMenuEvent* event) {

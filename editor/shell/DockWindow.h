@@ -56,12 +56,9 @@ public:
     // Tells the window's guard that its view (the central widget) is held at a size larger than its least (the
     // Cutscene Edit tool's preview): call it with true just before the view is held, with false once it is free
     // again. Held, the view's least size is what the docks fit around, as for any view (docks that do not fit
-    // beside it join tabs, or scroll). Docks that still find no place on the window (the held view runs past it)
-    // float on the screen while it is held, `tool` (the holding tool's dock, or null) first and whole at the
-    // screen's bottom right. Freed, the layout from before comes back, but for what the user did meanwhile: a
-    // dock closed stays closed, one floated floats where it is, one opened stays open; docks floated for the
-    // held view dock again, unless the user docked them meanwhile.
-    static void SetViewHeld(QMainWindow& window, bool held, QDockWidget* tool = nullptr);
+    // beside it join tabs, or scroll); freed, the layout from before comes back, but for what the user did
+    // meanwhile: a dock closed stays closed, one floated floats where it is, one opened stays open.
+    static void SetViewHeld(QMainWindow& window, bool held);
 
     // Vertical (docked left or right): height capped at the docked height; horizontal: no cap.
     virtual void setOrientation(Qt::Orientation orientation);

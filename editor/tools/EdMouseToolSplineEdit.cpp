@@ -252,11 +252,7 @@ void CEdMouseToolSplineEdit::HoldViewSize(bool hold) {
     if (hold) {
         m_SavedMin = view->minimumSize();
         m_SavedMax = view->maximumSize();
-        // The Cutscene Tool dock, which holds the sequence editor, stays whole if docks must float.
-        QDockWidget* dock = nullptr;
-        for (QWidget* up = m_SequenceEdit; up && !dock; up = up->parentWidget())
-            dock = qobject_cast<QDockWidget*>(up);
-        if (window) CDockWindowBase::SetViewHeld(*window, true, dock);
+        if (window) CDockWindowBase::SetViewHeld(*window, true);
         view->setFixedSize(kViewWidth, kViewHeight);
         if (layout) layout->setAlignment(view, Qt::AlignCenter);
     } else {

@@ -62,10 +62,10 @@ inline void EdDragDockTitle(QDockWidget& dock, const QPoint& target, const std::
     QTest::mouseRelease(&dock, Qt::LeftButton, {}, dock.mapFromGlobal(target));
 }
 
-// Why the user cannot reach a dock that is not hidden; empty when it is docked whole on the window and clear of
-// the view, stands behind a tab of a tab bar the window shows there, or floats whole on its screen's free area.
-// A dock that shows (docked on the window or floating) must give its panel at least the panel's least size, or
-// the least room it scrolls in: a title alone is not reachable.
+// Why the user cannot reach a dock that is not hidden; empty when it is docked whole on the window, stands
+// behind a tab of a tab bar the window shows, or floats whole on its screen's free area. A dock that shows (docked
+// on the window or floating) must give its panel at least the panel's least size, or the least room it scrolls
+// in: a title alone is not reachable.
 inline std::string EdUnreachableDock(QMainWindow& window, QDockWidget& dock) {
     if (dock.isHidden()) return {};
     const std::string name = dock.windowTitle().toStdString();
@@ -87,14 +87,9 @@ inline std::string EdUnreachableDock(QMainWindow& window, QDockWidget& dock) {
                    ? cutPanel()
                    : name + " floats off the screen" + at;
     if (window.dockWidgetArea(&dock) == Qt::NoDockWidgetArea) return name + " stands in no dock area" + at;
-    // The view (a native window while it draws) hides what it runs over.
-    const QWidget* view = window.centralWidget();
-    const auto underView = [&](const QRect& part) {
-        return view && view->isVisible() && view->geometry().intersects(part);
-    };
-    if (window.rect().contains(r)) return underView(r) ? name + " stands under the view" + at : cutPanel();
+    if (window.rect().contains(r)) return cutPanel();
     for (const QTabBar* bar : window.findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
-        if (bar->isVisible() && window.rect().contains(bar->geometry()) && !underView(bar->geometry()))
+        if (bar->isVisible() && window.rect().contains(bar->geometry()))
             for (int i = 0; i < bar->count(); ++i)
                 if (bar->tabData(i).value<quintptr>() == quintptr(&dock)) return {};
     return name + " stands off the window without a tab" + at;

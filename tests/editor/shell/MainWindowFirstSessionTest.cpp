@@ -834,28 +834,15 @@ TEST_F(MainWindowFirstSessionTest, TheCutsceneEditToolInACrowdedWindowLeavesEver
         }
         return all;
     };
-    // The tool held the view: each dock shown and its controls can be reached, nothing overlaps. Where the held
-    // view runs past the window (a small screen), the docks that find no place beside it float on the screen,
-    // the Cutscene Tool dock whole among them.
+    // The tool held the view: each dock shown and its controls can be reached, nothing overlaps.
     auto checkHeld = [&](const std::string& step) {
         EXPECT_EQ(View().size(), QSize(1024, 768)) << step;
         EXPECT_TRUE(window->windowState() & Qt::WindowMaximized) << step;
         EXPECT_EQ(EdUnreachableDocks(*window), "") << step;
-        const QRect view(View().mapTo(window.get(), QPoint()), View().size());
-        const bool viewOnWindow =
-            window->rect().contains(view) && free.contains(QRect(View().mapToGlobal(QPoint()), View().size()));
-        if (viewOnWindow) {
-            EXPECT_EQ(EdOverlappingParts(*window), "") << step;
-        }
+        EXPECT_EQ(EdOverlappingParts(*window), "") << step;
         ASSERT_TRUE(cutscene.isVisible()) << step;
-        if (viewOnWindow) {
-            EXPECT_FALSE(cutscene.isFloating()) << step;
-        }
-        if (cutscene.isFloating()) {
-            EXPECT_TRUE(free.contains(cutscene.frameGeometry())) << step << ": " << text(cutscene.frameGeometry());
-        } else {
-            EXPECT_TRUE(window->rect().contains(cutscene.geometry())) << step << ": " << text(cutscene.geometry());
-        }
+        EXPECT_FALSE(cutscene.isFloating()) << step;
+        EXPECT_TRUE(window->rect().contains(cutscene.geometry())) << step << ": " << text(cutscene.geometry());
         QStringList cut = EdUnreachableControls(*window, cutscene);
         for (int i = 0; i < CMainWindow::kDockCount; ++i) {
             CDockWindowBase& dock = *window->GetDock(CMainWindow::EDock(i));
@@ -881,7 +868,6 @@ TEST_F(MainWindowFirstSessionTest, TheCutsceneEditToolInACrowdedWindowLeavesEver
     Wait(600);
     KeepScreen(("crowded-" + screen + "-after-q.png").c_str());
     EXPECT_FALSE(cutscene.isHidden());
-    for (const std::string& place : places(false)) EXPECT_EQ(place.find("floating"), std::string::npos) << place;
     EXPECT_EQ(EdUnreachableDocks(*window), "");
     EXPECT_EQ(EdOverlappingParts(*window), "");
     EXPECT_GE(View().width(), CDockWindowBase::kLeastViewSize.width());
