@@ -343,7 +343,7 @@ void MapInformation(CMapFieldReader& r) {
               {"map information / CLogMapInfo / minimap size", "map information / minimap TGA"});
     r.U8("id length", Along(Count(), picture.alongside));
     for (const char* member : {"colour map type", "image type"}) r.U8(member, picture);
-    r.Bytes("colour map specification", 5);
+    r.Bytes("colour map layout", 5);
     for (const char* member : {"x origin", "y origin", "width", "height"}) r.U16(member, picture);
     for (const char* member : {"pixel depth", "image descriptor"}) r.U8(member, picture);
     r.Bytes("pixels", size - 18);
