@@ -75,13 +75,39 @@ CGdListenerLoadSaveLoad::~CGdListenerLoadSaveLoad() = default;
 void CGdListenerLoadSaveLoad::LoadSourceInfo(CGdListenerListBase* source, const char* /*description*/) {
     uint32_t id = 0;
     *m_IdStream >> id;
+    const auto held = m_SourceMap.find(id);
+    m_Journal.push_back({true, id, held != m_SourceMap.end(), held != m_SourceMap.end() ? held->second : nullptr});
     m_SourceMap[id] = source;
 }
 
 void CGdListenerLoadSaveLoad::LoadSinkInfo(void* sink, const char* /*description*/) {
     uint32_t id = 0;
     *m_IdStream >> id;
+    const auto held = m_SinkMap.find(id);
+    m_Journal.push_back({false, id, held != m_SinkMap.end(), held != m_SinkMap.end() ? held->second : nullptr});
     m_SinkMap[id] = sink;
+}
+
+CGdListenerLoadSaveLoad::SMark CGdListenerLoadSaveLoad::Mark() const {
+    return {m_IdStream->Tell(), m_Journal.size()};
+}
+
+void CGdListenerLoadSaveLoad::Rollback(const SMark& mark) {
+    while (m_Journal.size() > mark.journalSize) {
+        const SAnnounced& announced = m_Journal.back();
+        if (announced.source) {
+            if (announced.held)
+                m_SourceMap[announced.id] = static_cast<CGdListenerListBase*>(announced.before);
+            else
+                m_SourceMap.erase(announced.id);
+        } else if (announced.held) {
+            m_SinkMap[announced.id] = announced.before;
+        } else {
+            m_SinkMap.erase(announced.id);
+        }
+        m_Journal.pop_back();
+    }
+    m_IdStream->Seek(mark.idPosition);
 }
 
 void CGdListenerLoadSaveLoad::AllEntitiesLoaded() {

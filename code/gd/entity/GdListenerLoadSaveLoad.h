@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "GdListenerLoadSaveBase.h"
 
@@ -26,6 +27,16 @@ public:
     void LoadSourceInfo(CGdListenerListBase* source, const char* description);
     void LoadSinkInfo(void* sink, const char* description);
 
+    // A point of the reading to come back to: a reader that tries one reading of a stretch of records and,
+    // when it does not fit, another (the script host's state machines) takes back what the first announced:
+    // the ids it read and the announcements it made.
+    struct SMark {
+        uint32_t idPosition = 0;
+        size_t journalSize = 0;
+    };
+    SMark Mark() const;
+    void Rollback(const SMark& mark);
+
     // Attaches the saved links. A record naming an unknown sink or source is reported and skipped; a record
     // cut short (any length or id reaching past the data) is reported and ends the reading.
     void AllEntitiesLoaded();
@@ -35,4 +46,12 @@ private:
     std::unique_ptr<CBaseMemoryStreamInput> m_LinkStream;
     std::map<uint32_t, CGdListenerListBase*> m_SourceMap;
     std::map<uint32_t, void*> m_SinkMap;
+    // Each announcement's id and what its map held there before, newest last.
+    struct SAnnounced {
+        bool source;
+        uint32_t id;
+        bool held;
+        void* before;
+    };
+    std::vector<SAnnounced> m_Journal;
 };

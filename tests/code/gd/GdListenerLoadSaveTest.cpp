@@ -294,3 +294,26 @@ TEST(GdListenerList, OneRemovedByAnEarlierListenerIsNotCalled) {
     EXPECT_EQ(last.told, 1);
     EXPECT_EQ(list.Size(), 2u);
 }
+
+// A reader that tries one reading of a stretch of records and then another takes back what the first
+// announced: the second reads the same ids again, and a sink only the first announced is never attached.
+TEST(GdListenerLoadSave, ARolledBackReadingLeavesNoAnnouncement) {
+    TestMessageBoxRecorder boxes;
+    const std::unique_ptr<CCnkFileInput> file = OpenChunks(
+        {{2000, 0, 1, FmtBlobWriter().U32(1).U32(2).U32(3).Data()},
+         {2001, 0, 1, Record("List", 1, "kept", 2) + Record("List", 1, "dropped", 3)}});
+    CGdListenerLoadSaveLoad loader(*file);
+    TestList list;
+    PlainListener tried, dropped, kept;
+    loader.LoadSourceInfo(&list, "List");
+    const CGdListenerLoadSaveLoad::SMark mark = loader.Mark();
+    loader.LoadSinkInfo(static_cast<CGdEntityListener*>(&tried), "tried");
+    loader.LoadSinkInfo(static_cast<CGdEntityListener*>(&dropped), "dropped");
+    loader.Rollback(mark);
+    loader.LoadSinkInfo(static_cast<CGdEntityListener*>(&kept), "kept");
+    loader.AllEntitiesLoaded();
+    ASSERT_EQ(list.Size(), 1u);
+    EXPECT_EQ(list.GetEntries()[0].listener, static_cast<CGdEntityListener*>(&kept));
+    EXPECT_TRUE(Reported(boxes, "sink id 3, desc dropped not found in sinkmap."));
+    list.Remove(&kept);
+}
