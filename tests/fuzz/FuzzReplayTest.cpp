@@ -209,3 +209,14 @@ TEST(FuzzReplay, MapsThatEndedTheEditorsOpenOpenFastAndSmall) {
         EXPECT_LT(PeakResidentKb() - peakBefore, 200 * 1024);
     }
 }
+
+// The save_game target's seed from before bare conditions had a marker: a bare condition under type id 8, the
+// last condition of the chunk, which the class of id 8 would read past the chunk's end. It reads back whole;
+// only the script host's chunk is written in the newer form.
+TEST(FuzzReplay, AnOlderSeedSaveGameWithABareConditionReadsBackWhole) {
+    const std::string older = ReadFile(kCorpus / "save_game" / "script-bare-condition-save-does-not-read-back");
+    ASSERT_FALSE(older.empty());
+    EXPECT_EQ(FuzzSaveGameShortfall(older.substr(1), {4000}), "");
+    // The seed of now holds every chunk anything reads and reads back into the same bytes.
+    EXPECT_EQ(FuzzSaveGameShortfall(FuzzSeeds("save_game").front().bytes.substr(1)), "");
+}

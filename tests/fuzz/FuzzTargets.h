@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -86,6 +87,12 @@ private:
     struct SState;
     std::unique_ptr<SState> m_State;
 };
+
+// Why the save game `file` does not read back whole over the figure world's database ("" when it does): read,
+// it must open every chunk that anything reads (all but the player's), and saved again hold the same chunks
+// with the same bytes (but the player's, the random generator's, which the loader seeds anew, and those in
+// `rewritten`), which read and step again.
+std::string FuzzSaveGameShortfall(const std::string& file, const std::set<std::uint16_t>& rewritten = {});
 
 // Seed files of a target (a name and the bytes), written by the project's writers, tools/formats,
 // tests/support and the sample data root (tools/sample-data).
