@@ -2034,6 +2034,15 @@ private:
 
 }  // namespace
 
+std::string FuzzReadAndSaveGame(const std::string& file, bool step) {
+    try {
+        return FuzzReadSaveGame(file, step);
+    } catch (...) {
+        FuzzDestroyWorld();
+        throw;
+    }
+}
+
 std::string FuzzSaveGameShortfall(const std::string& file, const std::set<std::uint16_t>& rewritten) {
     CFuzzHome::Get();
     FuzzWriteFigureDatabase();

@@ -94,6 +94,11 @@ private:
 // `rewritten`), which read and step again.
 std::string FuzzSaveGameShortfall(const std::string& file, const std::set<std::uint16_t>& rewritten = {});
 
+// Reads the save game `file` as the game does (in the fuzz home, over the database written there; see
+// FuzzSaveGameShortfall), with `step` one step after it, and returns it saved as a save game again. Throws what
+// the reading throws; the world is torn down either way.
+std::string FuzzReadAndSaveGame(const std::string& file, bool step);
+
 // Seed files of a target (a name and the bytes), written by the project's writers, tools/formats,
 // tests/support and the sample data root (tools/sample-data).
 struct SFuzzSeed {

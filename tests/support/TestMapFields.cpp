@@ -7,273 +7,17 @@
 #include <set>
 #include <stdexcept>
 
+#include "TestFieldLayout.h"
+
 namespace {
 
-// --- rules ---
-
-SMapFieldRule Any() {
-    SMapFieldRule rule;
-    rule.range = "any";
-    rule.answer = "kept";
-    return rule;
-}
-
-// A range the Parts give a value that the load keeps as read whatever it is (the editor's panels offer only
-// the range).
-SMapFieldRule Shown(const std::string& range) {
-    SMapFieldRule rule = Any();
-    rule.range = range;
-    rule.answer = "kept as read";
-    return rule;
-}
-
-// A record version: `current` is written, `read` (older ones included) are read; any other is refused with
-// an error that holds `expect`.
-SMapFieldRule Version(std::initializer_list<int> read, const std::string& expect) {
-    SMapFieldRule rule;
-    rule.outside = EMapFieldAnswer::Version;
-    for (const int value : read) {
-        rule.values.push_back(value);
-        rule.range += (rule.range.empty() ? "" : ", ") + std::to_string(value);
-    }
-    rule.answer = "refused";
-    rule.expect = expect;
-    return rule;
-}
-
-// A count of what follows (or a text's length): more than the data hold is refused.
-SMapFieldRule Count() {
-    SMapFieldRule rule;
-    rule.outside = EMapFieldAnswer::Count;
-    rule.range = "what the data hold";
-    rule.answer = "refused";
-    return rule;
-}
-
-// What decides the layout of what follows (an entity's category, an aspect's type): another value reads the
-// rest as that kind's record.
-SMapFieldRule Kind(const std::string& range, const std::string& answer) {
-    SMapFieldRule rule = Count();
-    rule.range = range;
-    rule.answer = answer;
-    return rule;
-}
-
-// The value is made by the load from the rest of the map.
-SMapFieldRule Derived(const std::string& from) {
-    SMapFieldRule rule;
-    rule.outside = EMapFieldAnswer::Derived;
-    rule.range = "as made";
-    rule.answer = from;
-    return rule;
-}
-
-// A flag: 0 or 1; any other value reads as 1.
-SMapFieldRule Flag() {
-    SMapFieldRule rule;
-    rule.outside = EMapFieldAnswer::Normalised;
-    rule.bounded = true;
-    rule.low = 0;
-    rule.high = 1;
-    rule.range = "0 or 1";
-    rule.answer = "read as 1";
-    return rule;
-}
-
-// A position or angle of a placed entity: finite and within 1e9 of the origin, else reported and replaced.
-SMapFieldRule Placement(const std::string& becomes, std::vector<std::string> alongside = {}) {
-    SMapFieldRule rule;
-    rule.outside = EMapFieldAnswer::Replaced;
-    rule.bounded = true;
-    rule.finite = true;
-    rule.low = -1e9;
-    rule.high = 1e9;
-    rule.range = "finite, |v| <= 1e9";
-    rule.answer = "reported, becomes " + becomes;
-    rule.expect = "impossible position or angle replaced";
-    rule.alongside = std::move(alongside);
-    return rule;
-}
-
-// Only the value the rest of the map agrees with; another is refused with an error holding `expect`.
-SMapFieldRule Matches(const std::string& range, const std::string& expect) {
-    SMapFieldRule rule;
-    rule.outside = EMapFieldAnswer::Refused;
-    rule.matches = true;
-    rule.range = range;
-    rule.answer = "refused";
-    rule.expect = expect;
-    return rule;
-}
-
-// A record of the game database: one it lacks is reported by the look-up and kept.
-SMapFieldRule Lookup(const std::string& what, SMapFieldRule rule = Any(),
-                     const std::string& expect = "illegal") {
-    rule.lookup = true;
-    rule.range = what;
-    rule.answer = (rule.outside == EMapFieldAnswer::Kept ? std::string() : rule.answer + "; ") +
-                  "one the database lacks reported by the look-up, kept";
-    rule.expect = expect;
-    return rule;
-}
-
-// A range whose outside the load reads as something else, without a word.
-SMapFieldRule Normalised(double low, double high, const std::string& range, const std::string& answer) {
-    SMapFieldRule rule;
-    rule.outside = EMapFieldAnswer::Normalised;
-    rule.bounded = true;
-    rule.low = low;
-    rule.high = high;
-    rule.range = range;
-    rule.answer = answer;
-    return rule;
-}
-
-// Finite and within [low, high]; outside reported once (the report holding `expect`) and replaced.
-SMapFieldRule Replaced(double low, double high, const std::string& range, const std::string& becomes,
-                       const std::string& expect, std::vector<std::string> alongside = {}) {
-    SMapFieldRule rule;
-    rule.outside = EMapFieldAnswer::Replaced;
-    rule.bounded = true;
-    rule.finite = true;
-    rule.low = low;
-    rule.high = high;
-    rule.range = range;
-    rule.answer = "reported, becomes " + becomes;
-    rule.expect = expect;
-    rule.alongside = std::move(alongside);
-    return rule;
-}
-
-SMapFieldRule Made(SMapFieldRule rule, const std::string& how) {
-    rule.made = true;
-    rule.range += "; " + how;
-    return rule;
-}
-
-// A member of an entry kept by key; `key` when it is part of the key.
-SMapFieldRule Keyed(SMapFieldRule rule, bool key, bool lastWins) {
-    rule.keyed = true;
-    rule.key = key;
-    rule.lastWins = lastWins;
-    rule.answer += std::string(" (saved in key order; of entries with one key the ") +
-                   (lastWins ? "last" : "first") + " read stays)";
-    return rule;
-}
-
-SMapFieldRule Along(SMapFieldRule rule, std::vector<std::string> alongside) {
-    rule.alongside.insert(rule.alongside.end(), alongside.begin(), alongside.end());
-    return rule;
-}
-
-float FloatOf(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
-// --- the reader of the layouts ---
-
-class CMapFieldReader {
-public:
-    CMapFieldReader(const FmtCnkReadChunk& chunk, size_t index, std::vector<SMapField>& out,
-                    std::map<std::string, int>& instances)
-        : m_Chunk(chunk), m_Index(index), m_Out(out), m_Instances(instances) {}
-
-    // The next record of a kind begins.
-    void Begin(const std::string& record) {
-        m_Record = record;
-        m_Instance = m_Instances[record]++;
-        m_Level.clear();
-    }
-    void Level(const std::string& level) { m_Level = level; }
-
-    uint8_t U8(const std::string& member, SMapFieldRule rule = Any()) {
-        return uint8_t(Take(member, EMapFieldType::U8, 1, std::move(rule)));
-    }
-    int8_t I8(const std::string& member, SMapFieldRule rule = Any()) {
-        return int8_t(Take(member, EMapFieldType::I8, 1, std::move(rule)));
-    }
-    uint16_t U16(const std::string& member, SMapFieldRule rule = Any()) {
-        return uint16_t(Take(member, EMapFieldType::U16, 2, std::move(rule)));
-    }
-    uint32_t U32(const std::string& member, SMapFieldRule rule = Any()) {
-        return uint32_t(Take(member, EMapFieldType::U32, 4, std::move(rule)));
-    }
-    int32_t I32(const std::string& member, SMapFieldRule rule = Any()) {
-        return int32_t(Take(member, EMapFieldType::I32, 4, std::move(rule)));
-    }
-    float F32(const std::string& member, SMapFieldRule rule = Any()) {
-        return FloatOf(uint32_t(Take(member, EMapFieldType::F32, 4, std::move(rule))));
-    }
-    void Vector(const std::string& member, const SMapFieldRule& rule = Any()) {
-        for (const char* axis : {" x", " y", " z"}) F32(member + axis, rule);
-    }
-    // A narrow string: its length, then its bytes.
-    std::string Text(const std::string& member) {
-        const uint32_t length = U32(member + " length", Count());
-        Need(length);
-        std::string text = m_Chunk.payload.substr(m_At, length);
-        Add(member, EMapFieldType::Text, length, Any());
-        return text;
-    }
-    void Bytes(const std::string& member, uint64_t length) {
-        Need(length);
-        Add(member, EMapFieldType::Bytes, uint32_t(length), Any());
-    }
-    uint32_t PeekU32() {
-        Need(4);
-        uint32_t value = 0;
-        std::memcpy(&value, m_Chunk.payload.data() + m_At, 4);
-        return value;
-    }
-    bool AtEnd() const { return m_At == m_Chunk.payload.size(); }
-    [[noreturn]] void Fail(const std::string& what) const {
-        throw std::runtime_error("chunk " + std::to_string(m_Chunk.id) + " at " + std::to_string(m_At) +
-                                 " (" + m_Record + " / " + m_Level + "): " + what);
-    }
-
-private:
-    void Need(uint64_t length) const {
-        if (length > m_Chunk.payload.size() - m_At) Fail("the record runs past the chunk");
-    }
-    uint64_t Take(const std::string& member, EMapFieldType type, uint32_t size, SMapFieldRule rule) {
-        Need(size);
-        uint64_t value = 0;
-        std::memcpy(&value, m_Chunk.payload.data() + m_At, size);
-        if (type == EMapFieldType::I8) value = uint64_t(int64_t(int8_t(value)));
-        if (type == EMapFieldType::I32) value = uint64_t(int64_t(int32_t(value)));
-        Add(member, type, size, std::move(rule));
-        return value;
-    }
-    void Add(const std::string& member, EMapFieldType type, uint32_t size, SMapFieldRule rule) {
-        SMapField field;
-        field.chunk = m_Chunk.id;
-        field.chunkIndex = m_Index;
-        field.at = uint32_t(m_At);
-        field.size = size;
-        field.type = type;
-        field.record = m_Record;
-        field.instance = m_Instance;
-        field.level = m_Level;
-        field.member = member;
-        field.rule = std::move(rule);
-        m_Out.push_back(std::move(field));
-        m_At += size;
-    }
-
-    const FmtCnkReadChunk& m_Chunk;
-    size_t m_Index;
-    std::vector<SMapField>& m_Out;
-    std::map<std::string, int>& m_Instances;
-    size_t m_At = 0;
-    std::string m_Record, m_Level;
-    int m_Instance = 0;
-};
+using namespace field_layout;
 
 // --- the records ---
 
-void TeamManagerRecord(CMapFieldReader& r) {
+}  // namespace
+
+void field_layout::TeamManagerRecord(CMapFieldReader& r) {
     r.Level("CGdTeamManager");
     r.U8("version", Version({1, 2, 3, 4}, "CGdTeamManager::Load: unhandled version!"));
     const uint16_t relations = r.U16("relation count", Count());
@@ -290,6 +34,8 @@ void TeamManagerRecord(CMapFieldReader& r) {
         r.U32("team common sight");
     }
 }
+
+namespace {
 
 void TeamSetups(CMapFieldReader& r) {
     r.Begin("team setups");
@@ -462,6 +208,13 @@ void WorldRecord(CMapFieldReader& r) {
     r.Text("music opener");
     r.U32("music waits for cut-scene");
     for (int i = 0; i < 4; ++i) r.Text("level sound");
+    WorldTexturesAndGrids(r);
+}
+
+}  // namespace
+
+// The world record from its texture slots on: the same in a map and in a save game.
+void field_layout::WorldTexturesAndGrids(CMapFieldReader& r) {
     SMapFieldRule slots = Count();
     slots.range = "at most 32";
     const uint8_t count = r.U8("texture slot count", slots);
@@ -483,6 +236,8 @@ void WorldRecord(CMapFieldReader& r) {
     r.Bytes("cells", uint64_t(width) * height * 2);
     r.U16("last water id");
 }
+
+namespace {
 
 // The aspects a map record carries, by type.
 void MapAspect(CMapFieldReader& r, uint16_t type) {
@@ -839,6 +594,13 @@ void AiChunk(CMapFieldReader& r) {
     layout.outside = EMapFieldAnswer::Kept;
     layout.answer = "another: the chunk kept as read, unedited";
     r.U8("layout", layout);
+    AiClanConfigurations(r);
+}
+
+}  // namespace
+
+// The clans' configurations of the AI store's chunk, after its layout (and in a save game its active flag).
+void field_layout::AiClanConfigurations(CMapFieldReader& r) {
     const uint32_t count = r.U32("clan count", Count());
     for (uint32_t i = 0; i < count; ++i) {
         r.Begin("clan AI configuration");
@@ -847,8 +609,6 @@ void AiChunk(CMapFieldReader& r) {
         ClanConfiguration(r);
     }
 }
-
-}  // namespace
 
 bool SMapFieldRule::Holds(double value) const {
     if (matches || (finite && !std::isfinite(value))) return false;

@@ -59,6 +59,7 @@ struct SMapField {
     std::string level;   // the class or part of the record that reads it
     std::string member;
     SMapFieldRule rule;
+    bool asMap = false;  // in a save game, a number read as a map's record holds it (the map table's row)
 
     bool IsNumber() const { return type != EMapFieldType::Text && type != EMapFieldType::Bytes; }
     // "record / level / member": the same for the same member of every record of a kind.

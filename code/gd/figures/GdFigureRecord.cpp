@@ -13,6 +13,7 @@
 #include "GdJobServices.h"
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
+#include "GdReadReplacements.h"
 #include "GdPlayerRules.h"
 #include "ResMain.h"
 #include "ResUnitNPC.h"
@@ -106,6 +107,12 @@ void CGdFigure::ReadSaveGameRecord(CBaseStreamInput& in, int mode, CGdListenerLo
     in >> good;
     m_Good = good;
     in >> m_Scaling >> m_Size >> m_AnimType >> m_RadiusType >> m_CurrentRadiusType;
+    // The size is the height of the figure's box and cylinder: below 0 the box's maximum would lie under its
+    // minimum, and one not finite would reach every query of the box.
+    CGdReadReplacements replaced;
+    replaced.KeepWithin("Size", m_Size, 0.0f, kPositionLimit, 0.0f);
+    replaced.Report(".\\GdFigure.cpp", __LINE__, "CGdFigure::CGdFigure", "impossible size",
+                    "ID: " + std::to_string(GetID()) + " / Category: " + std::to_string(GetCategory()));
     if (version == 3) {
         float ignored = 0.0f;
         in >> ignored >> ignored >> ignored;

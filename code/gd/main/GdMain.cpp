@@ -96,7 +96,12 @@ void CGdMain::Load(CCnkFileInput& file, int mode, int noScript, CGdLoadProgress*
         }
     }
     if (scriptFound) {
-        IGdScriptMain::Get().CreateFromFile(file, links.get());
+        // The host's records throw without naming the chunk they lie in.
+        try {
+            IGdScriptMain::Get().CreateFromFile(file, links.get());
+        } catch (const std::exception& e) {
+            BaseRethrowInRecord("CGdMain::Load: chunk " + std::to_string(IGdScriptMain::kChunk) + " (script host)", e);
+        }
     } else {
         IGdScriptMain::Get().CreateNew();
     }

@@ -114,7 +114,12 @@ void CGdWeatherManager::ReadSaveForm(CCnkFileInput& file) {
     if (version != kVersion) throw std::runtime_error(VersionError("save", version));
     *in >> m_Locked >> m_TransitionStart >> m_TransitionEnd >> m_CurrentWeather >> m_PreviousWeather;
     ReadWeatherEntries(*in, m_Schedule);
-    m_Clock->TriggerLoad(this, *in);
+    // The events' reader does not name the schedule.
+    try {
+        m_Clock->TriggerLoad(this, *in);
+    } catch (const std::exception& e) {
+        BaseRethrowInRecord("CGdWeatherManager::CGdWeatherManager: chunk " + std::to_string(kChunk) + ", events", e);
+    }
 }
 
 void CGdWeatherManager::Save(CCnkFileOutput& writer, int mode) const {
