@@ -12,6 +12,11 @@ using namespace field_layout;
 
 // --- pieces every record uses ---
 
+// A record version its reader does not check: read as any, saved as the version this program writes.
+SMapFieldRule Unchecked() {
+    return Derived("not checked: saved as the version written");
+}
+
 // A trigger record: the scheduled events of the object that writes it.
 void TriggerRecord(CMapFieldReader& r) {
     r.U8("events version", Version({1}, "CGdTriggerManager::TriggerLoad: wrong file version!"));
@@ -182,10 +187,18 @@ void SaveAspect(CMapFieldReader& r, uint16_t type) {
             AttributesBase(r, "CGdAspectArmorClass");
             r.U8("version", Version({1}, "CGdAspectArmorClass::CGdAspectArmorClass"));
             return;
-        case 11:
-            // The owner makes its collision aspect anew: the record is its base part alone.
-            AspectHead(r, "CGdAspectCollision");
+        case 11: {
+            // The owner makes its collision aspect anew: the record, its base part alone, is passed over.
+            r.Level("CGdAspectCollision");
+            r.U8("aspect version", Derived("passed over: saved as the version written"));
+            r.U8("events version", Derived("passed over: saved as the version written"));
+            const uint16_t count = r.U16("event count", Count());
+            for (uint16_t i = 0; i < count; ++i) {
+                r.U32("event step");
+                r.U8("event key");
+            }
             return;
+        }
         case 15:
             AspectHead(r, "CGdAspectAttackable");
             r.U8("version", Version({1}, ""));
@@ -226,11 +239,17 @@ void SaveAspect(CMapFieldReader& r, uint16_t type) {
 
 // --- entities ---
 
+// Only the value the world's size gives lies in the range.
+SMapFieldRule WorldExtent(SMapFieldRule rule) {
+    rule.matches = true;
+    return rule;
+}
+
 // CGdEntity's save-game record: the id, abilities, spell links, events and aspects.
 void EntityLevel(CMapFieldReader& r) {
     r.Level("CGdEntity");
     r.U32("category", Kind("the record's category", "read as that kind's record, or refused"));
-    r.U32("sub-category");
+    r.U32("sub-category", Derived("not kept: saved as the entity's class gives it"));
     r.U8("version", Version({2}, "CGdEntity::CGdEntity: savegame: wrong file version!"));
     r.U32("id");
     const uint16_t abilities = r.U16("ability count", Count());
@@ -256,15 +275,32 @@ void EntityLevel(CMapFieldReader& r) {
     }
 }
 
-void PositionedLevel(CMapFieldReader& r) {
+void PositionedLevel(CMapFieldReader& r, uint32_t category) {
     r.Level("CGdEntityPositioned");
     r.U8("version", Version({2, 3, 4, 5, 6, 7}, "CGdEntity::CGdEntityPositioned: savegame: wrong version!"));
-    r.Vector("WorldPosition", Placement("-1000 (off every map)"));
-    r.Vector("VisPosition", Placement("the position's"));
+    const std::vector<std::string> vis = {"VisPosition x", "VisPosition y", "VisPosition z"};
+    std::vector<std::string> ground = vis;
+    ground.push_back("WorldPosition y");
+    SMapFieldRule x = Placement("-1000 (off every map)"), y = Placement("0"), v = Placement("the position's");
+    if (category == 1 || category == 3 || category == 5) {
+        // Figures and objects stand on the ground and show where they stand.
+        x = Along(x, ground);
+        if (category != 1) x = Along(x, {"height delta"});
+        y = Made(y, category == 1 ? "made: the ground's height" : "made: the ground's height and the height delta");
+        v = Made(v, "made: the position");
+    }
+    r.F32("WorldPosition x", x);
+    r.F32("WorldPosition y", y);
+    r.F32("WorldPosition z", x);
+    for (const std::string& member : vis) r.F32(member, v);
     r.Vector("Angle", Placement("0"));
-    r.Vector("BoundingBox minimum");
-    r.Vector("BoundingBox maximum");
-    r.U8("Flags");
+    // The entity sets its box anew from its kind's size where it has one.
+    const SMapFieldRule box = category == 1 || category == 3 || category == 5
+                                  ? Derived("made anew from the entity's size")
+                                  : Any();
+    r.Vector("BoundingBox minimum", box);
+    r.Vector("BoundingBox maximum", box);
+    r.U8("Flags", Along(Any(), {"Angle x", "Angle y", "Angle z"}));
 }
 
 void JobRecord(CMapFieldReader& r) {
@@ -275,7 +311,7 @@ void JobRecord(CMapFieldReader& r) {
     switch (type) {
         case 1:
             r.Level("CGdJobIdle");
-            r.U8("version");
+            r.U8("version", Unchecked());
             return;
         default:
             r.Fail("job type " + std::to_string(type) + " has no save-game layout here");
@@ -296,7 +332,7 @@ void JobChainRecord(CMapFieldReader& r) {
     switch (type) {
         case 1:
             r.Level("CGdJobChainIdle");
-            r.U8("version");
+            r.U8("version", Unchecked());
             return;
         default:
             r.Fail("job chain type " + std::to_string(type) + " has no save-game layout here");
@@ -344,10 +380,13 @@ void FigureRecord(CMapFieldReader& r) {
 void ObjectRecord(CMapFieldReader& r) {
     r.Level("CGdObject");
     r.U8("version", Version({2}, "CGdObject::CGdObject: savefile: wrong version!"));
-    r.U32("type");
+    // The object's box is its kind's size.
+    r.U32("type", Along(Lookup("an object record of the database"),
+                        {"BoundingBox minimum x", "BoundingBox minimum y", "BoundingBox minimum z",
+                         "BoundingBox maximum x", "BoundingBox maximum y", "BoundingBox maximum z"}));
     r.F32("height delta",
-          Made(Replaced(-1e9, 1e9, "finite, |v| <= 1e9", "0", "impossible height delta replaced"),
-               "where the ground and the delta stand below 0: minus the ground's height"));
+          Along(Made(Replaced(-1e9, 1e9, "finite, |v| <= 1e9", "0", "impossible height delta replaced"),
+               "where the ground and the delta stand below 0: minus the ground's height"), {"WorldPosition y", "VisPosition y"}));
     r.F32("scale");
 }
 
@@ -360,7 +399,7 @@ void InventoryBase(CMapFieldReader& r, const std::string& level) {
     const uint16_t count = r.U16("slot count", Count());
     for (uint16_t i = 0; i < count; ++i) {
         r.Level(level);
-        r.U16("slot");
+        r.U16("slot", Kind("a slot of the inventory", "another: the item goes to a free slot, or is dropped"));
         ItemSlot(r);
     }
     r.Level(level);
@@ -407,13 +446,35 @@ void RpgFigure(CMapFieldReader& r, const std::string& level) {
     SlotValues(r, "recast step");
 }
 
+// The script variables and time stamps (of the RPG data and of the script host).
+void ScriptData(CMapFieldReader& r) {
+    r.Level("CRPGScriptData");
+    r.U8("version", Version({0}, "CRPGScriptData::Load: wrong version!"));
+    const uint16_t variables = r.U16("variable count", Count());
+    for (uint16_t i = 0; i < variables; ++i) {
+        r.Level("CRPGScriptVariable");
+        r.U8("version", Unchecked());
+        r.Text("name");
+        r.U8("type");
+        r.Text("string value");
+        r.U32("integer value");
+    }
+    r.Level("CRPGScriptData");
+    const uint16_t stamps = r.U16("time stamp count", Count());
+    for (uint16_t i = 0; i < stamps; ++i) {
+        r.Text("time stamp name");
+        r.U32("time stamp time");
+        r.U32("time stamp enabled");
+    }
+}
+
 void RpgData(CMapFieldReader& r) {
     r.Level("CRPGData");
     r.U8("version", Version({1, 2, 3, 4, 5, 6}, "CRPGData::Load"));
     r.U8("Flags");
     r.U32("CP");
     r.U32("Coins");
-    r.U32("FollowTargetSet");
+    r.U32("FollowTargetSet", Along(Any(), {"FollowTarget"}));
     r.U32("FollowTarget");
     r.U32("SurianWithAvatar");
     RpgFigure(r, "CRPGAvatar");
@@ -474,24 +535,7 @@ void RpgData(CMapFieldReader& r) {
         }
     }
     Random(r, "CRPGQuest random");
-    r.Level("CRPGScriptData");
-    r.U8("version", Version({0}, "CRPGScriptData::Load: wrong version!"));
-    const uint16_t variables = r.U16("variable count", Count());
-    for (uint16_t i = 0; i < variables; ++i) {
-        r.Level("CRPGScriptVariable");
-        r.U8("version");
-        r.Text("name");
-        r.U8("type");
-        r.Text("string value");
-        r.U32("integer value");
-    }
-    r.Level("CRPGScriptData");
-    const uint16_t stamps = r.U16("time stamp count", Count());
-    for (uint16_t i = 0; i < stamps; ++i) {
-        r.Text("time stamp name");
-        r.U32("time stamp time");
-        r.U32("time stamp enabled");
-    }
+    ScriptData(r);
     r.Level("CRPGTravelStoneList");
     r.U8("version", Version({1, 2}, "CRPGTravelStoneList::Load"));
     const uint16_t stones = r.U16("stone count", Count());
@@ -611,12 +655,12 @@ void EntityRecord(CMapFieldReader& r) {
     EntityLevel(r);
     switch (category) {
         case 1:
-            PositionedLevel(r);
+            PositionedLevel(r, category);
             FigureRecord(r);
             return;
         case 3:
         case 5:
-            PositionedLevel(r);
+            PositionedLevel(r, category);
             ObjectRecord(r);
             if (category == 5) {
                 r.Level("CGdObjectResource");
@@ -658,10 +702,10 @@ void EntityRecord(CMapFieldReader& r) {
             r.Text("map file");
             r.U16("size x", Matches("the size of every grid, a power of two up to 4096", ""));
             r.U16("size y", Matches("the size of every grid, a power of two up to 4096", ""));
-            r.F32("extent x", Replaced(0, 0, "the world's extent (its size in cells x 1.4)", "the world's extent",
-                                      "world extent other than its size's replaced"));
-            r.F32("extent z", Replaced(0, 0, "the world's extent (its size in cells x 1.4)", "the world's extent",
-                                      "world extent other than its size's replaced"));
+            r.F32("extent x", WorldExtent(Replaced(0, 0, "the world's extent (its size in cells x 1.4)", "the world's extent",
+                                      "world extent other than its size's replaced")));
+            r.F32("extent z", WorldExtent(Replaced(0, 0, "the world's extent (its size in cells x 1.4)", "the world's extent",
+                                      "world extent other than its size's replaced")));
             r.Text("music loop");
             r.Text("music opener");
             r.U32("music waits for cut-scene");
@@ -685,7 +729,7 @@ void EntityRecord(CMapFieldReader& r) {
             ClanRecord(r);
             return;
         case 13:
-            PositionedLevel(r);
+            PositionedLevel(r, category);
             r.Level("CGdWater");
             r.U8("version", Version({1, 2, 3, 4, 5, 0x81, 0x82, 0x83, 0x84, 0x85},
                                     "CGdWater::CGdWater: mapfile: wrong version!"));
@@ -698,7 +742,7 @@ void EntityRecord(CMapFieldReader& r) {
             r.U16("water id");
             return;
         case 15:
-            PositionedLevel(r);
+            PositionedLevel(r, category);
             r.Level("CGdProjectileBase");
             r.U8("version", Version({1, 2, 3}, ""));
             r.U32("Source");
@@ -715,7 +759,7 @@ void EntityRecord(CMapFieldReader& r) {
             r.Vector("LastLinearPosition");
             return;
         case 17:
-            PositionedLevel(r);
+            PositionedLevel(r, category);
             r.Level("CGdEntityAtmoZone");
             r.U8("version", Version({1, 2}, ""));
             ZoneShape(r);
@@ -725,7 +769,7 @@ void EntityRecord(CMapFieldReader& r) {
             r.F32("daytime end");
             return;
         case 18:
-            PositionedLevel(r);
+            PositionedLevel(r, category);
             r.Level("CGdEntityMusicZone");
             r.U8("version", Version({1, 2, 3}, ""));
             ZoneShape(r);
@@ -737,13 +781,13 @@ void EntityRecord(CMapFieldReader& r) {
                     r.Text(std::string("set ") + std::to_string(set) + " " + text);
             return;
         case 19:
-            PositionedLevel(r);
+            PositionedLevel(r, category);
             r.Level("CGdPortalPoint");
             r.U8("version", Version({1}, ""));
             r.Text("name");
             return;
         case 20:
-            PositionedLevel(r);
+            PositionedLevel(r, category);
             r.Level("CGdEntityAreaDefense");
             r.U8("version",
                  Version({1, 2}, "CGdEntityAreaDefense::CGdEntityAreaDefense: savegame: wrong version!"));
@@ -754,14 +798,14 @@ void EntityRecord(CMapFieldReader& r) {
             r.I32("priority");
             return;
         case 21:
-            PositionedLevel(r);
+            PositionedLevel(r, category);
             r.Level("CGdEntityAreaNoBuild");
             r.U8("version",
                  Version({1}, "CGdEntityAreaNoBuild::CGdEntityAreaNoBuild: savegame: wrong version!"));
             r.F32("radius", Replaced(0, 1e9, "finite, 0 to 1e9", "0", "impossible radius replaced"));
             return;
         case 22:
-            PositionedLevel(r);
+            PositionedLevel(r, category);
             r.Level("CGdEntityScriptZone");
             r.U8("version", Version({1}, ""));
             ZoneShape(r);
@@ -775,7 +819,7 @@ void EntityRecord(CMapFieldReader& r) {
 
 void ScriptConditionBase(CMapFieldReader& r) {
     r.Level("CScriptCondition");
-    r.U8("version");
+    r.U8("version", Kind("1; 0 reads the older record", "read as that record; any other as 1"));
     r.I32("Value");
     r.I32("Mode");
     r.I32("PreviousValue");
@@ -784,7 +828,7 @@ void ScriptConditionBase(CMapFieldReader& r) {
 void ScriptDelayed(CMapFieldReader& r) {
     ScriptConditionBase(r);
     r.Level("CScriptDelayedCondition");
-    r.U8("version");
+    r.U8("version", Unchecked());
     r.U32("UpdateInterval");
     r.U32("UpdateCounter");
 }
@@ -806,7 +850,7 @@ void ScriptCondition(CMapFieldReader& r) {
         case 8:
             ScriptConditionBase(r);
             r.Level("CScriptConditionValue");
-            r.U8("version");
+            r.U8("version", Unchecked());
             r.Text("name");
             r.I32("CompareValue");
             r.Text("second name");
@@ -817,26 +861,26 @@ void ScriptCondition(CMapFieldReader& r) {
         case 5:
             ScriptConditionBase(r);
             r.Level("CScriptConditionNOT");
-            r.U8("version");
+            r.U8("version", Unchecked());
             ScriptCondition(r);
             return;
         case 59:
             ScriptConditionBase(r);
             r.Level("CScriptConditionTagExists");
-            r.U8("version");
+            r.U8("version", Unchecked());
             r.Text("tag");
             return;
         case 31:
             ScriptConditionBase(r);
             r.Level("CScriptConditionDialogStarted");
-            r.U8("version");
+            r.U8("version", Unchecked());
             r.Text("player tag");
             r.Text("dialog tag");
             return;
         case 2:
             ScriptDelayed(r);
             r.Level("CScriptConditionAnyFigureInCircleRange");
-            r.U8("version");
+            r.U8("version", Unchecked());
             r.F32("Range");
             r.F32("centre x");
             r.F32("centre y");
@@ -853,13 +897,13 @@ void ScriptAction(CMapFieldReader& r) {
                                                 "read as that action's record, or refused"));
     const bool bare = first == 0xFFFFFFFFu;
     const uint32_t type = bare ? r.U32("bare type id") : first;
-    r.U8("version");
+    r.U8("version", Unchecked());
     r.U32("StateMachineId");
     if (bare) return;
     switch (type) {
         case 0:
             r.Level("CScriptActionValueModify");
-            r.U8("version");
+            r.U8("version", Unchecked());
             r.Text("player");
             r.Text("name");
             r.I32("Value");
@@ -875,37 +919,20 @@ void ScriptChunk(CMapFieldReader& r) {
     r.Level("CScriptMain");
     r.U8("version", Version({0, 1, 2}, "CScriptMain::Load: wrong version!"));
     r.Text("platform script");
-    r.U32("version major");
-    r.U32("version minor");
-    r.Level("CRPGScriptData");
-    r.U8("version", Version({0}, "CRPGScriptData::Load: wrong version!"));
-    const uint16_t variables = r.U16("variable count", Count());
-    for (uint16_t i = 0; i < variables; ++i) {
-        r.Level("CRPGScriptVariable");
-        r.U8("version");
-        r.Text("name");
-        r.U8("type");
-        r.Text("string value");
-        r.U32("integer value");
-    }
-    r.Level("CRPGScriptData");
-    const uint16_t stamps = r.U16("time stamp count", Count());
-    for (uint16_t i = 0; i < stamps; ++i) {
-        r.Text("time stamp name");
-        r.U32("time stamp time");
-        r.U32("time stamp enabled");
-    }
+    r.U32("version major", Derived("not kept: saved as this program's"));
+    r.U32("version minor", Derived("not kept: saved as this program's"));
+    ScriptData(r);
     r.Level("CScriptMain");
     r.Text("visual timer name");
     r.U32("visual timer time");
-    r.U32("visual timer enabled");
+    r.U32("visual timer enabled", Derived("the step ends a timer whose time has come"));
     r.U32("VisualTimerEnd");
     r.U32("VisualTimerSeconds");
     const uint16_t units = r.U16("unit information count", Count());
     for (uint16_t i = 0; i < units; ++i) {
         r.Level("CScriptMain unit information");
         r.Text("tag");
-        r.U8("version");
+        r.U8("version", Unchecked());
         r.U32("Player");
         r.Text("PlayerKit");
         r.U32("Level");
@@ -921,25 +948,25 @@ void ScriptChunk(CMapFieldReader& r) {
         }
     }
     r.Level("CScriptMain");
-    r.U32("PatchFlag");
+    r.U32("PatchFlag", Kind("0, or any other: one state machine fewer is read", "read as other records or refused"));
     const uint16_t machines = r.U16("machine count", Count());
     for (uint16_t m = 0; m < machines; ++m) {
         r.Level("CScriptStateMachine");
-        r.U8("version");
+        r.U8("version", Unchecked());
         r.U32("Id");
         r.Text("name");
         const uint16_t states = r.U16("state count", Count());
         for (uint16_t s = 0; s < states; ++s) {
             r.Level("CScriptState");
-            r.U8("version");
+            r.U8("version", Unchecked());
             r.Text("name");
             r.U32("MachineId");
-            r.U32("Id");
+            r.U32("Id", Kind("an id no other state of the machine has", "another's: one of the two is dropped"));
             r.I32("LogFlag");
             const uint16_t transitions = r.U16("transition count", Count());
             for (uint16_t t = 0; t < transitions; ++t) {
                 r.Level("CScriptTransition");
-                r.U8("version");
+                r.U8("version", Unchecked());
                 r.Text("name");
                 r.U32("Id");
                 r.U32("TargetStateId");
@@ -956,7 +983,7 @@ void ScriptChunk(CMapFieldReader& r) {
             }
         }
         r.Level("CScriptStateMachine");
-        r.U32("CurrentStateId");
+        r.U32("CurrentStateId", Derived("another than a state of the machine's: saved as none (0)"));
         r.I32("LogFlag");
     }
     r.Level("CScriptMain");
@@ -1017,7 +1044,10 @@ void SaveGameChunk(CMapFieldReader& r, const FmtCnkReadChunk& chunk) {
         case 3000: {
             r.Begin("clan AI configuration");
             r.Level("CAiDataStore");
-            r.U8("layout", Version({1}, ""));
+            SMapFieldRule layout = Version({1}, "");
+            layout.outside = EMapFieldAnswer::Kept;
+            layout.answer = "another: the chunk kept as read, unedited";
+            r.U8("layout", layout);
             r.I32("ActiveFlag");
             r.AsMap(true);
             AiClanConfigurations(r);

@@ -97,6 +97,9 @@ struct SFieldWalkKind {
     // A field whose value the open acts on everywhere (a step at another clock runs whatever is due by it):
     // its save is only checked to read again as saved.
     std::function<bool(const SMapField&)> actsEverywhere = [](const SMapField&) { return false; };
+    // The reports a value that reads the rest as other records may give (a listener link left without its
+    // sink).
+    std::size_t structureReports = 0;
     // The open goes on after the save (a step): what it made is opened again even when the save gave back
     // what was read.
     bool reopenAlways = false;
@@ -208,7 +211,9 @@ public:
         if (want == EWant::Refused) fail(std::string("opened (refused wanted)"));
 
         // Reports: one for a replacement, at most one from a look-up, none otherwise.
-        const size_t allowed = want == EWant::Replaced || rule.lookup ? 1 : 0;
+        const size_t allowed = want == EWant::Replaced || rule.lookup ? 1
+                               : want == EWant::Structure               ? m_Kind.structureReports
+                                                                        : 0;
         if (first.reports.size() > allowed || (want == EWant::Replaced && first.reports.empty())) {
             fail("reported " + std::to_string(first.reports.size()) + " times (" + WantName(want) +
                  " wanted): " + Joined(first.reports));

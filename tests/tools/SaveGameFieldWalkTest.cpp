@@ -28,10 +28,12 @@ namespace {
 
 using namespace field_walk;
 
-// The numbers a step changes whatever was read: the clock, the random generator's state and where the arrow
-// in flight is and points.
+// The numbers a step changes whatever was read: the clock, the random generator's state, the script
+// conditions' values and where the arrow in flight is and points.
 bool SaveGameMayChange(const SMapField& field) {
     if (field.chunk == 1023 || field.chunk == 900) return true;
+    if (field.level == "CScriptCondition" || field.level == "CScriptDelayedCondition")
+        return field.member == "Value" || field.member == "PreviousValue" || field.member == "UpdateCounter";
     if (field.record != "CGdProjectileArrow") return false;
     for (const char* moved : {"WorldPosition", "VisPosition", "Angle", "LastLinearPosition"})
         if (field.member.rfind(moved, 0) == 0) return true;
@@ -40,42 +42,56 @@ bool SaveGameMayChange(const SMapField& field) {
 
 // What a refused save game names for a chunk: the reader of its records.
 std::string SaveGameRecordName(uint16_t chunk) {
-    return chunk == 1019 ? "CGdWeatherManager::CGdWeatherManager" : "chunk " + std::to_string(chunk);
+    switch (chunk) {
+        case 1019:
+            return "CGdWeatherManager::CGdWeatherManager";
+        case 1000:  // "the world chunk holds no world", or the chunk and the record
+            return "CGdIdAdministration::Load: ";
+        default:
+            return "chunk " + std::to_string(chunk);
+    }
 }
 
 // How two save games differ, field by field, past what a step changes ("" when they are the same). Only the
-// chunks whose bytes differ are read field by field.
+// chunks whose bytes differ are read field by field, each on its own; one holding a record these layouts do
+// not describe (another condition's, say) compares whole.
 std::string SaveGameDifferences(const std::string& first, const std::string& later) {
-    try {
-        FmtCnkFile a = FmtCnkReadFile(first);
-        FmtCnkFile b = FmtCnkReadFile(later);
-        if (a.chunks.size() == b.chunks.size()) {
-            std::vector<FmtCnkReadChunk> differA, differB;
-            for (size_t i = 0; i < a.chunks.size(); ++i) {
-                if (a.chunks[i].id == b.chunks[i].id && a.chunks[i].payload == b.chunks[i].payload) continue;
-                differA.push_back(std::move(a.chunks[i]));
-                differB.push_back(std::move(b.chunks[i]));
-            }
-            a.chunks = std::move(differA);
-            b.chunks = std::move(differB);
+    const FmtCnkFile a = FmtCnkReadFile(first);
+    const FmtCnkFile b = FmtCnkReadFile(later);
+    if (a.chunks.size() != b.chunks.size()) return "other chunks\n";
+    std::string out;
+    for (size_t i = 0; i < a.chunks.size(); ++i) {
+        if (a.chunks[i].id == b.chunks[i].id && a.chunks[i].payload == b.chunks[i].payload) continue;
+        FmtCnkFile oneA, oneB;
+        oneA.header = a.header;
+        oneB.header = b.header;
+        oneA.chunks = {a.chunks[i]};
+        oneB.chunks = {b.chunks[i]};
+        try {
+            const std::vector<SMapField> fieldsA = SaveGameFields(oneA);
+            std::vector<size_t> ignored;
+            for (size_t k = 0; k < fieldsA.size(); ++k)
+                if (SaveGameMayChange(fieldsA[k])) ignored.push_back(k);
+            out += MapFieldDifferences(oneA, fieldsA, oneB, SaveGameFields(oneB), ignored);
+        } catch (const std::exception& e) {
+            out += "chunk " + std::to_string(a.chunks[i].id) + " differs (" + e.what() + ")\n";
         }
-        const std::vector<SMapField> fieldsA = SaveGameFields(a);
-        std::vector<size_t> ignored;
-        for (size_t i = 0; i < fieldsA.size(); ++i)
-            if (SaveGameMayChange(fieldsA[i])) ignored.push_back(i);
-        return MapFieldDifferences(a, fieldsA, b, SaveGameFields(b), ignored);
-    } catch (const std::exception& e) {
-        return std::string("does not read as a save game: ") + e.what();
     }
+    return out;
 }
 
 // The walk in parts (each its own test, so the sharded entries share it out): the chunks by id.
 struct SSaveWalkPart {
     const char* name;
     std::vector<uint16_t> chunks;
+    int half = -1;  // 0 or 1: the first or the second half of the chunks' fields only
 };
 const SSaveWalkPart kSaveWalkParts[] = {
     {"ClockRandomIdsWeather", {1023, 900, 1017, 1019}},
+    {"Script", {4000}},
+    {"AiAndWorld", {3000, 1000}},
+    {"PlayersFirstHalf", {1013}, 0},
+    {"PlayersSecondHalf", {1013}, 1},
 };
 
 class SaveGameFieldWalkTest : public testing::Test {
@@ -131,8 +147,13 @@ protected:
         kind.differences = &SaveGameDifferences;
         kind.mayChange = &SaveGameMayChange;
         kind.reopenAlways = true;
-        // At another clock the step runs every event due by it: timers end, the arrow lands.
-        kind.actsEverywhere = [](const SMapField& field) { return field.chunk == 1023; };
+        // At another clock, or with an event due now, the step runs every event due by it: timers end, the
+        // arrow lands.
+        kind.actsEverywhere = [](const SMapField& field) {
+            return field.chunk == 1023 || field.member == "event step";
+        };
+        // Read as other records, a listener announced where it was not leaves its link without a sink.
+        kind.structureReports = 1;
         return kind;
     }
 
@@ -261,8 +282,20 @@ TEST_P(SaveGameFieldWalkPartTest, EveryHostileValueEndsAsTheFieldsRuleSays) {
     CFieldWalker walker(WalkSaveGame(), Kind());
     const SSaveWalkPart& part = GetParam();
     std::size_t walked = 0;
+    std::vector<SMapField> fields;
     for (const SMapField& field : SaveGameWalkFields(walker.Fields())) {
         if (std::find(part.chunks.begin(), part.chunks.end(), field.chunk) == part.chunks.end()) continue;
+        // Another type id reads the rest as a condition class these layouts do not describe, whose saves can
+        // only be compared byte by byte; the script_records fuzz target reads those classes.
+        if (field.level == "CScriptCondition" && field.member == "type id") continue;
+        fields.push_back(field);
+    }
+    if (part.half >= 0) {
+        const size_t middle = fields.size() / 2;
+        fields = part.half == 0 ? std::vector<SMapField>(fields.begin(), fields.begin() + middle)
+                                : std::vector<SMapField>(fields.begin() + middle, fields.end());
+    }
+    for (const SMapField& field : fields) {
         ++walked;
         for (const SWalkValue& value : WalkValues(field.type)) {
             bool opened = false;
