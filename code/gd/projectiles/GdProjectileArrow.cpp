@@ -10,6 +10,7 @@
 #include "GdAspectAttributes.h"
 #include "GdIdAdministration.h"
 #include "GdRandomGenerator.h"
+#include "GdReadReplacements.h"
 #include "GdSpellBase.h"
 #include "GdSpellFactory.h"
 #include "GtHit.h"
@@ -51,6 +52,11 @@ CGdProjectileArrow::CGdProjectileArrow(CBaseStreamInput& in, int mode, CGdListen
     }
     m_Attack.Load(in);
     ReadPosition(in, m_LastLinearPosition);
+    // The arc is drawn over this point: one not finite restarts it at the flight's start.
+    CGdReadReplacements replaced;
+    KeepPointDefined(replaced, "LastLinearPosition", m_LastLinearPosition, GetStartPosition());
+    replaced.Report(".\\GdProjectileArrow.cpp", __LINE__, "CGdProjectileArrow::CGdProjectileArrow",
+                    "impossible flight", "ID: " + std::to_string(GetID()));
 }
 
 void CGdProjectileArrow::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {

@@ -17,6 +17,7 @@
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "GdRandomGenerator.h"
+#include "GdReadReplacements.h"
 #include "GdSpellFactory.h"
 #include "GdSpellTargetCollector.h"
 #include "GdTriggerManager.h"
@@ -106,6 +107,14 @@ CGdProjectileBase::CGdProjectileBase(uint32_t kind, CBaseStreamInput& in, int mo
     ReadPosition(in, m_StartPosition);
     ReadPosition(in, m_EndPosition);
     in >> m_TargetEyeHeight;
+    // The step flies the projectile between these points: one not finite would make its position and angles
+    // NaN. Such a flight starts and ends where the projectile is.
+    CGdReadReplacements replaced;
+    KeepPointDefined(replaced, "StartPosition", m_StartPosition, GetWorldPosition());
+    KeepPointDefined(replaced, "EndPosition", m_EndPosition, GetWorldPosition());
+    replaced.KeepWithin("TargetEyeHeight", m_TargetEyeHeight, -kPositionLimit, kPositionLimit, 0.0f);
+    replaced.Report(".\\GdProjectileBase.cpp", __LINE__, "CGdProjectileBase::CGdProjectileBase",
+                    "impossible flight", "ID: " + std::to_string(GetID()));
 }
 
 CGdProjectileBase::~CGdProjectileBase() {
@@ -314,6 +323,14 @@ void CGdProjectileBase::WritePosition(CBaseStreamOutput& out, const CMatVector3&
 
 void CGdProjectileBase::ReadPosition(CBaseStreamInput& in, CMatVector3& position) {
     in >> position.x >> position.y >> position.z;
+}
+
+void CGdProjectileBase::KeepPointDefined(CGdReadReplacements& replaced, const char* name, CMatVector3& point,
+                                         const CMatVector3& fallback) {
+    const std::string base(name);
+    replaced.KeepWithin((base + " x").c_str(), point.x, -kPositionLimit, kPositionLimit, fallback.x);
+    replaced.KeepWithin((base + " y").c_str(), point.y, -kPositionLimit, kPositionLimit, fallback.y);
+    replaced.KeepWithin((base + " z").c_str(), point.z, -kPositionLimit, kPositionLimit, fallback.z);
 }
 
 // --- CGdProjectileSpellBase ---

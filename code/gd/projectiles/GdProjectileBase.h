@@ -8,6 +8,8 @@
 #include "GdTarget.h"
 #include "MatVector3.h"
 
+class CGdReadReplacements;
+
 class CGdListenerLoadSaveLoad;
 
 // A ranged hit on its way: a positioned entity of category 15 whose sub-category is its kind. Every step
@@ -84,6 +86,10 @@ protected:
     static void DumpFooter(CBaseStreamTextOutput& out, const char* className);
     static void WritePosition(CBaseStreamOutput& out, const CMatVector3& position);
     static void ReadPosition(CBaseStreamInput& in, CMatVector3& position);
+    // A point of the flight read from a save game: each component not finite or beyond kPositionLimit is noted
+    // in `replaced` as "<name> x: <value>, now <fallback's>" and replaced by the fallback's.
+    static void KeepPointDefined(CGdReadReplacements& replaced, const char* name, CMatVector3& point,
+                                 const CMatVector3& fallback);
 
 private:
     uint32_t m_Source = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 #include <string>
@@ -21,6 +22,8 @@
 #include "GdProjectileFireBall.h"
 #include "GdProjectileRockBullet.h"
 #include "GdProjectileTestKit.h"
+#include "GdReadReplacements.h"
+#include "TestMessageBox.h"
 
 namespace {
 class ProjectileFlightTest : public ProjectileWorldTest {};
@@ -234,6 +237,58 @@ TEST_F(ProjectileFlightTest, ArrowAndTowerArrowRefuseOtherVersionsOfTheirOwnPart
         auto in = InputOf(bytes);
         EXPECT_EQ(RuntimeErrorOf([&] { IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false); }), c.error);
         EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_PROJECTILE), left);
+    }
+}
+
+// A flight point not finite or beyond any map would make the arrow's position and angles NaN at its next step:
+// reported once, naming the arrow and the value, and replaced (the start and end by where the arrow is, the
+// eye height by 0, the arc's point by the start); the record read again holds the replacement without a word.
+TEST_F(ProjectileFlightTest, AnArrowsImpossibleFlightPointIsReportedOnceAndReplaced) {
+    CGdFigure* foe = Figure(20.0f, 10.0f, 2);
+    CGtAttack attack;
+    auto* arrow = Launch<CGdProjectileArrow>(1u, caster->GetID(), uint8_t(1), TargetOf(*foe), 20.0f, attack);
+    Step();
+    const std::string bytes = Saved(*arrow, 2);
+    const size_t head = ProjectilePositionedPart(*arrow, 2).size();
+    delete arrow;
+    const float kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        size_t at;  // behind the positioned part; the arc's point is the record's last 12 bytes
+        float value;
+        const char* field;
+        const char* function;
+    } cases[] = {
+        {30, kInf, "StartPosition x", "CGdProjectileBase::CGdProjectileBase"},
+        {50, std::numeric_limits<float>::quiet_NaN(), "EndPosition z", "CGdProjectileBase::CGdProjectileBase"},
+        {54, -kInf, "TargetEyeHeight", "CGdProjectileBase::CGdProjectileBase"},
+        {bytes.size() - head - 8, 2e9f, "LastLinearPosition y", "CGdProjectileArrow::CGdProjectileArrow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string written = bytes;
+        written.replace(head + c.at, 4, reinterpret_cast<const char*>(&c.value), 4);
+        TestMessageBoxRecorder reports;
+        auto in = InputOf(written);
+        auto* read = dynamic_cast<CGdProjectileArrow*>(IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false));
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(reports.Requests().size(), 1u);
+        EXPECT_NE(reports.Requests()[0].text.find(std::string(c.function) + ": impossible flight replaced (ID: " +
+                                                  std::to_string(read->GetID())),
+                  std::string::npos)
+            << reports.Requests()[0].text;
+        EXPECT_NE(reports.Requests()[0].text.find(std::string(c.field) + ": " +
+                                                  CGdReadReplacements::ValueText(c.value) + ", now "),
+                  std::string::npos)
+            << reports.Requests()[0].text;
+        for (const CMatVector3& p : {read->GetStartPosition(), read->GetEndPosition()})
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        EXPECT_TRUE(std::isfinite(read->GetTargetEyeHeight()));
+        const std::string again = Saved(*read, 2);
+        delete read;
+        reports.Clear();
+        auto againIn = InputOf(again);
+        delete IGdEntityFactory::Get().CreateFromStream(againIn, 2, nullptr, false);
+        EXPECT_TRUE(reports.Requests().empty());
     }
 }
 
