@@ -246,12 +246,16 @@ SMapFieldRule WorldExtent(SMapFieldRule rule) {
 }
 
 // CGdEntity's save-game record: the id, abilities, spell links, events and aspects.
-void EntityLevel(CMapFieldReader& r) {
+void EntityLevel(CMapFieldReader& r, const std::string& record) {
     r.Level("CGdEntity");
     r.U32("category", Kind("the record's category", "read as that kind's record, or refused"));
-    r.U32("sub-category", Derived("not kept: saved as the entity's class gives it"));
+    // A projectile's sub-category is its kind, which picks the class that reads it.
+    r.U32("sub-category", record == "CGdProjectileArrow"
+                              ? Kind("a projectile kind", "read as that kind's record, or refused")
+                              : Derived("not kept: saved as the entity's class gives it"));
     r.U8("version", Version({2}, "CGdEntity::CGdEntity: savegame: wrong file version!"));
-    r.U32("id");
+    // Saved in the order of the ids: another id may move the record among those of its kind.
+    r.U32("id", Along(Shown("any; a chunk's records are saved in the order of their ids"), {record + " / "}));
     const uint16_t abilities = r.U16("ability count", Count());
     for (uint16_t i = 0; i < abilities; ++i) {
         r.Level("CGdEntity");
@@ -275,6 +279,9 @@ void EntityLevel(CMapFieldReader& r) {
     }
 }
 
+// The world's grids a water's area is made in (its cells' flags, level and id).
+const std::vector<std::string> kSaveWaterArea = {"CGdWorld / CGdWorld grids / ", "CGdWorld / CGdWaterRegistry / "};
+
 void PositionedLevel(CMapFieldReader& r, uint32_t category) {
     r.Level("CGdEntityPositioned");
     r.U8("version", Version({2, 3, 4, 5, 6, 7}, "CGdEntity::CGdEntityPositioned: savegame: wrong version!"));
@@ -289,15 +296,20 @@ void PositionedLevel(CMapFieldReader& r, uint32_t category) {
         y = Made(y, category == 1 ? "made: the ground's height" : "made: the ground's height and the height delta");
         v = Made(v, "made: the position");
     }
+    // A water's area, flooded from where it stands, is written into the world's grids.
+    if (category == 13) x = Along(x, kSaveWaterArea);
     r.F32("WorldPosition x", x);
     r.F32("WorldPosition y", y);
     r.F32("WorldPosition z", x);
     for (const std::string& member : vis) r.F32(member, v);
     r.Vector("Angle", Placement("0"));
-    // The entity sets its box anew from its kind's size where it has one.
+    // The entity sets its box anew from its kind's size, a zone from its shape, an area from its radius.
     const SMapFieldRule box = category == 1 || category == 3 || category == 5
                                   ? Derived("made anew from the entity's size")
-                                  : Any();
+                              : category == 17 || category == 18 || category == 22
+                                  ? Derived("made anew from the zone's shape")
+                              : category == 20 || category == 21 ? Derived("made anew from the area's radius")
+                                                                  : Any();
     r.Vector("BoundingBox minimum", box);
     r.Vector("BoundingBox maximum", box);
     r.U8("Flags", Along(Any(), {"Angle x", "Angle y", "Angle z"}));
@@ -610,11 +622,17 @@ void ClanRecord(CMapFieldReader& r) {
     r.I32("ActivationState");
 }
 
+// A zone's shape and an area's radius make the entity's box: what makes it changes the box alongside.
+const std::vector<std::string> kSaveEntityBox = {"BoundingBox minimum x", "BoundingBox minimum y",
+                                                 "BoundingBox minimum z", "BoundingBox maximum x",
+                                                 "BoundingBox maximum y", "BoundingBox maximum z"};
+
 void ZoneShape(CMapFieldReader& r) {
-    r.U32("shape kind");
-    r.Vector("box minimum");
-    r.Vector("box maximum");
-    r.F32("radius", Replaced(0, 1e9, "finite, 0 to 1e9", "1 (the default)", "impossible radius replaced"));
+    const std::vector<std::string>& box = kSaveEntityBox;
+    r.U32("shape kind", Along(Any(), box));
+    r.Vector("box minimum", Along(Any(), box));
+    r.Vector("box maximum", Along(Any(), box));
+    r.F32("radius", Replaced(0, 1e9, "finite, 0 to 1e9", "1 (the default)", "impossible radius replaced", box));
     r.Vector("centre");
 }
 
@@ -622,13 +640,14 @@ void SpellRecord(CMapFieldReader& r) {
     r.Begin("CGdSpellBase");
     r.Level("CGdSpellBase");
     const uint32_t spell = r.U32("spell id", Kind("a spell id", "read as that spell's record, or refused"));
-    EntityLevel(r);
+    EntityLevel(r, "CGdSpellBase");
     r.Level("CGdSpellBase");
     r.U8("version", Version({1, 2}, ""));
     r.U32("Source");
     r.U8("SourceTeam");
     Target(r, "Target");
-    r.U32("Flags");
+    // An ended spell is deleted at the end of the step that reads it.
+    r.U32("Flags", Shown("bit 0: ended, gone after the step; bit 1: events scheduled; the rest unused"));
     r.F32("SpellPower");
     switch (spell) {
         case 349:
@@ -652,7 +671,7 @@ void EntityRecord(CMapFieldReader& r) {
     const auto name = kNames.find(category);
     if (name == kNames.end()) r.Fail("category " + std::to_string(category) + " has no save-game layout here");
     r.Begin(name->second);
-    EntityLevel(r);
+    EntityLevel(r, name->second);
     switch (category) {
         case 1:
             PositionedLevel(r, category);
@@ -734,30 +753,36 @@ void EntityRecord(CMapFieldReader& r) {
             r.U8("version", Version({1, 2, 3, 4, 5, 0x81, 0x82, 0x83, 0x84, 0x85},
                                     "CGdWater::CGdWater: mapfile: wrong version!"));
             r.F32("level", Replaced(-1e9, 1e9, "finite, |v| <= 1e9", "-1e9 (dry, under any ground)",
-                                    "impossible level replaced"));
+                                    "impossible level replaced", kSaveWaterArea));
             r.U8("type");
             r.Text("colour parameters");
             r.Text("lava parameters");
             r.Text("wave parameters");
-            r.U16("water id");
+            r.U16("water id", Along(Any(), kSaveWaterArea));
             return;
-        case 15:
+        case 15: {
             PositionedLevel(r, category);
             r.Level("CGdProjectileBase");
             r.U8("version", Version({1, 2, 3}, ""));
             r.U32("Source");
             r.U8("SourceTeam");
             Target(r, "Target");
-            r.F32("Speed");
-            r.Vector("StartPosition");
-            r.Vector("EndPosition");
-            r.F32("TargetEyeHeight");
+            // The step flies the arrow from these (its end follows the target): it may land and hit.
+            auto flight = [](const std::string& becomes) {
+                return Replaced(-1e9, 1e9, "finite, |v| <= 1e9; the step flies the arrow by it", becomes,
+                                "impossible flight replaced");
+            };
+            r.F32("Speed", Shown("any; the step flies the arrow by it"));
+            r.Vector("StartPosition", flight("the arrow's position"));
+            r.Vector("EndPosition", flight("the arrow's position"));
+            r.F32("TargetEyeHeight", flight("0"));
             r.Level("CGdProjectileArrow");
             r.U8("version", Version({1}, ""));
             Attack(r);
             r.Level("CGdProjectileArrow");
-            r.Vector("LastLinearPosition");
+            r.Vector("LastLinearPosition", flight("the flight's start"));
             return;
+        }
         case 17:
             PositionedLevel(r, category);
             r.Level("CGdEntityAtmoZone");
@@ -790,8 +815,9 @@ void EntityRecord(CMapFieldReader& r) {
             PositionedLevel(r, category);
             r.Level("CGdEntityAreaDefense");
             r.U8("version",
-                 Version({1, 2}, "CGdEntityAreaDefense::CGdEntityAreaDefense: savegame: wrong version!"));
-            r.F32("radius", Replaced(0, 1e9, "finite, 0 to 1e9", "0", "impossible radius replaced"));
+                 Version({1, 2}, "CGdEntityAreaDefense::CGdEntityAreaDefense: savefile: wrong version!"));
+            r.F32("radius",
+                  Replaced(0, 1e9, "finite, 0 to 1e9", "0", "impossible radius replaced", kSaveEntityBox));
             r.Text("name");
             r.U32("troupsize");
             r.I32("tower");
@@ -801,8 +827,9 @@ void EntityRecord(CMapFieldReader& r) {
             PositionedLevel(r, category);
             r.Level("CGdEntityAreaNoBuild");
             r.U8("version",
-                 Version({1}, "CGdEntityAreaNoBuild::CGdEntityAreaNoBuild: savegame: wrong version!"));
-            r.F32("radius", Replaced(0, 1e9, "finite, 0 to 1e9", "0", "impossible radius replaced"));
+                 Version({1}, "CGdEntityAreaNoBuild::CGdEntityAreaNoBuild: savefile: wrong version!"));
+            r.F32("radius",
+                  Replaced(0, 1e9, "finite, 0 to 1e9", "0", "impossible radius replaced", kSaveEntityBox));
             return;
         case 22:
             PositionedLevel(r, category);

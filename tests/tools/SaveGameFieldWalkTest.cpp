@@ -84,14 +84,23 @@ std::string SaveGameDifferences(const std::string& first, const std::string& lat
 struct SSaveWalkPart {
     const char* name;
     std::vector<uint16_t> chunks;
-    int half = -1;  // 0 or 1: the first or the second half of the chunks' fields only
+    int piece = 0;   // of `pieces` equal runs of the chunks' fields: the one this part walks
+    int pieces = 1;
 };
 const SSaveWalkPart kSaveWalkParts[] = {
     {"ClockRandomIdsWeather", {1023, 900, 1017, 1019}},
     {"Script", {4000}},
     {"AiAndWorld", {3000, 1000}},
-    {"PlayersFirstHalf", {1013}, 0},
-    {"PlayersSecondHalf", {1013}, 1},
+    {"PlayersFirstHalf", {1013}, 0, 2},
+    {"PlayersSecondHalf", {1013}, 1, 2},
+    // Kits, waters, zones, areas, portal points, script groups, impostors and the clans: in five runs.
+    {"Others0", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 0, 5},
+    {"Others1", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 1, 5},
+    {"Others2", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 2, 5},
+    {"Others3", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 3, 5},
+    {"Others4", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 4, 5},
+    {"ObjectsAndSpells", {1001, 1003, 1002}},
+    {"Arrow", {1009}},
 };
 
 class SaveGameFieldWalkTest : public testing::Test {
@@ -148,9 +157,14 @@ protected:
         kind.mayChange = &SaveGameMayChange;
         kind.reopenAlways = true;
         // At another clock, or with an event due now, the step runs every event due by it: timers end, the
-        // arrow lands.
+        // arrow lands; a spell read as ended is gone after it. The arrow's flight and attack are what the step
+        // flies it by.
         kind.actsEverywhere = [](const SMapField& field) {
-            return field.chunk == 1023 || field.member == "event step";
+            return field.chunk == 1023 || field.member == "event step" ||
+                   (field.record == "CGdSpellBase" && field.member == "Flags") ||
+                   (field.record == "CGdProjectileArrow" &&
+                    (field.level == "CGdProjectileBase" || field.level == "CGdProjectileArrow" ||
+                     field.level == "CGtAttack"));
         };
         // Read as other records, a listener announced where it was not leaves its link without a sink.
         kind.structureReports = 1;
@@ -290,11 +304,9 @@ TEST_P(SaveGameFieldWalkPartTest, EveryHostileValueEndsAsTheFieldsRuleSays) {
         if (field.level == "CScriptCondition" && field.member == "type id") continue;
         fields.push_back(field);
     }
-    if (part.half >= 0) {
-        const size_t middle = fields.size() / 2;
-        fields = part.half == 0 ? std::vector<SMapField>(fields.begin(), fields.begin() + middle)
-                                : std::vector<SMapField>(fields.begin() + middle, fields.end());
-    }
+    const size_t first = fields.size() * part.piece / part.pieces;
+    const size_t last = fields.size() * (part.piece + 1) / part.pieces;
+    fields = std::vector<SMapField>(fields.begin() + first, fields.begin() + last);
     for (const SMapField& field : fields) {
         ++walked;
         for (const SWalkValue& value : WalkValues(field.type)) {
