@@ -91,9 +91,9 @@ TEST(FuzzReplay, ImageHeadersWithoutTheirPixelsFailFastAndSmall) {
 }
 
 // Map scripts that once ended the process (a global table whose look-up raised under a condition's call), ran
-// for minutes (string.rep of an empty text, texts copied to the host, files read whole, a long table shifted
-// or sorted) or grew it by gigabytes outside Lua's cap (also through the folder listings of its file
-// look-ups): each now ends fast and small.
+// for minutes (string.rep of an empty text, texts copied to the host, files read whole, a long table shifted,
+// sorted or measured by rawlen) or grew it by gigabytes outside Lua's cap (also through the folder listings
+// of its file look-ups): each now ends fast and small.
 TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
     const SFuzzTarget* target = FindFuzzTarget("map_script");
     ASSERT_NE(target, nullptr);
@@ -124,7 +124,10 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
                              // A folder listed for every name that leads to it; a class's name collected under
                              // it; classes made up to the memory cap.
                              "oom-resolve-cache-per-name", "uaf-class-name-collected",
-                             "leak-class-made-at-memory-cap"}) {
+                             "leak-class-made-at-memory-cap",
+                             // The border scan through rawlen, also as the __len the table functions take.
+                             "hang-rawlen-linear-scan", "hang-unpack-rawlen-len-metamethod",
+                             "hang-insert-remove-rawlen-len-metamethod"}) {
         SCOPED_TRACE(file);
         const std::string bytes = ReadFile(kCorpus / "map_script" / file);
         ASSERT_FALSE(bytes.empty());
