@@ -140,16 +140,19 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
     }
 }
 
-// Map scripts that still run for minutes, each on a road code/script/README.md names as not bounded (the
-// interpreter's own work inside one instruction or one C call, a finaliser Lua runs with hooks off). They are
-// kept in gaps/map_script/ to replay by hand with the fuzz program, not in the corpus: every one is listed
-// here with the words the README names it by, and every one listed is kept.
+// Map scripts that still run for minutes, or past the replay's margin on two busy cores (about 10 s of CPU),
+// each on a road code/script/README.md names as not bounded (the interpreter's own work inside one
+// instruction or one C call, a finaliser Lua runs with hooks off). They are kept in gaps/map_script/ to replay
+// by hand with the fuzz program, not in the corpus: every one is listed here with the words the README names
+// it by, and every one listed is kept.
 TEST(FuzzReplay, MapScriptGapsAreNamed) {
     const std::map<std::string, std::string> gaps = {
         {"hang-length-linear-search", "`#t` of a table built so that the border search scans from 1"},
         {"hang-pattern-match", "a single long pattern match, which runs inside one C call"},
         {"hang-luabind-finalize", "the finaliser (`__finalize`) of a luabind class a script defines"},
         {"hang-long-string-compare", "the interpreter's own comparison of two long texts"},
+        {"hang-long-key-collisions", "keys that share one hash chain"},
+        {"hang-short-key-collisions", "keys that share one hash chain"},
     };
     std::set<std::string> kept;
     for (const auto& entry : std::filesystem::directory_iterator(kGaps / "map_script"))
