@@ -91,9 +91,9 @@ TEST(FuzzReplay, ImageHeadersWithoutTheirPixelsFailFastAndSmall) {
 }
 
 // Map scripts that once ended the process (a global table whose look-up raised under a condition's call), ran
-// for minutes (string.rep of an empty text, texts copied to the host, files read whole, a long table shifted
-// or sorted) or grew it by gigabytes outside Lua's cap (also through the folder listings of its file
-// look-ups): each now ends fast and small.
+// for minutes (string.rep of an empty text, texts copied to the host, files read whole, a long table shifted,
+// sorted or measured by rawlen) or grew it by gigabytes outside Lua's cap (also through the folder listings
+// of its file look-ups): each now ends fast and small.
 TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
     const SFuzzTarget* target = FindFuzzTarget("map_script");
     ASSERT_NE(target, nullptr);
@@ -124,7 +124,10 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
                              // A folder listed for every name that leads to it; a class's name collected under
                              // it; classes made up to the memory cap.
                              "oom-resolve-cache-per-name", "uaf-class-name-collected",
-                             "leak-class-made-at-memory-cap"}) {
+                             "leak-class-made-at-memory-cap",
+                             // The border scan through rawlen, also as the __len the table functions take.
+                             "hang-rawlen-linear-scan", "hang-unpack-rawlen-len-metamethod",
+                             "hang-insert-remove-rawlen-len-metamethod"}) {
         SCOPED_TRACE(file);
         const std::string bytes = ReadFile(kCorpus / "map_script" / file);
         ASSERT_FALSE(bytes.empty());
@@ -137,16 +140,19 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
     }
 }
 
-// Map scripts that still run for minutes, each on a road code/script/README.md names as not bounded (the
-// interpreter's own work inside one instruction or one C call, a finaliser Lua runs with hooks off). They are
-// kept in gaps/map_script/ to replay by hand with the fuzz program, not in the corpus: every one is listed
-// here with the words the README names it by, and every one listed is kept.
+// Map scripts that still run for minutes, or past the replay's margin on two busy cores (about 10 s of CPU),
+// each on a road code/script/README.md names as not bounded (the interpreter's own work inside one
+// instruction or one C call, a finaliser Lua runs with hooks off). They are kept in gaps/map_script/ to replay
+// by hand with the fuzz program, not in the corpus: every one is listed here with the words the README names
+// it by, and every one listed is kept.
 TEST(FuzzReplay, MapScriptGapsAreNamed) {
     const std::map<std::string, std::string> gaps = {
         {"hang-length-linear-search", "`#t` of a table built so that the border search scans from 1"},
         {"hang-pattern-match", "a single long pattern match, which runs inside one C call"},
         {"hang-luabind-finalize", "the finaliser (`__finalize`) of a luabind class a script defines"},
         {"hang-long-string-compare", "the interpreter's own comparison of two long texts"},
+        {"hang-long-key-collisions", "keys that share one hash chain"},
+        {"hang-short-key-collisions", "keys that share one hash chain"},
     };
     std::set<std::string> kept;
     for (const auto& entry : std::filesystem::directory_iterator(kGaps / "map_script"))

@@ -60,11 +60,13 @@ std::string ScriptLuaTakeText(lua_State* state, int index);
 // Whether a text of `length` bytes may cross to the host; else pushes the refusal's message.
 bool ScriptLuaTextFits(lua_State* state, std::size_t length, const char* who);
 // Replaces the table library's functions (and the global unpack) by forms that pay for the elements they
-// move, compare, join, push or visit (ScriptLuaTableWork.cpp).
+// move, compare, join, push or visit, and rawlen by one that pays for its border search
+// (ScriptLuaTableWork.cpp).
 void ScriptLuaChargeTableWork(lua_State* state);
-// The length luaL_len (`raw`: lua_rawlen) gives the table at `index`, paid for: a __len metamethod pays its
-// own way; Lua's border search reads a few elements, but of a table built so that it falls back to a scan
-// from 1 it reads them all, one instruction each.
+// The length luaL_len (`raw`: lua_rawlen) gives the table at `index`, paid for: a __len written in Lua pays
+// its own way, one that is a C function pays for the table's border search; Lua's border search reads a few
+// elements, but of a table built so that it falls back to a scan from 1 it reads them all, one instruction
+// each.
 int ScriptLuaTableLength(lua_State* state, int index, bool raw = false);
 void ScriptLuaInstallBudget(lua_State* state);
 // luabind's `class`, wrapped: a class made at run time (and each class derived from it) gets the raising
