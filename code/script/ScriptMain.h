@@ -93,6 +93,10 @@ public:
     // A host about to be read by Load (which registers the step).
     struct SLoading {};
     explicit CScriptMain(SLoading);
+    // A host a script makes (Lua's CScriptMain()): a new map's host that leaves the script logs alone, so a
+    // script cannot erase what they say of it; only the map's own host starts them.
+    struct SMadeByScript {};
+    explicit CScriptMain(SMadeByScript);
     ~CScriptMain() override;
     CScriptMain(const CScriptMain&) = delete;
     CScriptMain& operator=(const CScriptMain&) = delete;
@@ -316,7 +320,8 @@ private:
         }
     };
 
-    void Initialise();
+    // `startLogs`: deletes the script logs and starts the session of "ScriptLog.txt".
+    void Initialise(bool startLogs);
     void Unregister();
     // The machine under `name` (replacing one there, which goes as DeleteStateMachine says).
     CScriptStateMachine* StoreStateMachine(const std::string& name,

@@ -206,6 +206,11 @@ luabind::scope ScriptLuaDelayedDeclare(const SScriptLuaClassRow& row) {
 
 luabind::scope ScriptLuaHostDeclare(const SScriptLuaClassRow& row);
 
+// Lua's CScriptMain(): a host of the script's own, which leaves the script logs to the map's host.
+void* ScriptLuaMakeScriptHost(lua_State*, int) {
+    return new CScriptMain(CScriptMain::SMadeByScript{});
+}
+
 }  // namespace
 
 void CScriptLuaPackage::RegisterMachineClasses(lua_State* state) {
@@ -225,7 +230,8 @@ void CScriptLuaPackage::RegisterMachineClasses(lua_State* state) {
     // The constructor makes a second host owned by Lua (with a Lua state of its own, counted against the
     // maker's cap); the scripts use the global ScriptMain.
     static const std::vector<SScriptLuaClassRow> rows = {
-        {"CScriptMain", &ScriptLuaHostDeclare, &ScriptLuaAdopt<CScriptMain>, {ScriptLuaConstructor<CScriptMain>()},
+        {"CScriptMain", &ScriptLuaHostDeclare, &ScriptLuaAdopt<CScriptMain>,
+         {SScriptLuaOverload{{}, &ScriptLuaMakeScriptHost}},
          {{"Plattform", 0}, {"Figure", 1}, {"Building", 2}, {"Object", 3}}}};
     ScriptLuaCommitGroup(state, rows);
 }
