@@ -300,7 +300,8 @@ public:
     // The Lua text that runs the save-game patch script `patchPath` for a save of the given version.
     static std::string BuildPatchCall(const std::string& patchPath, uint32_t saveMajor, uint32_t saveMinor);
 
-    // A host a script made (Lua's CScriptMain()) counts against that script's memory cap while it lives.
+    // A host a script made (Lua's CScriptMain()) counts against that script's memory cap while it lives, and
+    // so do the variables a script adds to a host.
     CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
     // A host a script made, which Lua collects: deleted now, or at the end of its step when a condition's
     // Lua function dropped it while the host steps its machines.
@@ -365,6 +366,7 @@ private:
     uint32_t m_SayEnded = 0;
     std::string m_PlatformScriptPath;
     uint32_t m_PatchFlag = 0;
+    // Gives back to the budget of its first charge: the host's own state's goes after it.
     CScriptLuaKept m_KeptForScripts;
     CScriptLuaLife m_LifeForScripts;
 };

@@ -118,16 +118,14 @@ TScriptLuaHandle<CScriptStateMachine> ScriptLuaHostCreateStateMachine(lua_State*
                               [&] { return host.CreateStateMachine(name.text, logFlag); })};
 }
 
-// A new variable stays with the host's script data as long as the host lives.
+// A new variable stays with the host's script data as long as the host lives: the host holds its count, so a
+// host the script made gives it back when Lua collects it.
 void ScriptLuaHostAddVariable(lua_State* lua, CScriptMain* live, const SScriptLuaText& name, int type,
                               int value, const SScriptLuaText& text) {
     CScriptMain& host = ScriptLuaLive(lua, live);
     ScriptLuaCheckVariableCount(host, name.text);
-    if (!host.GetScriptData().GetVariable(name.text)) {
-        const std::size_t bytes = ScriptVariableBytes(name.text.size(), text.text.size());
-        if (!ScriptLuaHasRoom(lua, bytes)) throw CScriptLuaRefused("not enough memory");
-        ScriptLuaBudgetOf(lua).kept += bytes;
-    }
+    if (!host.GetScriptData().GetVariable(name.text))
+        ScriptLuaKeep(lua, host.KeptForScripts(), ScriptVariableBytes(name.text.size(), text.text.size()));
     host.AddVariable(name.text, uint8_t(type), value, text.text);
 }
 

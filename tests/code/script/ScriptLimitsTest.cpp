@@ -14,6 +14,7 @@
 #include "GdIdAdministration.h"
 #include "GdTriggerManager.h"
 #include "LuaException.h"
+#include "MatVector2.h"
 #include "OsPath.h"
 #include "RPGScriptData.h"
 #include "ScriptAction.h"
@@ -327,4 +328,95 @@ TEST_F(ScriptLimitsTest, WhatTheHostKeepsForAScriptCountsAgainstItsCap) {
     CFsFileSystem::GetInstance().SetFileAccessRecording(false, "");
     os::SetResolvedPathCacheLimits(oldCacheLimits);
     os::ForgetResolvedPaths();
+}
+
+namespace {
+
+// One store the host keeps for a script, made (a megabyte or more counted) and let go of again.
+struct SScriptDroppedStore {
+    const char* what;
+    std::function<void(int round)> make;
+    std::function<void(int round)> drop;
+};
+
+}  // namespace
+
+// What a store counted against a script's cap is given back when the store goes: each store made and dropped
+// in a loop, under a cap with room for two rounds, is never refused and counts no more after the tenth
+// drop than after the first. Variables a script added to a host it made once stayed counted after Lua
+// collected the host: the fourth such host was refused, and every host after it.
+TEST_F(ScriptLimitsTest, WhatAStoreHoldsIsGivenBackWhenItGoes) {
+    const auto lua = [](const std::string& code) {
+        return [code](int round) { Run("round = " + std::to_string(round) + "\n" + code); };
+    };
+    const auto positionTag = [](int k) { return std::to_string(k) + std::string(200 << 10, 'p'); };
+    const SScriptDroppedStore stores[] = {
+        {"variables of a host the script made",
+         lua("h = CScriptMain() for k = 1, 3 do h:AddStringVariable('v' .. k, M) end"), lua("h = nil")},
+        {"machines, states and transitions of a host the script made",
+         lua("h = CScriptMain() local s = h:CreateStateMachine(M, 0):AddState(M) s:AddTransition(M, s)"),
+         lua("h = nil")},
+        {"hosts the script made", lua("hosts = {} for k = 1, 8 do hosts[k] = CScriptMain() end"),
+         lua("hosts = nil")},
+        {"a machine with its states, transitions and log names",
+         lua("local d = ScriptMain:CreateStateMachine(H, 0) local s = d:AddState(M)\n"
+             "for k = 1, 3 do s:AddTransition('T', s) end d:Log(1)"),
+         lua("ScriptMain:CreateStateMachine(H, 0)")},
+        {"actions and conditions a transition holds",
+         lua("local s = ScriptMain:CreateStateMachine('drop', 0):AddState('A')\n"
+             "local t = s:AddTransition('T', s) t:AddAction(CScriptActionStringVariableSet(M, M))\n"
+             "t:AddCondition(CScriptConditionTagExists(M))"),
+         lua("ScriptMain:CreateStateMachine('drop', 0)")},
+        {"actions and conditions Lua holds",
+         lua("a = CScriptActionStringVariableSet(M, M) c = CScriptConditionTagExists(M)"),
+         lua("a = nil c = nil")},
+        {"way points",
+         lua("w = CScriptActionCommandGoto('walker', 'target', 1, 0, 0)\n"
+             "for k = 1, 3 do w:AddGotoEntity(M) end"),
+         lua("w = nil")},
+        {"classes and objects a script makes",
+         lua("class('Dropped' .. round) D = _G['Dropped' .. round]\n"
+             "function D:__init() self.text = M .. round end\n"
+             "objects = {} for k = 1, 3 do objects[k] = D() end"),
+         lua("objects = nil D = nil _G['Dropped' .. round] = nil")},
+        {"positions the teleport stores",
+         [&](int) {
+             for (int k = 0; k < 8; ++k) ASSERT_TRUE(Host().StorePosition(positionTag(k), {}));
+         },
+         [&](int) {
+             CMatVector2 position;
+             for (int k = 0; k < 8; ++k) ASSERT_TRUE(Host().TakeStoredPosition(positionTag(k), position));
+         }},
+    };
+    std::uint32_t step = 0;
+    for (const SScriptDroppedStore& store : stores) {
+        SCOPED_TRACE(store.what);
+        CScriptMain::Create();
+        // M: the longest text a script may hand over; H: half of it (made once: Lua's garbage is no store).
+        Run("M = string.rep('m', " + std::to_string(kScriptLuaTextLimit) +
+            ") H = M:sub(1, #M / 2) collectgarbage()");
+        CScriptLuaState& state = Host().GetLuaState();
+        const auto held = [&state] { return state.GetMemoryInUse() + state.GetKeptForScripts(); };
+        SScriptLuaLimits limits;
+        limits.instructions = 50'000'000;
+        limits.bytes = held() + (std::size_t(8) << 20);
+        state.SetLimits(limits);
+        const std::size_t start = held();
+        std::size_t afterFirstDrop = 0;
+        for (int round = 1; round <= 10; ++round) {
+            SCOPED_TRACE(round);
+            try {
+                store.make(round);
+                EXPECT_GE(held(), start + (std::size_t(1) << 20)) << "the store counts nothing";
+                store.drop(round);
+                Run("collectgarbage()");
+            } catch (const CLuaException& e) {
+                ADD_FAILURE() << e.GetMessageData();
+                break;
+            }
+            Step(++step);
+            if (round == 1) afterFirstDrop = held();
+            EXPECT_LE(held(), afterFirstDrop + (64 << 10));
+        }
+    }
 }
