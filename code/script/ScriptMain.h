@@ -143,6 +143,8 @@ public:
     void SetVariable(const std::string& name, const std::string& text, const std::string& ownerTag);
     // Returns the bytes of names read and copied.
     std::size_t AddVariableMask(const std::string& mask);
+    // The script data a mask goes to: the global one and every player's.
+    std::size_t CountScriptData() const;
     void ClearVariableMask();
     void SetPlayerQuestState(const std::string& ownerTag, const std::string& quest, uint8_t state);
     CRPGScriptData& GetScriptData() { return m_ScriptData; }
@@ -303,6 +305,9 @@ public:
     // A host a script made (Lua's CScriptMain()) counts against that script's memory cap while it lives, and
     // so do the variables a script adds to a host.
     CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
+    // The copies of the last variable mask a script set (one in each script data), until the next replaces
+    // them.
+    CScriptLuaKept& KeptForMasks() { return m_KeptForMasks; }
     // A host a script made, which Lua collects: deleted now, or at the end of its step when a condition's
     // Lua function dropped it while the host steps its machines.
     static void DeleteCollected(CScriptMain* host);
@@ -366,8 +371,9 @@ private:
     uint32_t m_SayEnded = 0;
     std::string m_PlatformScriptPath;
     uint32_t m_PatchFlag = 0;
-    // Gives back to the budget of its first charge: the host's own state's goes after it.
+    // Both give back to the budget of their first charge: the host's own state's goes after them.
     CScriptLuaKept m_KeptForScripts;
+    CScriptLuaKept m_KeptForMasks;
     CScriptLuaLife m_LifeForScripts;
 };
 

@@ -139,8 +139,17 @@ void ScriptLuaHostAddStringVariable(lua_State* lua, CScriptMain* host, const SSc
 }
 
 // The search reads every variable name of the global and the players' script data: its bytes are the work.
-void ScriptLuaHostAddVariableMask(lua_State* lua, CScriptMain* host, const SScriptLuaText& mask) {
-    ScriptLuaCountWork(lua, ScriptLuaLive(lua, host).AddVariableMask(mask.text) / 8);
+// Each script data keeps a copy of the mask until the next call replaces it: those count against the cap (the
+// names a mask selects count with each variable, ScriptVariableBytes).
+void ScriptLuaHostAddVariableMask(lua_State* lua, CScriptMain* live, const SScriptLuaText& mask) {
+    CScriptMain& host = ScriptLuaLive(lua, live);
+    CScriptLuaKept& masks = host.KeptForMasks();
+    const std::size_t bytes = mask.text.size() * host.CountScriptData();
+    if (bytes > masks.GetBytes() && !ScriptLuaHasRoom(lua, bytes - masks.GetBytes()))
+        throw CScriptLuaRefused("not enough memory");
+    masks.GiveBack();
+    masks.Add(ScriptLuaBudgetOf(lua), bytes);
+    ScriptLuaCountWork(lua, host.AddVariableMask(mask.text) / 8);
 }
 void ScriptLuaHostClearVariableMask(lua_State* lua, CScriptMain* host) {
     ScriptLuaLive(lua, host).ClearVariableMask();
