@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScriptLuaState.h"
@@ -96,8 +97,17 @@ void ScriptLuaReleaseCollector(lua_State* state, bool running);
 void ScriptLuaCallAlert(lua_State* state, int luaStatus);
 
 struct SScriptLuaHostAccess {
+    // A head only: the exception and the reload prompt copy it again, outside the script's cap.
     static void SetLastError(CScriptLuaState& host, const char* text, std::size_t length) {
-        host.m_LastError.assign(text, length);
+        if (length <= kScriptLuaTextLimit) {
+            host.m_LastError.assign(text, length);
+            return;
+        }
+        // A fresh string: an assignment would keep a longer text's block.
+        std::string head;
+        head.reserve(kScriptLuaTextLimit + 3);
+        head.assign(text, kScriptLuaTextLimit).append("...");
+        host.m_LastError = std::move(head);
     }
     static void Print(const CScriptLuaState& host, std::string_view line) {
         if (host.m_PrintSink)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "GdIdAdministration.h"
 #include "GdTriggerManager.h"
 #include "LuaException.h"
+#include "OsPath.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
@@ -583,6 +585,28 @@ TEST_F(ScriptLuaSandboxTest, TheScriptLogCutsLongLinesAndStopsAtItsSessionLimit)
     CScriptMain::Create();
     ScriptLogWriteLine("fresh");
     EXPECT_EQ(ScriptTestLog(), "fresh\r\n");
+}
+
+// Only the map's own host starts the script logs: a host a script made once deleted all three and started a
+// new session, so a script could erase what the log said of it and write past the session's limit.
+TEST_F(ScriptLuaSandboxTest, AHostAScriptMakesLeavesTheScriptLogsAsTheyAre) {
+    CFsFileSystem& files = CFsFileSystem::GetInstance();
+    for (const char* name : {"ScriptLogVars.txt", "ScriptLogQuests.txt"})
+        std::ofstream(os::ToNativeSeparators(files.GetDiagnosticsPath(name))) << "kept";
+    const std::string line(1000, 'l');
+    for (std::size_t written = 0; written < 2 * kScriptLogSessionBytes; written += line.size())
+        ScriptLogWriteLine(line);
+    const std::string full = ScriptTestLog();
+    ASSERT_NE(full.find("further lines are left out"), std::string::npos);
+    Lua().RunString("local made = CScriptMain() made:CreateStateMachine('m', 0) made = nil collectgarbage()");
+    ScriptLogWriteLine("after the made host");
+    EXPECT_TRUE(ScriptTestLog() == full) << "the log was started again";
+    for (const char* name : {"ScriptLogVars.txt", "ScriptLogQuests.txt"}) {
+        std::ifstream in(os::ToNativeSeparators(files.GetDiagnosticsPath(name)));
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "kept") << name;
+    }
 }
 
 // A host a script makes brings a Lua state of its own, which Lua's collector never saw: hosts made in a loop
