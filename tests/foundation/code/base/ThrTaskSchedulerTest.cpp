@@ -207,7 +207,7 @@ TEST(ThrTaskSchedulerTest, WhatRunThrowsComesOutOfFinishAndTheWorkerGoesOn) {
         CFailingTask task;
         task.Start(scheduler);
         EXPECT_THROW(task.Finish(), std::runtime_error);
-        EXPECT_FALSE(task.IsRunning());
+        ASSERT_FALSE(task.IsRunning());
         EXPECT_EQ(task.completes, 0);
         EXPECT_EQ(task.runThread == std::this_thread::get_id(), processors == 1);
         task.Finish();  // nothing in flight: nothing thrown again
@@ -237,7 +237,7 @@ TEST(ThrTaskSchedulerTest, ATaskThatCannotBeQueuedIsNotInFlight) {
         refused = tasks.size();
     });
     ASSERT_LT(refused, tasks.size());
-    EXPECT_FALSE(tasks[refused]->IsRunning());
+    ASSERT_FALSE(tasks[refused]->IsRunning());
     tasks[refused]->Finish();
     EXPECT_EQ(tasks[refused]->completes, 0);
     for (size_t i = 0; i < refused; ++i) {
