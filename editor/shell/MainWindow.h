@@ -23,6 +23,7 @@ class CEdEntityPropertyWidget;
 class CEdGotoForm;
 class CEdHeightMapExport;
 class CEdListView;
+class CEdMapReportList;
 class CEdClanAiConfigMask;
 class CEdLevelConfigMask;
 class CEdMassChangeLevelMask;
@@ -156,8 +157,9 @@ public:
     uint32_t GetChunkRevision() const { return m_ChunkRevision; }
     // The panels the roads reach (not owned; null: the window's own panels).
     void SetMapPanels(IEdMapPanels* panels);
-    // The list of critical-error reports raised while the last map loaded; null before the first such load.
-    CEdListView* GetLoadReportList() const { return m_pLoadReportList; }
+    // The list of critical-error reports the open map's data raised, while it loaded and in its frames since
+    // ("Errors in the map", CEdMapReportList); null before the first such report.
+    CEdListView* GetLoadReportList() const;
     // The height-map export dialog; null before the first export.
     CEdHeightMapExport* GetHeightMapExport() const { return m_pHeightMapExport; }
 
@@ -313,7 +315,11 @@ private:
     // The map as it is now counts as unchanged.
     void MarkMapUnchanged();
     IEdMapPanels& MapPanels();
+    CEdMapReportList& MapReportList();
+    // The list starts anew with the reports of an open.
     void ShowLoadReports(const std::vector<std::string>& reports);
+    // The view's SigMapReports: a frame's reports join the list.
+    void OnMapReports(const std::vector<std::string>& reports);
     // "Load Map Error" with the file and the reason, in a box and as an ERROR line of the log.
     void ReportLoadError(const std::string& path, const std::string& reason);
 
@@ -323,7 +329,7 @@ private:
     IEdMapPanels* m_MapPanels = nullptr;
     // Hands the takes to the sequence editor while no other panels are set.
     std::unique_ptr<IEdMapPanels> m_OwnMapPanels;
-    CEdListView* m_pLoadReportList = nullptr;
+    CEdMapReportList* m_pLoadReportList = nullptr;
     std::string m_MapPath;
     QStringList m_RecentFiles;
     std::array<QAction*, kRecentCount> m_RecentActions{};

@@ -21,10 +21,12 @@
 #include "EdHeightMapExport.h"
 #include "EdHeightMapLoader.h"
 #include "EdListView.h"
+#include "EdMapReportList.h"
 #include "EdMapPanels.h"
 #include "EdProductHub.h"
 #include "EdPrompt.h"
 #include "EdRenderFilter.h"
+#include "EdReportCollector.h"
 #include "EdSequenceEdit.h"
 #include "EdStatusMask.h"
 #include "EdText.h"
@@ -45,7 +47,6 @@
 #include "LogTypeBase.h"
 #include "MainWindow.h"
 #include "NewMapMask.h"
-#include "OsMessageBox.h"
 #include "ResBuildingBase.h"
 #include "ResMain.h"
 #include "ResUnitNPC.h"
@@ -114,30 +115,6 @@ void RefuseMapName(QWidget* parent, const QString& path) {
     CEdPrompt::Warning(parent, QStringLiteral("Save Map Error!"),
                        path + QStringLiteral("\nnames no map file, please enter a file name to save the map."));
 }
-
-// Critical-error reports raised while a map loads are answered with Ignore (the readers then fall back),
-// kept and shown together afterwards, so that damaged data does not end the editor with the user's work.
-class CLoadReportCollector {
-public:
-    CLoadReportCollector() {
-        m_Previous = os::SetMessageBoxHandler([this](const os::MessageBoxRequest& request) {
-            if (request.title == "Critical Error") {
-                m_Reports.push_back(request.text);
-                return os::MessageBoxAnswer::Ignore;
-            }
-            return m_Previous ? m_Previous(request) : os::CloseAnswer(request.buttons);
-        });
-    }
-    ~CLoadReportCollector() { os::SetMessageBoxHandler(std::move(m_Previous)); }
-    CLoadReportCollector(const CLoadReportCollector&) = delete;
-    CLoadReportCollector& operator=(const CLoadReportCollector&) = delete;
-
-    const std::vector<std::string>& GetReports() const { return m_Reports; }
-
-private:
-    os::MessageBoxHandler m_Previous;
-    std::vector<std::string> m_Reports;
-};
 
 const std::string& UnitRecordName(const CGdFigure& figure) {
     const CResUnitID& unit = figure.GetUnitID();
@@ -276,16 +253,11 @@ bool CMainWindow::LoadMap(const QString& path) {
     }
     CGdIdAdministration::GetInstance().SetState(kIdStateLoading);
     const IEdViewSettings::Options options = ViewSettings().GetDisplayOptions();
+    // Critical-error reports raised while the map loads come from its data: they are listed afterwards, and the
+    // readers' fallbacks run, so that a damaged file does not end the editor with the user's work.
     std::vector<std::string> reports;
     try {
-        CLoadReportCollector collector;
-        try {
-            RoadsView().LoadMap(file);
-        } catch (...) {
-            reports = collector.GetReports();
-            throw;
-        }
-        reports = collector.GetReports();
+        EdCollectReports(reports, [&] { RoadsView().LoadMap(file); });
     } catch (const std::exception& e) {
         // The view read the file into a world of its own: the map being edited, its undo list, path and
         // caption are untouched. A map read whole but that could not be shown has already replaced it: the view
@@ -323,16 +295,22 @@ void CMainWindow::ReportLoadError(const std::string& path, const std::string& re
                        EdPathText(path) + QStringLiteral("\n") + EdText(reason));
 }
 
+CEdListView* CMainWindow::GetLoadReportList() const {
+    return m_pLoadReportList;
+}
+
+CEdMapReportList& CMainWindow::MapReportList() {
+    if (!m_pLoadReportList) m_pLoadReportList = new CEdMapReportList(this);
+    return *m_pLoadReportList;
+}
+
 void CMainWindow::ShowLoadReports(const std::vector<std::string>& reports) {
-    if (reports.empty()) return;
-    if (!m_pLoadReportList) {
-        m_pLoadReportList = new CEdListView(this);
-        m_pLoadReportList->setWindowTitle(QStringLiteral("Errors while loading the map"));
-        m_pLoadReportList->AddColumn(QStringLiteral("Report"));
-    }
-    m_pLoadReportList->Clear();
-    for (const std::string& report : reports) m_pLoadReportList->AddItem(EdText(report));
-    m_pLoadReportList->show();
+    if (reports.empty() && !m_pLoadReportList) return;
+    MapReportList().ListLoad(reports);
+}
+
+void CMainWindow::OnMapReports(const std::vector<std::string>& reports) {
+    MapReportList().ListFrame(reports);
 }
 
 void CMainWindow::OnSaveMap() {

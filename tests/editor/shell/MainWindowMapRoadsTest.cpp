@@ -53,12 +53,15 @@
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
+#include "GeoAABox.h"
 #include "GeoHeightField.h"
 #include "LogMapInfo.h"
 #include "LogMinimap.h"
 #include "LogTypeBase.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
+#include "MatMatrix43.h"
+#include "MatVector3.h"
 #include "ResMain.h"
 #include "ResUnitRTS.h"
 #include "TrnMain.h"
@@ -846,6 +849,69 @@ TEST_F(MainWindowMapRoadsTest, CriticalReportsWhileLoadingAreListedAndTheEditorS
         expectedReport));
     EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
     EXPECT_EQ(World().GetWorldSizeX(), 256);
+}
+
+// A grass visual that, at every frame, builds a box upside down, as a grass layer of a damaged map does: the
+// box reports through the critical-error reporter. Counts its frames.
+class CUpsideDownGrass : public IVisGrassVisual {
+public:
+    explicit CUpsideDownGrass(int& frames) : m_Frames(frames) {}
+    void SetVisible(bool) override {}
+    void RebuildAll() override {}
+    void Update(const CMatMatrix43&) override {
+        ++m_Frames;
+        const CGeoAABox box(CMatVector3(0.0f, 2.0f, 0.0f), CMatVector3(1.0f, -2.0f, 1.0f));
+        (void)box;
+    }
+
+private:
+    int& m_Frames;
+};
+
+// A report raised in a frame of a map read from a file comes from the map's data: it is listed with the load's,
+// and the box a user would answer with its default (Cancel: the process ends) never shows; the editor draws on,
+// and saves. In a frame of a map the editor made itself the same report is a fault of the program: its box
+// shows.
+TEST_F(MainWindowMapRoadsTest, AReportInAFrameOfAMapFromAFileIsListedAndTheEditorGoesOn) {
+    SaveAs("drawn");
+    boxes.Clear();
+    boxes.SetAnswer(os::CloseAnswer(os::MessageBoxButtons::RetryCancel));
+    int frames = 0;
+    CVisTerrain::SetGrassFactory(
+        [&frames](CGdWorld&) -> std::unique_ptr<IVisGrassVisual> { return std::make_unique<CUpsideDownGrass>(frames); });
+    struct SGrassFactoryReset {
+        ~SGrassFactoryReset() { CVisTerrain::SetGrassFactory({}); }
+    } reset;
+    ASSERT_TRUE(window->LoadMap(Q(maps / "drawn.map")));
+    EXPECT_EQ(window->GetLoadReportList(), nullptr);  // the load itself raised nothing
+    for (int i = 0; i < 3; ++i) View().OnDrawTimer();
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(boxes.Requests().empty());
+    ASSERT_NE(window->GetLoadReportList(), nullptr);
+    EXPECT_TRUE(window->GetLoadReportList()->isVisible());
+    EXPECT_EQ(window->GetLoadReportList()->windowTitle(), QStringLiteral("Errors in the map"));
+    const QTreeWidget* rows = window->GetLoadReportList()->findChildren<QTreeWidget*>().front();
+    // The same report of three frames is one row.
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+    EXPECT_TRUE(rows->topLevelItem(0)->text(0).contains(QStringLiteral("Maximum is smaller than minimum")));
+    EXPECT_EQ(rows->topLevelItem(0)->text(1), QStringLiteral("drawing"));
+
+    // The editor goes on: the map is saved and opens again.
+    prompt.PushFile(Q(maps / "drawn-again.map"));
+    window->OnSaveMapAs();
+    EXPECT_TRUE(fs::exists(maps / "drawn-again.map"));
+    EXPECT_TRUE(window->LoadMap(Q(maps / "drawn-again.map")));
+    View().OnDrawTimer();
+    EXPECT_EQ(frames, 4);
+    EXPECT_TRUE(boxes.Requests().empty());
+
+    // A new map is the editor's own.
+    boxes.SetAnswer(os::MessageBoxAnswer::Ignore);
+    window->OnCreateMap(256, 256);
+    View().OnDrawTimer();
+    EXPECT_EQ(frames, 5);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].title, "Critical Error");
 }
 
 TEST_F(MainWindowMapRoadsTest, OpenRoadsStartFolderMissingFilesAndRecentEntries) {
