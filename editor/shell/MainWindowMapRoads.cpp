@@ -2,11 +2,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QUrl>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -110,6 +116,23 @@ bool NamesMapFile(const QString& path) {
     return NamesFile(path) && name != QStringLiteral(".map");
 }
 
+// The picture exports write PNG whatever the name: an answer without ".png" gets it, so that no picture takes the
+// name of a map (or of any other kind of file). A file of the longer name is replaced only when the user says so,
+// as the dialog asked only for the name typed. With `engineWrites`, a name the engine cannot write as typed is
+// refused and asked again. Empty when the user cancels.
+QString AskPictureName(QWidget* parent, const std::function<QString()>& dialog, bool engineWrites) {
+    const QString png = QStringLiteral(".png");
+    for (;;) {
+        QString answer = dialog();
+        if (answer.isEmpty()) return answer;
+        const bool append = !answer.endsWith(png, Qt::CaseInsensitive);
+        if (engineWrites && EdRefusePath(parent, QStringLiteral("Error"), answer, append ? png : QString())) continue;
+        if (!append) return answer;
+        answer += png;
+        return !QFileInfo::exists(answer) || EdAskOverwrite(parent, answer) ? answer : QString();
+    }
+}
+
 void RefuseMapName(QWidget* parent, const QString& path) {
     CEdPrompt::Warning(parent, QStringLiteral("Save Map Error!"),
                        path + QStringLiteral("\nnames no map file, please enter a file name to save the map."));
@@ -148,6 +171,42 @@ const std::string& UnitRecordName(const CGdFigure& figure) {
 void AddReportRow(CEdListView& list, const std::string& name, uint32_t id) {
     QTreeWidgetItem* item = list.AddItem(EdText(name));
     item->setText(1, QString::number(id));
+}
+
+// The shown report window as wide as its longest line needs, as far as the free area of its screen allows (the rows
+// wrap beyond that), and as high as its rows need within the same bounds; never smaller than its form.
+void FitReportList(CEdListView& report) {
+    QTreeWidget& rows = *report.m_pListView;
+    const QScreen* screen = report.screen() ? report.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize free = area.size() * 9 / 10;
+    const QPoint middle = report.geometry().center();
+    // Besides the text, a row has its indentation and the margins of its cell; room is kept for a scroll bar.
+    const int cell = 2 * (rows.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &rows) + 1);
+    int text = 0;
+    for (int i = 0; i < rows.topLevelItemCount(); ++i)
+        for (const QString& line : rows.topLevelItem(i)->text(0).split(QLatin1Char('\n')))
+            text = std::max(text, rows.fontMetrics().horizontalAdvance(line));
+    const int around = report.width() - rows.viewport()->width() + rows.indentation() + cell +
+                       rows.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &rows);
+    const int width = std::clamp(text + around, report.minimumWidth(), std::max(report.minimumWidth(), free.width()));
+    report.resize(width, report.height());
+    rows.doItemsLayout();
+    int need = report.height() - rows.viewport()->height();
+    for (int i = 0; i < rows.topLevelItemCount(); ++i) need += rows.visualItemRect(rows.topLevelItem(i)).height();
+    report.resize(width, std::clamp(need, report.minimumHeight(), std::max(report.minimumHeight(), free.height())));
+    // Grown around its middle, and kept on the screen with its frame.
+    QRect placed = report.geometry();
+    placed.moveCenter(middle);
+    const QMargins frame(report.geometry().left() - report.frameGeometry().left(),
+                         report.geometry().top() - report.frameGeometry().top(),
+                         report.frameGeometry().right() - report.geometry().right(),
+                         report.frameGeometry().bottom() - report.geometry().bottom());
+    const QRect inside = area.marginsRemoved(frame);
+    placed.moveLeft(std::clamp(placed.left(), inside.left(), std::max(inside.left(), inside.right() + 1 - placed.width())));
+    placed.moveTop(std::clamp(placed.top(), inside.top(), std::max(inside.top(), inside.bottom() + 1 - placed.height())));
+    report.setGeometry(placed);
 }
 
 // The panels of this window that follow the map: the takes go to the cutscene panel.
@@ -239,24 +298,25 @@ void CMainWindow::OnLoadMap() {
         answer = CEdPrompt::GetOpenFileName(this, QString(), start, QStringLiteral("*.map"));
     }
     if (answer.isEmpty()) return;
-    if (!CFsFileSystem::GetInstance().FileExists(EdExistingPathBytes(answer))) {
-        CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!"));
-        return;
-    }
-    OpenMap(answer, false);
+    OpenMap(answer, false,
+            [this] { CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!")); });
 }
 
 void CMainWindow::OnOpenRecentFile(int index) {
     if (index < 0 || index >= m_RecentFiles.size()) return;
     const QString path = m_RecentFiles[index];
-    if (!CFsFileSystem::GetInstance().FileExists(EdExistingPathBytes(path))) {
+    OpenMap(path, true, [this, path] {
         CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), path + QStringLiteral("\nwas not found."));
-        return;
-    }
-    OpenMap(path);
+    });
 }
 
-void CMainWindow::OpenMap(const QString& path, bool ask) {
+void CMainWindow::OpenMap(const QString& path, bool ask, const std::function<void()>& notFound) {
+    // Before the existence test, which the engine too would make for another file.
+    if (RefuseMapPath(path)) return;
+    if (!CFsFileSystem::GetInstance().FileExists(EdExistingPathBytes(path))) {
+        notFound();
+        return;
+    }
     if (ask && !MayDropMap()) return;
     OnActivateSelectTool();
     if (LoadMap(path)) MapPanels().ReloadTakes(m_MapPath);
@@ -264,7 +324,13 @@ void CMainWindow::OpenMap(const QString& path, bool ask) {
     RoadsView().setFocus();
 }
 
+bool CMainWindow::RefuseMapPath(const QString& path) {
+    return EdRefuseReadPath(this, QStringLiteral("Load Map Error"), path);
+}
+
 bool CMainWindow::LoadMap(const QString& path) {
+    // The engine reads "\\" as a folder separator: it would read (and a later save overwrite) another file.
+    if (RefuseMapPath(path)) return false;
     const std::string file = EdExistingPathBytes(path);
     // The file is checked before anything of the current map goes: a file that is no chunk file keeps it.
     std::unique_ptr<CCnkFileInput> reader;
@@ -329,10 +395,20 @@ void CMainWindow::ShowLoadReports(const std::vector<std::string>& reports) {
         m_pLoadReportList = new CEdListView(this);
         m_pLoadReportList->setWindowTitle(QStringLiteral("Errors while loading the map"));
         m_pLoadReportList->AddColumn(QStringLiteral("Report"));
+        // A report is read whole: its lines wrap in the list's width rather than end in "…".
+        QTreeWidget& rows = *m_pLoadReportList->m_pListView;
+        rows.setWordWrap(true);
+        rows.setTextElideMode(Qt::ElideNone);
+        rows.header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        // Wrapped rows take their heights anew at each width (Qt only repaints them).
+        connect(rows.header(), &QHeaderView::sectionResized, &rows, [list = &rows] { list->doItemsLayout(); },
+                Qt::QueuedConnection);
     }
     m_pLoadReportList->Clear();
     for (const std::string& report : reports) m_pLoadReportList->AddItem(EdText(report));
+    // Measured laid out.
     m_pLoadReportList->show();
+    FitReportList(*m_pLoadReportList);
 }
 
 void CMainWindow::OnSaveMap() {
@@ -533,13 +609,14 @@ void CMainWindow::OnExportMinimap() {
         const size_t suffix = m_MapPath.rfind(".map");
         proposal = (suffix == std::string::npos ? std::string() : m_MapPath.substr(0, suffix)) + "_minimap.png";
     }
-    QString answer;
-    {
-        CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter filename"), EdPathText(proposal),
-                                            QStringLiteral("PNG Image (*.png)"),
-                                            QStringLiteral("Export minimap..."));
-    }
+    const QString answer = AskPictureName(
+        this,
+        [&] {
+            CFileDialogGuard guard;
+            return CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter filename"), EdPathText(proposal),
+                                              QStringLiteral("PNG Image (*.png)"), QStringLiteral("Export minimap..."));
+        },
+        false);
     if (answer.isEmpty()) return;
     UpdateMinimap();
     CLogTypeBase* logType = RoadsView().GetLogType();
@@ -581,13 +658,15 @@ void CMainWindow::OnExportHeightmap() {
     std::string name = m_MapPath.substr(m_MapPath.rfind('/') + 1);
     name = name.substr(0, name.rfind(".map"));
     if (name.empty()) name = "newmap";
-    QString answer;
-    do {
-        CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QString(), EdPathText(name + "_heightmap_export.png"),
-                                            QStringLiteral("PNG Image (*.png)"),
-                                            QStringLiteral("Export heightmap to..."));
-    } while (!answer.isEmpty() && EdRefusePath(this, QStringLiteral("Error"), answer));
+    const QString answer = AskPictureName(
+        this,
+        [&] {
+            CFileDialogGuard guard;
+            return CEdPrompt::GetSaveFileName(this, QString(), EdPathText(name + "_heightmap_export.png"),
+                                              QStringLiteral("PNG Image (*.png)"),
+                                              QStringLiteral("Export heightmap to..."));
+        },
+        true);
     if (answer.isEmpty()) return;
     if (!m_pHeightMapExport) m_pHeightMapExport = new CEdHeightMapExport(this);
     m_pHeightMapExport->SetFileName(EdPathBytes(answer));
