@@ -23,6 +23,7 @@ public:
 
 private:
     void Add(const std::vector<std::string>& reports, const QString& found);
+    void Fit();
 
     std::set<std::string> m_Listed;
 };

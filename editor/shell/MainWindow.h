@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -132,9 +133,10 @@ public:
     const std::string& GetMapPath() const { return m_MapPath; }
 
     // --- map roads (MainWindowMapRoads.cpp) ---
-    // Replaces the map by the file's. A file that is no chunk file, cannot be read or fails while its map is
-    // built shows "Load Map Error" with the file's path and the reason (also logged as an ERROR) and keeps the
-    // current map with its undo list, path and caption. True when the file's map is in place.
+    // Replaces the map by the file's. A path the engine would read as another file ("\\", "*", "?"), a file
+    // that is no chunk file, cannot be read or fails while its map is built shows "Load Map Error" with the file's
+    // path and the reason (also logged as an ERROR) and keeps the current map with its undo list, path and
+    // caption. True when the file's map is in place.
     bool LoadMap(const QString& path);
     // Writes the map to `path` (".map" appended when the path holds none) through "<path>.tmp", keeping the
     // old file as the backup; every failure is shown in a box. False when nothing replaced the file.
@@ -306,9 +308,12 @@ private:
 
     // AddRecentFile of an entry as the list holds it.
     void AddRecentEntry(const QString& entry);
-    // When the map may go (MayDropMap, unless `ask` is false because the caller asked already): select tool,
-    // LoadMap, then the takes of the opened map.
-    void OpenMap(const QString& path, bool ask = true);
+    // A path the engine would read as another file is refused with a box; a file that does not exist calls
+    // `notFound`. Then, when the map may go (MayDropMap, unless `ask` is false because the caller asked already):
+    // select tool, LoadMap, then the takes of the opened map.
+    void OpenMap(const QString& path, bool ask, const std::function<void()>& notFound);
+    // "Load Map Error" with why the engine would read another file than `path` names; true when refused.
+    bool RefuseMapPath(const QString& path);
     // Save, or Save as for a map never saved; true when the map was written.
     bool SaveCurrentMap();
     bool SaveMapWithDialog();

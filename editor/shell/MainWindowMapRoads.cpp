@@ -3,10 +3,12 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QUrl>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -109,6 +111,23 @@ bool NamesFile(const QString& path) {
 bool NamesMapFile(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     return NamesFile(path) && name != QStringLiteral(".map");
+}
+
+// The picture exports write PNG whatever the name: an answer without ".png" gets it, so that no picture takes the
+// name of a map (or of any other kind of file). A file of the longer name is replaced only when the user says so,
+// as the dialog asked only for the name typed. With `engineWrites`, a name the engine cannot write as typed is
+// refused and asked again. Empty when the user cancels.
+QString AskPictureName(QWidget* parent, const std::function<QString()>& dialog, bool engineWrites) {
+    const QString png = QStringLiteral(".png");
+    for (;;) {
+        QString answer = dialog();
+        if (answer.isEmpty()) return answer;
+        const bool append = !answer.endsWith(png, Qt::CaseInsensitive);
+        if (engineWrites && EdRefusePath(parent, QStringLiteral("Error"), answer, append ? png : QString())) continue;
+        if (!append) return answer;
+        answer += png;
+        return !QFileInfo::exists(answer) || EdAskOverwrite(parent, answer) ? answer : QString();
+    }
 }
 
 void RefuseMapName(QWidget* parent, const QString& path) {
@@ -216,24 +235,25 @@ void CMainWindow::OnLoadMap() {
         answer = CEdPrompt::GetOpenFileName(this, QString(), start, QStringLiteral("*.map"));
     }
     if (answer.isEmpty()) return;
-    if (!CFsFileSystem::GetInstance().FileExists(EdExistingPathBytes(answer))) {
-        CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!"));
-        return;
-    }
-    OpenMap(answer, false);
+    OpenMap(answer, false,
+            [this] { CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!")); });
 }
 
 void CMainWindow::OnOpenRecentFile(int index) {
     if (index < 0 || index >= m_RecentFiles.size()) return;
     const QString path = m_RecentFiles[index];
-    if (!CFsFileSystem::GetInstance().FileExists(EdExistingPathBytes(path))) {
+    OpenMap(path, true, [this, path] {
         CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), path + QStringLiteral("\nwas not found."));
-        return;
-    }
-    OpenMap(path);
+    });
 }
 
-void CMainWindow::OpenMap(const QString& path, bool ask) {
+void CMainWindow::OpenMap(const QString& path, bool ask, const std::function<void()>& notFound) {
+    // Before the existence test, which the engine too would make for another file.
+    if (RefuseMapPath(path)) return;
+    if (!CFsFileSystem::GetInstance().FileExists(EdExistingPathBytes(path))) {
+        notFound();
+        return;
+    }
     if (ask && !MayDropMap()) return;
     OnActivateSelectTool();
     if (LoadMap(path)) MapPanels().ReloadTakes(m_MapPath);
@@ -241,7 +261,13 @@ void CMainWindow::OpenMap(const QString& path, bool ask) {
     RoadsView().setFocus();
 }
 
+bool CMainWindow::RefuseMapPath(const QString& path) {
+    return EdRefuseReadPath(this, QStringLiteral("Load Map Error"), path);
+}
+
 bool CMainWindow::LoadMap(const QString& path) {
+    // The engine reads "\\" as a folder separator: it would read (and a later save overwrite) another file.
+    if (RefuseMapPath(path)) return false;
     const std::string file = EdExistingPathBytes(path);
     // The file is checked before anything of the current map goes: a file that is no chunk file keeps it.
     std::unique_ptr<CCnkFileInput> reader;
@@ -511,13 +537,14 @@ void CMainWindow::OnExportMinimap() {
         const size_t suffix = m_MapPath.rfind(".map");
         proposal = (suffix == std::string::npos ? std::string() : m_MapPath.substr(0, suffix)) + "_minimap.png";
     }
-    QString answer;
-    {
-        CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter filename"), EdPathText(proposal),
-                                            QStringLiteral("PNG Image (*.png)"),
-                                            QStringLiteral("Export minimap..."));
-    }
+    const QString answer = AskPictureName(
+        this,
+        [&] {
+            CFileDialogGuard guard;
+            return CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter filename"), EdPathText(proposal),
+                                              QStringLiteral("PNG Image (*.png)"), QStringLiteral("Export minimap..."));
+        },
+        false);
     if (answer.isEmpty()) return;
     UpdateMinimap();
     CLogTypeBase* logType = RoadsView().GetLogType();
@@ -559,13 +586,15 @@ void CMainWindow::OnExportHeightmap() {
     std::string name = m_MapPath.substr(m_MapPath.rfind('/') + 1);
     name = name.substr(0, name.rfind(".map"));
     if (name.empty()) name = "newmap";
-    QString answer;
-    do {
-        CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QString(), EdPathText(name + "_heightmap_export.png"),
-                                            QStringLiteral("PNG Image (*.png)"),
-                                            QStringLiteral("Export heightmap to..."));
-    } while (!answer.isEmpty() && EdRefusePath(this, QStringLiteral("Error"), answer));
+    const QString answer = AskPictureName(
+        this,
+        [&] {
+            CFileDialogGuard guard;
+            return CEdPrompt::GetSaveFileName(this, QString(), EdPathText(name + "_heightmap_export.png"),
+                                              QStringLiteral("PNG Image (*.png)"),
+                                              QStringLiteral("Export heightmap to..."));
+        },
+        true);
     if (answer.isEmpty()) return;
     if (!m_pHeightMapExport) m_pHeightMapExport = new CEdHeightMapExport(this);
     m_pHeightMapExport->SetFileName(EdPathBytes(answer));

@@ -290,6 +290,15 @@ TEST_F(MainWindowTest, TheRecentListKeepsFiveNewestFirstAndMovesAReopenedFileToT
     window->AddRecentFile("");
     EXPECT_EQ(RecentMenuTexts(), Texts({"&1 c.map", "&2 f.map", "&3 e.map", "&4 d.map", "&5 b.map"}));
     EXPECT_EQ(int(window->GetMenu(2)->actions().size()), items + 6);
+
+    // A name's own "&" shows as typed: it marks no letter as the shortcut ("RD.map" with D underlined).
+    window->AddRecentFile("maps/R&D.map");
+    window->AddRecentFile("maps/&&.map");
+    EXPECT_EQ(RecentMenuTexts(), Texts({"&1 &&&&.map", "&2 R&&D.map", "&3 c.map", "&4 f.map", "&5 e.map"}));
+    QStringList shown;
+    for (QAction* action : window->GetMenu(2)->actions())
+        if (RecentMenuTexts().contains(action->text())) shown << action->iconText();
+    EXPECT_EQ(shown, Texts({"1 &&.map", "2 R&D.map", "3 c.map", "4 f.map", "5 e.map"}));
 }
 
 TEST_F(MainWindowTest, ACaptionForAPathTheFileSystemCannotWriteWarnsAndSaysReadOnly) {
