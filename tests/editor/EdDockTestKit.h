@@ -56,6 +56,16 @@ inline bool EdWaitForDocks(QMainWindow& window) {
     return EdWaitForDocks(window, [] { return true; });
 }
 
+// Shows the window maximised: exposed, then (the window system answers late on a loaded machine) filling the
+// screen's free area with its docks at rest. → whether it came to that.
+inline bool EdShowMaximised(QMainWindow& window) {
+    window.showMaximized();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    return EdWaitForDocks(window, [&window] {
+        return window.isMaximized() && window.frameGeometry() == window.screen()->availableGeometry();
+    });
+}
+
 // A point of the dock's title bar left of its buttons, docked or floating.
 inline QPoint EdDockTitlePoint(const QDockWidget& dock) {
     const int frame =

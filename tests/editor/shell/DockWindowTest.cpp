@@ -200,24 +200,23 @@ TEST_F(DockWindowTest, AMaximisedWindowKeepsItsSizeWhenABottomDockShortensItsCol
     window.addDockWidget(Qt::RightDockWidgetArea, first);
     window.addDockWidget(Qt::RightDockWidgetArea, second);
     window.addDockWidget(Qt::BottomDockWidgetArea, bottom);
-    window.showMaximized();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(EdShowMaximised(window));
     const QSize maximised = window.size();
     // Both side panels fit one column, but not beside the bottom one.
     ASSERT_GT(maximised.height(), 2 * 325 + 20);
     ASSERT_LT(maximised.height(), 3 * 325);
     first->Open();
     second->Open();
-    QCoreApplication::processEvents();
+    EdWaitForDocks(window);
     ASSERT_EQ(first->x(), second->x());
     bottom->Open();
-    QCoreApplication::processEvents();
+    EdWaitForDocks(window);
     EXPECT_EQ(window.size(), maximised);
     EXPECT_TRUE(window.isMaximized());
     EXPECT_NE(first->x(), second->x());
     EXPECT_EQ(EdCutWidgets(window), QStringList());
     bottom->close();
-    QCoreApplication::processEvents();
+    EdWaitForDocks(window);
     EXPECT_EQ(window.size(), maximised);
 }
 
@@ -382,10 +381,7 @@ struct SCrowdedWindow {
         window.addDockWidget(area, dock);
         return dock;
     }
-    bool Show() {
-        window.showMaximized();
-        return QTest::qWaitForWindowExposed(&window);
-    }
+    bool Show() { return EdShowMaximised(window); }
 };
 
 // Beside a view that leaves a side dock less width than its panel needs, the panel scrolls sideways: the dock

@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -158,10 +159,6 @@ protected:
         EXPECT_TRUE(image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name))) << name;
     }
     // The columns of the picture that are more than half black.
-    // The rows of the picture that are more than half black.
-    static int BlackRows(const QImage& image) { return BlackLines(image.transformed(QTransform().rotate(90))); }
-    // A picture drawn over the whole view: no row and no column more than half black.
-    static bool DrawnWhole(const QImage& image) { return BlackLines(image) == 0 && BlackRows(image) == 0; }
     static int BlackLines(const QImage& image) {
         int lines = 0;
         for (int x = 0; x < image.width(); ++x) {
@@ -171,6 +168,10 @@ protected:
         }
         return lines;
     }
+    // The rows of the picture that are more than half black.
+    static int BlackRows(const QImage& image) { return BlackLines(image.transformed(QTransform().rotate(90))); }
+    // A picture drawn over the whole view: no row and no column more than half black.
+    static bool DrawnWhole(const QImage& image) { return BlackLines(image) == 0 && BlackRows(image) == 0; }
     // Mean luminance (0 to 255) of the middle half of the picture.
     static double MiddleLuminance(const QImage& image) {
         double sum = 0.0;
@@ -245,8 +246,13 @@ protected:
         }
         Settle([this] { return EdUnreachableDocks(*window).empty(); });
     }
-    // What the session shows of a dock, or the window, when KV2_SESSION_SHOTS is set.
-    void KeepScreen(const char* name) { Keep(window->screen()->grabWindow(0).toImage(), name); }
+    // What the session shows of a dock, or the window, when KV2_SESSION_SHOTS is set. Widgets changed just before
+    // paint at the next turn of the event loop: that turn runs first.
+    void KeepScreen(const char* name) {
+        if (!std::getenv("KV2_SESSION_SHOTS")) return;
+        QCoreApplication::processEvents();
+        Keep(window->screen()->grabWindow(0).toImage(), name);
+    }
     // Each cut control of the dock, with the dock's caption.
     QStringList CutControls(CMainWindow::EDock dock) const {
         QStringList cut = EdCutWidgets(*window->GetDock(dock));
@@ -276,7 +282,7 @@ TEST_F(MainWindowFirstSessionTest, WhatTheFirstSessionMakesIsSavedOpenedAndShown
     for (CMainWindow::EDock dock : {CMainWindow::kDockTextureSettings, CMainWindow::kDockEntityPlacement,
                                     CMainWindow::kDockEntities, CMainWindow::kDockProperties})
         window->GetDock(dock)->show();
-    Wait(500);
+    Settle();
 
     // New 256 × 256 through the dialog.
     Trigger("menuNew_MapAction");
@@ -857,9 +863,11 @@ TEST_F(MainWindowFirstSessionTest, WithEveryDockOpenTheCutscenePreviewShowsWhole
             if (!d.isHidden() && d.isFloating())
                 place += " floating at " + text(d.geometry());
             else if (!d.isHidden())
+                // A dock behind a tab keeps the place it had when it was last on top: its tab is its place.
                 place += " in area " + std::to_string(int(window->dockWidgetArea(&d))) +
-                         (!window->rect().intersects(d.geometry()) ? " behind a tab" : "") +
-                         (at ? " at " + text(d.geometry()) : "");
+                         (!window->rect().intersects(d.geometry()) ? " behind a tab"
+                          : at                                     ? " at " + text(d.geometry())
+                                                                   : "");
             all.push_back(place);
         }
         return at ? all : std::vector<std::string>(all.begin() + 3, all.end());
@@ -874,6 +882,12 @@ TEST_F(MainWindowFirstSessionTest, WithEveryDockOpenTheCutscenePreviewShowsWhole
     cutscene.raise();
     Settle([&] { return window->rect().contains(cutscene.geometry()); });
     const std::vector<std::string> before = layout(true);
+    // The docks on top of their tabs, raised again once each dock was raised in turn.
+    std::vector<CDockWindowBase*> onTop;
+    for (int i = 0; i < CMainWindow::kDockCount; ++i) {
+        CDockWindowBase* dock = window->GetDock(CMainWindow::EDock(i));
+        if (!dock->isHidden() && window->rect().intersects(dock->geometry())) onTop.push_back(dock);
+    }
     DrawFrames(true);
     EXPECT_TRUE(DrawnWhole(GrabViewWhen(DrawnWhole)));
     KeepScreen(("every-dock-" + screen + "-before-c.png").c_str());
@@ -900,10 +914,16 @@ TEST_F(MainWindowFirstSessionTest, WithEveryDockOpenTheCutscenePreviewShowsWhole
     EXPECT_EQ(EveryUnreachableControl(), QStringList());
 
     // Q: the view draws at its own size again; nothing else changes.
-    cutscene.raise();
-    Settle([&] { return window->rect().contains(cutscene.geometry()); });
+    for (CDockWindowBase* dock : onTop) dock->raise();
+    Settle([&] {
+        return std::all_of(onTop.begin(), onTop.end(),
+                           [&](const CDockWindowBase* dock) { return window->rect().intersects(dock->geometry()); });
+    });
     const std::vector<std::string> withC = layout(true);
+    EXPECT_EQ(withC, before) << "a dock moved while the tool was on";
     DrawFrames(true);
+    GrabViewWhen([](const QImage& p) { return EdPreviewFaults(p).empty(); });
+    KeepScreen(("every-dock-" + screen + "-before-q.png").c_str());
     Action("m_pMouseToolsSelect")->trigger();
     Settle([&] { return frame() == pixels; });
     EXPECT_EQ(frame(), pixels);
