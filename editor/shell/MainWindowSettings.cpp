@@ -159,11 +159,6 @@ void CMainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // The docks stand around the view the Cutscene Edit tool holds only while it is on: the layout kept for the
-    // next start is the one they go back to.
-    CEdGameWidget& view = *CEdGameWidget::GetInstance();
-    if (view.GetCurrentMouseTool() && view.GetCurrentMouseTool()->GetType() == CEdMouseTool::eSplineEdit)
-        view.SetMouseTool(CEdMouseTool::eSelect);
     WriteSettings();
     event->accept();
 }

@@ -25,6 +25,7 @@
 #include "DockWindow.h"
 #include "DspBaseMain.h"
 #include "EdCameraManager.h"
+#include "EdDockTestKit.h"
 #include "EdGameWidget.h"
 #include "EdListView.h"
 #include "EdRenderFilter.h"
@@ -240,24 +241,25 @@ TEST_F(MainWindowTest, DocksShareTheHeightAndTheWindowKeepsToTheScreensFreeArea)
     for (CMainWindow::EDock dock : {CMainWindow::kDockTextureSettings, CMainWindow::kDockEntityPlacement,
                                     CMainWindow::kDockEntities, CMainWindow::kDockProperties})
         window->GetDock(dock)->show();
-    Wait(300);
     auto fits = [&free](const QWidget& w) {
         return free.contains(w.frameGeometry()) ? ::testing::AssertionSuccess()
                                                 : ::testing::AssertionFailure()
                                                       << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
                                                       << w.frameGeometry().width() << "x" << w.frameGeometry().height();
     };
+    const auto fitted = [&] { EdWaitForDocks(*window, [&] { return bool(fits(*window)); }); };
+    fitted();
     EXPECT_TRUE(fits(*window));
     window->move(free.topLeft());
     window->resize(free.size());
-    Wait(300);
+    fitted();
     EXPECT_TRUE(fits(*window));
     CloseAndDelete();
     CBaseSingleton::DestroyAll();
 
     Open();
     window->show();
-    Wait(300);
+    fitted();
     EXPECT_TRUE(fits(*window));
     CloseAndDelete();
     CBaseSingleton::DestroyAll();
@@ -270,7 +272,7 @@ TEST_F(MainWindowTest, DocksShareTheHeightAndTheWindowKeepsToTheScreensFreeArea)
     settings.sync();
     Open();
     window->show();
-    Wait(300);
+    fitted();
     EXPECT_TRUE(fits(*window));
 }
 
