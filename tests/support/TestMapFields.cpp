@@ -273,21 +273,24 @@ private:
 
 // --- the records ---
 
+// Older versions store less: version 1 the relations alone, 2 no colours, 3 no common sight.
 void TeamManagerRecord(CMapFieldReader& r) {
     r.Level("CGdTeamManager");
-    r.U8("version", Version({1, 2, 3, 4}, "CGdTeamManager::Load: unhandled version!"));
+    const uint8_t version =
+        r.U8("version", Version({1, 2, 3, 4}, "CGdTeamManager::Load: unhandled version!"));
     const uint16_t relations = r.U16("relation count", Count());
     for (uint16_t i = 0; i < relations; ++i) {
         r.U8("relation team a", Keyed(Any(), true, false));
         r.U8("relation team b", Keyed(Any(), true, false));
         r.I8("relation", Keyed(Any(), false, false));
     }
+    if (version == 1) return;
     const uint16_t teams = r.U16("team count", Count());
     for (uint16_t i = 0; i < teams; ++i) {
         r.Text("team name");
         r.U8("team id", Along(Any(), {"team colour"}));
-        r.U8("team colour", Made(Any(), "41, 42, 43 for teams 1 to 3"));
-        r.U32("team common sight");
+        if (version >= 3) r.U8("team colour", Made(Any(), "41, 42, 43 for teams 1 to 3"));
+        if (version == 4) r.U32("team common sight");
     }
 }
 
@@ -298,21 +301,23 @@ void TeamSetups(CMapFieldReader& r) {
     for (uint32_t s = 0; s < count; ++s) {
         r.Begin("team setup");
         r.Level("CLogTeamSetup");
-        r.U8("version", Version({1, 2, 3}, "CLogTeamSetup::CLogTeamSetup: unhandled version!"));
+        // Versions 1 and 2 store no colours.
+        const uint8_t version =
+            r.U8("version", Version({1, 2, 3}, "CLogTeamSetup::CLogTeamSetup: unhandled version!"));
         r.Text("name");
         const uint8_t teams = r.U8("team count", Count());
         for (uint8_t t = 0; t < teams; ++t) {
             r.Level("CLogTeam");
             r.Text("name");
             r.U8("number", Along(Any(), {"colour"}));
-            r.U8("colour", Made(Any(), "41, 42, 43 for teams 1 to 3"));
+            if (version == 3) r.U8("colour", Made(Any(), "41, 42, 43 for teams 1 to 3"));
             const uint8_t players = r.U8("player count", Count());
             for (uint8_t p = 0; p < players; ++p) {
                 r.Level("CLogTeamPlayer");
                 r.U8("player type", Shown("1 to 4"));
                 r.Text("name");
                 r.U8("fraction", Shown("1 to 8"));
-                r.U8("colour");
+                if (version == 3) r.U8("colour");
                 r.Text("player kit");
             }
         }
@@ -863,7 +868,9 @@ std::string SMapField::Where() const {
 }
 
 namespace {
-std::vector<SMapField> ReadMapFields(const FmtCnkFile& file, int only) {
+// `whole`: bytes a chunk holds after its records are refused (a load that reads a count of records passes
+// over them).
+std::vector<SMapField> ReadMapFields(const FmtCnkFile& file, int only, bool whole = true) {
     std::vector<SMapField> fields;
     std::map<std::string, int> instances;
     for (size_t index = 0; index < file.chunks.size(); ++index) {
@@ -891,7 +898,7 @@ std::vector<SMapField> ReadMapFields(const FmtCnkFile& file, int only) {
                 if (chunk.id < 1000 || chunk.id > 1024) r.Fail("no map chunk");
                 while (!r.AtEnd()) EntityRecord(r);
         }
-        if (!r.AtEnd()) r.Fail("bytes left over");
+        if (whole && !r.AtEnd()) r.Fail("bytes left over");
     }
     return fields;
 }
@@ -1003,4 +1010,90 @@ std::string MapFieldDifferences(const FmtCnkFile& fileA, const std::vector<SMapF
         ++shown;
     }
     return out;
+}
+
+std::map<std::string, std::string> MapKeptEntries(const FmtCnkFile& file,
+                                                  const std::vector<SMapField>& fields,
+                                                  const std::function<bool(const SMapField&)>& mine,
+                                                  std::vector<size_t>& rest) {
+    std::map<std::string, std::string> kept;
+    std::string firstMember, key, value;
+    bool lastWins = false, open = false;
+    auto close = [&] {
+        if (open && (lastWins || !kept.count(key))) kept[key] = value;
+        key.clear(), value.clear(), open = false;
+    };
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const SMapField& f = fields[i];
+        const bool selected = mine(f);
+        const bool count = selected && f.rule.outside == EMapFieldAnswer::Count && i + 1 < fields.size() &&
+                           fields[i + 1].rule.keyed && fields[i + 1].level == f.level && mine(fields[i + 1]);
+        if (!selected || !(f.rule.keyed || count)) {
+            rest.push_back(i);
+            continue;
+        }
+        if (count) {
+            close();
+            firstMember = fields[i + 1].member;
+            continue;
+        }
+        if (f.member == firstMember) close();
+        open = true;
+        lastWins = f.rule.lastWins;
+        (f.rule.key ? key : value) += f.member + "=" + file.chunks[f.chunkIndex].payload.substr(f.at, f.size);
+    }
+    close();
+    return kept;
+}
+
+std::vector<SMapRecord> MapOlderTeamRecords(const FmtCnkFile& file) {
+    std::vector<SMapRecord> older;
+    for (const uint16_t id : {9000, 1014}) {
+        // The first chunk of the id is the one a load reads.
+        const auto chunk = std::find_if(file.chunks.begin(), file.chunks.end(),
+                                        [id](const FmtCnkReadChunk& c) { return c.id == id; });
+        if (chunk == file.chunks.end()) continue;
+        const FmtCnkFile one{file.header, {*chunk}};
+        std::vector<SMapField> fields;
+        try {
+            fields = ReadMapFields(one, -1, false);
+        } catch (const std::exception&) {
+            continue;
+        }
+        for (const SMapField& field : fields) {
+            if (field.member != "version" || (field.record != "team setup" && field.record != "team manager"))
+                continue;
+            const SMapRecord record{field.record, field.instance};
+            if (uint8_t(one.chunks[0].payload[field.at]) <= 2 &&
+                std::find(older.begin(), older.end(), record) == older.end())
+                older.push_back(record);
+        }
+    }
+    return older;
+}
+
+std::string MapSaveDifferences(const std::string& first, const std::string& second,
+                               const std::vector<SMapRecord>& passedOver) {
+    FmtCnkFile a, b;
+    std::vector<SMapField> fa, fb;
+    try {
+        a = FmtCnkReadFile(first);
+        b = FmtCnkReadFile(second);
+        fa = MapFields(a);
+        fb = MapFields(b);
+    } catch (const std::exception& e) {
+        return std::string("a save does not read as a map: ") + e.what() + "\n";
+    }
+    auto kept = [&passedOver](std::vector<SMapField>& fields) {
+        std::erase_if(fields, [&passedOver](const SMapField& f) {
+            return std::find(passedOver.begin(), passedOver.end(), SMapRecord{f.record, f.instance}) !=
+                   passedOver.end();
+        });
+    };
+    kept(fa);
+    kept(fb);
+    std::string out;
+    if (a.chunks.size() != b.chunks.size())
+        out += std::to_string(a.chunks.size()) + " chunks / " + std::to_string(b.chunks.size()) + "\n";
+    return out + MapFieldDifferences(a, fa, b, fb);
 }

@@ -234,14 +234,6 @@ std::string SaveWalkMap(CLogTypeBase& map) {
     return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
 }
 
-// Every chunk stored plain, so a field's bytes can be written in place.
-std::string WalkFileBytes(const FmtCnkFile& file) {
-    std::vector<FmtCnkChunk> chunks;
-    for (const FmtCnkReadChunk& chunk : file.chunks)
-        chunks.push_back(FmtCnkChunk{chunk.id, chunk.key, chunk.version, chunk.payload, false, {}, {}, {}});
-    return FmtCnkWriteFile(file.header, chunks);
-}
-
 // --- allocation watch ---
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -381,7 +373,11 @@ struct SWalkWrite {
 class CMapFieldWalker {
 public:
     CMapFieldWalker(const std::string& bytes, TestMessageBoxRecorder& boxes)
-        : m_Bytes(bytes), m_Base(FmtCnkReadFile(bytes)), m_BaseFields(MapFields(m_Base)), m_Boxes(boxes) {}
+        : m_Bytes(bytes),
+          m_Base(FmtCnkReadFile(bytes)),
+          m_BaseFields(MapFields(m_Base)),
+          m_BaseOlder(MapOlderTeamRecords(m_Base)),
+          m_Boxes(boxes) {}
 
     const std::vector<SMapField>& Fields() const { return m_BaseFields; }
     const SWalkFigures& Figures() const { return m_Figures; }
@@ -390,7 +386,7 @@ public:
     // the value ended as the field's rule says. `opened` tells whether the first open took the map.
     std::string Run(const SMapField& field, const SWalkValue& value, bool& opened) {
         const FmtCnkFile file = Written({{&field, value}});
-        const std::string bytes = WalkFileBytes(file);
+        const std::string bytes = TestMapFileBytes(file);
         const std::string name = field.Where() + " = " + value.text;
         std::string failures;
         const SWalkOpen first = Open(name, bytes, false, failures);
@@ -437,7 +433,8 @@ public:
         }
 
         // Opened again: without a word the first open did not say, and saved as before. A save that gave back
-        // what was read opens as the first open did.
+        // what was read opens as the first open did. Team records of older versions settle at the first save:
+        // the second save may differ from the first in them alone, and the third is the second.
         if (asRead) return Named(name, failures);
         const SWalkOpen again = WalkOpen(first.saved, m_Boxes, false);
         if (again.refused) {
@@ -447,8 +444,19 @@ public:
                 if (want == EWant::Replaced ||
                     std::find(first.reports.begin(), first.reports.end(), report) == first.reports.end())
                     fail("the save reports on its open: " + report);
-            const std::string drift = TestMapDifferences(first.saved, again.saved);
-            if (!drift.empty()) fail("the second save differs from the first:\n" + drift);
+            const std::vector<SMapRecord> older = MapOlderTeamRecords(file);
+            if (older.empty()) {
+                const std::string drift = TestMapDifferences(first.saved, again.saved);
+                if (!drift.empty()) fail("the second save differs from the first:\n" + drift);
+            } else {
+                const std::string drift = MapSaveDifferences(first.saved, again.saved, older);
+                if (!drift.empty())
+                    fail("the second save differs from the first beyond older team records:\n" + drift);
+                const SWalkOpen third = WalkOpen(again.saved, m_Boxes, false);
+                const std::string settled =
+                    third.refused ? third.error : TestMapDifferences(again.saved, third.saved);
+                if (!settled.empty()) fail("the third save differs from the second:\n" + settled);
+            }
         }
         return Named(name, failures);
     }
@@ -457,7 +465,7 @@ public:
     // one open, which must end without a memory error, within the time and the memory. The failures, or "".
     std::string RunVisual(const std::string& name, const std::vector<SWalkWrite>& writes) {
         std::string failures;
-        const SWalkOpen open = Open(name, WalkFileBytes(Written(writes)), true, failures);
+        const SWalkOpen open = Open(name, TestMapFileBytes(Written(writes)), true, failures);
         if (open.leftWorld) failures += "a refused open left its game data: " + open.error + "\n";
         return Named(name + " (" + std::to_string(writes.size()) + " fields)", failures);
     }
@@ -586,52 +594,30 @@ private:
         };
         // The entries kept by key in the field's record and level, with the count before them, compare as
         // maps: an entry read with the key of another may leave one entry fewer. The rest compares in order.
-        auto entries = [&](const FmtCnkFile& file, const std::vector<SMapField>& list,
-                           std::vector<size_t>& rest) {
-            std::map<std::string, std::string> kept;
-            std::string firstMember, key, value;
-            bool lastWins = false, open = false;
-            auto close = [&] {
-                if (open && (lastWins || !kept.count(key))) kept[key] = value;
-                key.clear(), value.clear(), open = false;
-            };
-            for (size_t i = 0; i < list.size(); ++i) {
-                const SMapField& f = list[i];
-                const bool mine =
-                    f.record == field.record && f.instance == field.instance && f.level == field.level;
-                const bool count = mine && f.rule.outside == EMapFieldAnswer::Count && i + 1 < list.size() &&
-                                   list[i + 1].rule.keyed && list[i + 1].level == f.level;
-                if (!mine || !(f.rule.keyed || count)) {
-                    rest.push_back(i);
-                    continue;
-                }
-                if (count) {
-                    close();
-                    firstMember = i + 1 < list.size() ? list[i + 1].member : "";
-                    continue;
-                }
-                if (f.member == firstMember) close();
-                open = true;
-                lastWins = f.rule.lastWins;
-                (f.rule.key ? key : value) +=
-                    f.member + "=" + file.chunks[f.chunkIndex].payload.substr(f.at, f.size);
-            }
-            close();
-            return kept;
+        auto mine = [&field](const SMapField& f) {
+            return f.record == field.record && f.instance == field.instance && f.level == field.level;
         };
         std::vector<size_t> restRead, restSaved;
-        const bool keyedSame = entries(read, fields, restRead) == entries(saved, savedFields, restSaved);
+        const bool keyedSame = MapKeptEntries(read, fields, mine, restRead) ==
+                               MapKeptEntries(saved, savedFields, mine, restSaved);
         std::vector<SMapField> a, b;
         std::vector<size_t> ignored;
+        // Team records of older versions are saved in the current one, which the reopen checks.
+        auto older = [this](const SMapField& f) {
+            return std::find(m_BaseOlder.begin(), m_BaseOlder.end(), SMapRecord{f.record, f.instance}) !=
+                   m_BaseOlder.end();
+        };
         for (size_t i : restRead) {
             const SMapField& f = fields[i];
+            if (older(f)) continue;
             const bool self = f.chunkIndex == field.chunkIndex && f.at == field.at;
             if ((f.chunk == 1000 && f.member.rfind("change counter", 0) == 0) || (self && selfMayChange) ||
                 along(f))
                 ignored.push_back(a.size());
             a.push_back(f);
         }
-        for (size_t i : restSaved) b.push_back(savedFields[i]);
+        for (size_t i : restSaved)
+            if (!older(savedFields[i])) b.push_back(savedFields[i]);
         std::string out = MapFieldDifferences(read, a, saved, b, ignored);
         if (!keyedSame) out += "the entries kept by key differ\n";
         return out;
@@ -654,6 +640,7 @@ private:
     const std::string m_Bytes;
     const FmtCnkFile m_Base;
     const std::vector<SMapField> m_BaseFields;
+    const std::vector<SMapRecord> m_BaseOlder;
     TestMessageBoxRecorder& m_Boxes;
     SWalkFigures m_Figures;
 };
@@ -675,7 +662,7 @@ protected:
         }
         const SWalkOpen again = WalkOpen(first, boxes, false);
         EXPECT_FALSE(again.refused) << again.error;
-        bytes = WalkFileBytes(FmtCnkReadFile(again.saved));
+        bytes = TestMapFileBytes(FmtCnkReadFile(again.saved));
         return bytes;
     }
 };
@@ -703,7 +690,17 @@ TEST_F(MapFieldWalkTest, TheFieldTableIsTheOneTheWalkChecks) {
         "it, so\n"
         "one past what the data hold is refused and a smaller one reads other records (refused, or kept as "
         "those).\n"
-        "Texts and byte arrays (grid cells, samples, pixels) are read whole and are not listed.\n\n";
+        "Texts and byte arrays (grid cells, samples, pixels) are read whole and are not listed.\n"
+        "Team records of older versions (team setups of versions 1 and 2, team managers of versions 1 and 2) "
+        "store\n"
+        "no colours and read every team as colour 1 and the oldest team manager's names as stored; the save "
+        "writes\n"
+        "the current versions, which read the built-in teams' colours and upper-case names: a map holding "
+        "such "
+        "a\n"
+        "record settles at its first save, not at its open (the second save may differ from the first in "
+        "those\n"
+        "records alone, the third is the second).\n\n";
     if (std::getenv("KV2_WRITE_MAP_FIELDS")) std::ofstream(KV2_MAP_FIELDS, std::ios::binary) << head << table;
     std::ifstream in(KV2_MAP_FIELDS, std::ios::binary);
     const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -756,6 +753,76 @@ TEST_F(MapFieldWalkTest, TheSmallMapHoldsEveryRecordKindAndTheLayoutsReadAllOfIt
     EXPECT_EQ(again.reports, std::vector<std::string>{});
     const FmtCnkFile saved = FmtCnkReadFile(again.saved);
     EXPECT_EQ(MapFieldDifferences(file, fields, saved, MapFields(saved)), "");
+}
+
+// Team records of older versions read colour 1 and names as stored; the save writes the current versions,
+// which read them upper-cased and with the built-in teams' colours: such a map settles at its first save. The
+// walk passes over exactly those records from the first save to the second and holds the third to the second.
+TEST_F(MapFieldWalkTest, OlderTeamRecordsSettleAtTheFirstSaveAndTheWalkSaysSo) {
+    FmtCnkFile file = FmtCnkReadFile(WalkMap());
+    // Relations of version 1 name their teams by their ids' characters: "\x01" and "a" (97).
+    const std::string relationsV1 =
+        FmtBlobWriter().U8(1).U16(2).U8(1).U8(1).U8(1).U8(97).U8(1).U8(0xFF).Data();
+    const std::string setups = FmtBlobWriter()
+                                   .U32(2)
+                                   // Version 2: the built-in "tm_Animal" (2) and a team with a player.
+                                   .U8(2)
+                                   .Str("two")
+                                   .U8(2)
+                                   .Str("tm_Animal")
+                                   .U8(2)
+                                   .U8(0)
+                                   .Str("left")
+                                   .U8(4)
+                                   .U8(1)
+                                   .U8(3)
+                                   .Str("player one")
+                                   .U8(1)
+                                   .Str("pk_kit1")
+                                   .U8(2)
+                                   .U16(1)
+                                   .U8(4)
+                                   .U8(4)
+                                   .U8(1)
+                                   .U16(2)
+                                   .Str("tm_Animal")
+                                   .U8(2)
+                                   .Str("left")
+                                   .U8(4)
+                                   // Version 1: one team, relations of version 1.
+                                   .U8(1)
+                                   .Str("one")
+                                   .U8(1)
+                                   .Str("old")
+                                   .U8(1)
+                                   .U8(0)
+                                   .Bytes(relationsV1)
+                                   .Data();
+    for (FmtCnkReadChunk& chunk : file.chunks) {
+        if (chunk.id == 9000) chunk.payload = setups;
+        if (chunk.id == 1014) chunk.payload = relationsV1;
+    }
+    const std::string bytes = TestMapFileBytes(file);
+    const std::vector<SMapRecord> older = MapOlderTeamRecords(FmtCnkReadFile(bytes));
+    EXPECT_EQ(older, (std::vector<SMapRecord>{{"team setup", 0}, {"team setup", 1}, {"team manager", 0}}));
+    const SWalkOpen first = WalkOpen(bytes, boxes, false);
+    ASSERT_FALSE(first.refused) << first.error;
+    EXPECT_EQ(first.reports, std::vector<std::string>{});
+    const SWalkOpen second = WalkOpen(first.saved, boxes, false);
+    const SWalkOpen third = WalkOpen(second.saved, boxes, false);
+    EXPECT_NE(MapSaveDifferences(first.saved, second.saved), "");
+    EXPECT_EQ(MapSaveDifferences(first.saved, second.saved, older), "");
+    EXPECT_EQ(TestMapDifferences(second.saved, third.saved), "");
+
+    CMapFieldWalker walker(bytes, boxes);
+    for (const SMapField& field : MapWalkFields(walker.Fields())) {
+        if (field.chunk != 9000 && field.chunk != 1014) continue;
+        for (const SWalkValue& value : WalkValues(field.type)) {
+            bool opened = false;
+            const std::string failures = walker.Run(field, value, opened);
+            if (!failures.empty()) ADD_FAILURE() << failures;
+        }
+    }
 }
 
 namespace {
@@ -834,7 +901,7 @@ TEST_F(MapFieldWalkTest, TheSampleMapWalkedValueByValueWithItsVisualisation) {
         std::getline(list, id, ',');
         if (id != "all" && !id.empty()) only.insert(uint16_t(std::stoul(id)));
     }
-    CMapFieldWalker walker(WalkFileBytes(FmtCnkReadFile(ReadFs(sample::kMap))), boxes);
+    CMapFieldWalker walker(TestMapFileBytes(FmtCnkReadFile(ReadFs(sample::kMap))), boxes);
     CTestRecordingDisplay display(0x300, 0x300);
     std::filesystem::current_path(root);
     os::ForgetResolvedPaths();
