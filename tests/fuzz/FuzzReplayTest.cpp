@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "FuzzTargets.h"
 
@@ -37,19 +41,57 @@ long PeakResidentKb() {
 
 }  // namespace
 
-TEST(FuzzReplay, EveryTargetReplaysItsCorpus) {
+namespace {
+
+// One corpus input. Each is a test of its own, so the CTest shards spread the slow ones and a failure names
+// its input.
+struct SCorpusInput {
+    const SFuzzTarget* target;
+    std::filesystem::path file;
+};
+
+void PrintTo(const SCorpusInput& input, std::ostream* out) {
+    *out << input.target->name << "/" << input.file.filename().string();
+}
+
+std::vector<SCorpusInput> CorpusInputs() {
+    std::vector<SCorpusInput> inputs;
+    for (const SFuzzTarget& target : FuzzTargets()) {
+        const std::filesystem::path folder = kCorpus / target.name;
+        if (!std::filesystem::is_directory(folder)) continue;
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.is_regular_file()) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (std::filesystem::path& file : files) inputs.push_back({&target, std::move(file)});
+    }
+    return inputs;
+}
+
+std::string CorpusInputName(const testing::TestParamInfo<SCorpusInput>& info) {
+    std::string name = std::string(info.param.target->name) + "_" + std::to_string(info.index) + "_" +
+                       info.param.file.filename().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+}  // namespace
+
+class FuzzReplayInput : public testing::TestWithParam<SCorpusInput> {};
+
+TEST_P(FuzzReplayInput, ReplaysClean) {
+    Replay(*GetParam().target, ReadFile(GetParam().file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, FuzzReplayInput, testing::ValuesIn(CorpusInputs()), CorpusInputName);
+
+TEST(FuzzReplay, EveryTargetHasACorpus) {
     for (const SFuzzTarget& target : FuzzTargets()) {
         SCOPED_TRACE(target.name);
         const std::filesystem::path folder = kCorpus / target.name;
         ASSERT_TRUE(std::filesystem::is_directory(folder));
-        size_t inputs = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (!entry.is_regular_file()) continue;
-            SCOPED_TRACE(entry.path().filename().string());
-            Replay(target, ReadFile(entry.path()));
-            ++inputs;
-        }
-        EXPECT_GT(inputs, 0u);
+        EXPECT_FALSE(std::filesystem::is_empty(folder));
     }
 }
 
