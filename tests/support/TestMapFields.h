@@ -45,6 +45,8 @@ struct SMapFieldRule {
     bool key = false;      // with `keyed`: a member of the entry's key (the rest is its value)
     bool lastWins = false;  // with `keyed`: of entries read with one key the last stays, else the first
     bool lookup = false;    // names a record of the database: one it lacks is reported once by the look-up
+    // The value may not lie above (`atMost`) or below (`atLeast`) the member of that name in the same record.
+    std::string atMost, atLeast;
 
     // True when `value` (a float's, or an integer's value) lies in the range.
     bool Holds(double value) const;

@@ -945,6 +945,30 @@ TEST_F(MainWindowMapRoadsTest, AReportInAFrameOfAMapFromAFileIsListedAndTheEdito
     EXPECT_EQ(boxes.Requests()[0].title, "Critical Error");
 }
 
+// Maps from elsewhere whose values once opened cleanly and ended the editor at its first frame (a grass layer
+// below height 0, whose sector boxes stood upside down; a music zone whose box spans ±3e38), as the map_open
+// corpus keeps them: each opens through File › Load map, what no map holds reported where it is read, and its
+// frames draw without a critical report.
+TEST_F(MainWindowMapRoadsTest, MapsWhoseValuesEndedTheEditorAFrameLaterOpenAndDrawWithoutAReport) {
+    for (const char* input : {"grass-height-scale-negative-ends-editor", "music-zone-huge-box-ends-editor"}) {
+        SCOPED_TRACE(input);
+        const std::string bytes = ReadFile(fs::path(KV2_FUZZ_CORPUS) / "map_open" / input);
+        // The target's selector 0: the whole map follows.
+        ASSERT_GT(bytes.size(), 1u);
+        ASSERT_EQ(bytes[0], '\0');
+        WriteFile(maps / "elsewhere.map", bytes.substr(1));
+        prompt.PushFile(Q(maps / "elsewhere.map"));
+        window->OnLoadMap();
+        ASSERT_EQ(window->GetMapPath(), (maps / "elsewhere.map").string());
+        boxes.Clear();
+        for (int frame = 0; frame < 3; ++frame) View().OnDrawTimer();
+        std::vector<std::string> reports;
+        for (const os::MessageBoxRequest& request : boxes.Requests()) reports.push_back(request.text);
+        EXPECT_EQ(reports, std::vector<std::string>{});
+        if (QWidget* list = window->GetLoadReportList()) list->hide();
+    }
+}
+
 TEST_F(MainWindowMapRoadsTest, OpenRoadsStartFolderMissingFilesAndRecentEntries) {
     // A new map without recent files starts in the product's map folder; Cancel ends the road.
     prompt.PushFile(QString());
