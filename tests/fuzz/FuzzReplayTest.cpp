@@ -210,6 +210,18 @@ TEST(FuzzReplay, MapsThatEndedTheEditorsOpenOpenFastAndSmall) {
     }
 }
 
+// A hostile save game whose links put a dialog condition (a player listener) into a player kit's entity
+// listener list: the kit's teardown called the condition as an entity listener. The file is refused, naming
+// the link, before any link is attached.
+TEST(FuzzReplay, ASaveGameLinkingAListenerIntoAListOfAnotherInterfaceIsRefused) {
+    const std::string hostile =
+        ReadFile(kCorpus / "save_game" / "listener-link-into-a-list-of-another-interface");
+    ASSERT_FALSE(hostile.empty());
+    const std::string shortfall = FuzzSaveGameShortfall(hostile.substr(1));
+    EXPECT_NE(shortfall.find("CGdListenerLoadSaveLoad::AllEntitiesLoaded: sink id "), std::string::npos) << shortfall;
+    EXPECT_NE(shortfall.find(" does not listen to source id "), std::string::npos) << shortfall;
+}
+
 // The save_game target's seed from before bare conditions had a marker: a bare condition under type id 8, the
 // last condition of the chunk, which the class of id 8 would read past the chunk's end. It reads back whole;
 // only the script host's chunk is written in the newer form.
