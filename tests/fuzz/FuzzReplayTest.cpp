@@ -229,6 +229,9 @@ TEST(FuzzReplay, AnOlderSeedSaveGameWithABareConditionReadsBackWhole) {
     const std::string older = ReadFile(kCorpus / "save_game" / "script-bare-condition-save-does-not-read-back");
     ASSERT_FALSE(older.empty());
     EXPECT_EQ(FuzzSaveGameShortfall(older.substr(1), {4000}), "");
-    // The seed of now holds every chunk anything reads and reads back into the same bytes.
-    EXPECT_EQ(FuzzSaveGameShortfall(FuzzSeeds("save_game").front().bytes.substr(1)), "");
+    // The seed of now holds every chunk anything reads and an entity of every kind, and reads back into the
+    // same bytes.
+    const std::string seed = FuzzSeeds("save_game").front().bytes.substr(1);
+    EXPECT_EQ(FuzzSaveGameShortfall(seed), "");
+    EXPECT_EQ(FuzzSaveGameMissingCategories(seed), std::vector<std::uint32_t>{});
 }

@@ -136,6 +136,7 @@
 #include "SonoSoundSystem.h"
 #include "SonoVolumeMixer.h"
 #include "TestAudRecordingBackend.h"
+#include "TestBuildingModel.h"
 #include "TestMapFields.h"
 #include "TestResDatabase.h"
 #include "TestTempDir.h"
@@ -175,6 +176,7 @@ public:
         std::filesystem::remove(m_Dir / relative);
         os::ForgetResolvedPaths();
     }
+    const std::filesystem::path& Path() const { return m_Dir.Path(); }
 
 private:
     CFuzzHome() {
@@ -2034,22 +2036,46 @@ private:
 
 }  // namespace
 
-std::string FuzzSaveGameShortfall(const std::string& file, const std::set<std::uint16_t>& rewritten) {
+namespace {
+
+// Runs `read` over the figure world's database, written before and removed after, and returns the error it
+// threw ("" when none).
+template <typename F>
+std::string OverFigureDatabase(F&& read) {
     CFuzzHome::Get();
     FuzzWriteFigureDatabase();
     CResMain::DestroyTheInstance();
-    SFuzzSaveReach reach;
-    std::string saved;
-    std::string shortfall;
+    std::string error;
     try {
-        saved = FuzzReadSaveGame(file, false, &reach);
-        FuzzReadSaveGame(saved, true);
+        read();
     } catch (const std::runtime_error& e) {
-        shortfall = e.what();
+        error = e.what();
     }
     FuzzDestroyWorld();
     CResMain::DestroyTheInstance();
     FuzzRemoveFigureDatabase();
+    return error;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> FuzzSaveGameMissingCategories(const std::string& file) {
+    SFuzzSaveReach reach;
+    OverFigureDatabase([&] { FuzzReadSaveGame(file, false, &reach); });
+    std::vector<std::uint32_t> missing;
+    for (const std::uint32_t category : kFuzzEntityCategories)
+        if (std::find(reach.categories.begin(), reach.categories.end(), category) == reach.categories.end())
+            missing.push_back(category);
+    return missing;
+}
+
+std::string FuzzSaveGameShortfall(const std::string& file, const std::set<std::uint16_t>& rewritten) {
+    SFuzzSaveReach reach;
+    std::string saved;
+    const std::string shortfall = OverFigureDatabase([&] {
+        saved = FuzzReadSaveGame(file, false, &reach);
+        FuzzReadSaveGame(saved, true);
+    });
     if (!shortfall.empty()) return shortfall;
     const FmtCnkFile before = FmtCnkReadFile(file);
     const FmtCnkFile after = FmtCnkReadFile(saved);
@@ -2089,8 +2115,13 @@ void FuzzSaveGame(const std::uint8_t* data, std::size_t size) {
     // Every input is made from the seed: one that stops early would keep them all from the records behind.
     static const bool seedChecked = [] {
         const std::string shortfall = FuzzSaveGameShortfall(seed);
-        if (shortfall.empty()) return true;
-        std::fprintf(stderr, "save_game: the seed save game does not read back whole: %s\n", shortfall.c_str());
+        if (!shortfall.empty()) {
+            std::fprintf(stderr, "save_game: the seed save game does not read back whole: %s\n", shortfall.c_str());
+            std::abort();
+        }
+        const std::vector<std::uint32_t> missing = FuzzSaveGameMissingCategories(seed);
+        if (missing.empty()) return true;
+        std::fprintf(stderr, "save_game: the seed save game holds no entity of category %u\n", unsigned(missing.front()));
         std::abort();
     }();
     (void)seedChecked;
@@ -2283,7 +2314,6 @@ public:
     void OnJobEnd(int) override { DeleteCurrentJob(); }
 };
 
-constexpr std::uint32_t kFuzzWarrior = 100;
 }  // namespace
 
 void FuzzWriteFigureDatabase() {
@@ -2365,6 +2395,16 @@ void FuzzWriteFigureDatabase() {
     wood.radius = 1.0f;
     data.more.push_back(FmtResChunk{9014, 2, {FmtBlob(object)}, false});
     data.more.push_back(FmtResChunk{9015, 2, {FmtBlob(wood)}, false});
+    // A house with a model: a work place in front of it and an aim point above, so that it has positions.
+    FmtBuildingBase house;
+    house.id = uint16_t(kFuzzBuilding);
+    house.health = 200;
+    house.armour = 2;
+    house.entityByte = 3;
+    house.models = {{0, 1, 0, (CFuzzHome::Get().Path() / "fuzz_house").string(), ""}};
+    data.more.push_back(FmtResChunk{9008, 4, {FmtBlob(house, FmtBuildingRTSPart{})}, false});
+    CFuzzHome::Get().Write("fuzz_house.drs", BuildingModelDrs({ModelLocator(4, 0.0f, 0.0f, -3.0f),
+                                                               ModelLocator(7, 0.0f, 5.0f, 0.0f)}));
     const std::string database = data.File();
     CFuzzHome::Get().Write("base/data/GameData.cff", reinterpret_cast<const std::uint8_t*>(database.data()),
                            database.size());
@@ -2395,6 +2435,7 @@ void FuzzWriteFigureDatabase() {
 void FuzzRemoveFigureDatabase() {
     CFuzzHome::Get().Remove("base/data/GameData.cff");
     CFuzzHome::Get().Remove("base/data/AbilityParameters.xml");
+    CFuzzHome::Get().Remove("fuzz_house.drs");
 }
 
 struct CFuzzFigureWorld::SState {
