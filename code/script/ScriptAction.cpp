@@ -1,9 +1,11 @@
 #include "ScriptAction.h"
 
 #include <iterator>
+#include <typeinfo>
 
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
+#include "ScriptFactory.h"
 
 namespace {
 
@@ -188,4 +190,11 @@ void CScriptAction::Crc(CBaseStreamOutput& out) const {
 
 void CScriptAction::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* /*links*/) const {
     out << std::uint8_t(0) << m_StateMachineId;
+}
+
+void CScriptAction::SaveStored(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
+    // Under its own id a bare action would read back as the class that owns the id.
+    if (typeid(*this) == typeid(CScriptAction)) out << kScriptStoredBare;
+    out << m_TypeId;
+    Save(out, links);
 }

@@ -38,9 +38,13 @@ public:
     // Version byte 0 and the state machine id; derived actions append their record. `links` is not used here.
     virtual void Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const;
 
+    // The transition's framing of an action: its type id (4 bytes), then its record; a plain CScriptAction
+    // behind its marker (ScriptFactory.h) first.
+    void SaveStored(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const;
+
     // The action factory: reads the 4-byte type id and builds the class registered for it
-    // (ScriptFactory.h), which reads the rest. Null, after exactly those 4 bytes, for an id without a class;
-    // the id read is left in `typeId`.
+    // (ScriptFactory.h), which reads the rest; the marker, then the id, builds a bare action. Null, after
+    // exactly those 4 bytes, for an id without a class; the id read is left in `typeId`.
     static std::unique_ptr<CScriptAction> CreateFromStream(CBaseStreamInput& in, std::uint32_t& typeId);
 
     std::uint32_t GetTypeId() const { return m_TypeId; }

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
@@ -159,6 +160,12 @@ void CScriptCondition::Reset() {
 }
 
 void CScriptCondition::SaveStored(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
+    // Under its own id a bare base would read back as the class that owns the id.
+    const std::type_info& kind = typeid(*this);
+    if (kind == typeid(CScriptCondition))
+        out << kScriptStoredBare;
+    else if (kind == typeid(CScriptDelayedCondition))
+        out << kScriptStoredBareDelayed;
     out << m_TypeId;
     Save(out, links);
 }

@@ -78,13 +78,14 @@ public:
     int GetValue() const { return m_Value; }
     int GetPreviousValue() const { return m_PreviousValue; }
 
-    // The container's framing of a condition: its type id (4 bytes), then its record or its feed.
+    // The container's framing of a condition: its type id (4 bytes), then its record or its feed. A plain
+    // CScriptCondition or CScriptDelayedCondition is stored behind its marker (ScriptFactory.h) first.
     void SaveStored(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const;
     void CrcStored(CBaseStreamOutput& out) const;
 
     // The condition factory (an FScriptConditionRead): reads the 4-byte type id and builds the class
-    // registered for it (ScriptFactory.h), which reads the rest. Null, after exactly those 4 bytes, for an id
-    // without a class; the id read is left in `typeId`.
+    // registered for it (ScriptFactory.h), which reads the rest; a marker, then the id, builds the bare base
+    // it names. Null, after exactly those 4 bytes, for an id without a class; the id read is left in `typeId`.
     static std::unique_ptr<CScriptCondition> CreateFromStream(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links,
                                                               std::uint32_t& typeId);
 

@@ -1,6 +1,7 @@
 #include "ScriptFactory.h"
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 
 #include "BaseStream.h"
@@ -9,6 +10,7 @@
 #include "ScriptCondition.h"
 #include "ScriptConditionLoaders.h"
 #include "ScriptConditionsDialog.h"
+#include "ScriptStoredForms.h"
 
 namespace {
 
@@ -73,6 +75,21 @@ std::array<FScriptActionLoad, kScriptActionIdCount>& ScriptFactoryActionTable() 
     return loaders;
 }
 
+// The form of the item whose type id starts at `offset` (set when a reading of old save games is in force over
+// the stream).
+CScriptStoredForms::EForm ScriptFactoryFormAt(std::optional<std::uint32_t> offset, std::uint8_t forms) {
+    CScriptStoredForms* reading = CScriptStoredForms::Active();
+    if (!reading || !offset) return CScriptStoredForms::FORM_CLASS;
+    return reading->FormAt(*offset, forms);
+}
+
+// Where the next item starts, when a reading of old save games is in force over `in`.
+std::optional<std::uint32_t> ScriptFactoryOffset(const CBaseStreamInput& in) {
+    CScriptStoredForms* reading = CScriptStoredForms::Active();
+    if (!reading || &reading->Stream() != &in) return std::nullopt;
+    return reading->Stream().Tell();
+}
+
 }  // namespace
 
 bool ScriptActionIdCanHoldClass(std::uint32_t typeId) {
@@ -123,7 +140,21 @@ void ScriptActionThrowUnhandled(std::uint32_t typeId) {
 std::unique_ptr<CScriptCondition> CScriptCondition::CreateFromStream(CBaseStreamInput& in,
                                                                      CGdListenerLoadSaveLoad* links,
                                                                      std::uint32_t& typeId) {
+    const std::optional<std::uint32_t> offset = ScriptFactoryOffset(in);
     in >> typeId;
+    if (typeId == kScriptStoredBare) {
+        in >> typeId;
+        return std::make_unique<CScriptCondition>(typeId, in);
+    }
+    if (typeId == kScriptStoredBareDelayed) {
+        in >> typeId;
+        return std::make_unique<CScriptDelayedCondition>(typeId, in);
+    }
+    switch (ScriptFactoryFormAt(offset, 3)) {
+        case CScriptStoredForms::FORM_BARE: return std::make_unique<CScriptCondition>(typeId, in);
+        case CScriptStoredForms::FORM_BARE_DELAYED: return std::make_unique<CScriptDelayedCondition>(typeId, in);
+        case CScriptStoredForms::FORM_CLASS: break;
+    }
     if (typeId >= kScriptConditionIdCount) return nullptr;
     if (const FScriptConditionLoad load = ScriptFactoryConditionTable()[typeId]) return load(typeId, in, links);
     const FScriptConditionLoadPlain plain = ScriptFactoryConditionFamilies()[typeId];
@@ -131,7 +162,12 @@ std::unique_ptr<CScriptCondition> CScriptCondition::CreateFromStream(CBaseStream
 }
 
 std::unique_ptr<CScriptAction> CScriptAction::CreateFromStream(CBaseStreamInput& in, std::uint32_t& typeId) {
+    const std::optional<std::uint32_t> offset = ScriptFactoryOffset(in);
     in >> typeId;
+    if (typeId == kScriptStoredBare || ScriptFactoryFormAt(offset, 2) == CScriptStoredForms::FORM_BARE) {
+        if (typeId == kScriptStoredBare) in >> typeId;
+        return std::make_unique<CScriptAction>(typeId, in);
+    }
     if (typeId >= kScriptActionIdCount) return nullptr;
     const FScriptActionLoad load = ScriptFactoryActionTable()[typeId];
     return load ? load(in) : nullptr;

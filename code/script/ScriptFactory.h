@@ -26,6 +26,13 @@ FScriptConditionLoad ScriptConditionRegisterLoader(std::uint32_t typeId, FScript
 FScriptActionLoad ScriptActionRegisterLoader(std::uint32_t typeId, FScriptActionLoad load);
 bool ScriptActionIdCanHoldClass(std::uint32_t typeId);
 
+// Type ids no class carries. A condition or action of no class of its own (what Lua's constructors of the bases
+// make) is stored under one of these, then its own type id, then its record, so that it reads back as what it
+// was rather than as the class that owns its id. Save games from before hold such an item under its own id
+// (ScriptStoredForms.h).
+inline constexpr std::uint32_t kScriptStoredBare = 0xFFFFFFFFu;         // a CScriptCondition or CScriptAction
+inline constexpr std::uint32_t kScriptStoredBareDelayed = 0xFFFFFFFEu;  // a CScriptDelayedCondition
+
 // What a load does when a factory built nothing: the rest of the records cannot be read in step.
 [[noreturn]] void ScriptConditionThrowUnhandled(std::uint32_t typeId);
 [[noreturn]] void ScriptActionThrowUnhandled(std::uint32_t typeId);

@@ -1,6 +1,7 @@
 #include "ScriptMain.h"
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -21,6 +22,7 @@
 #include "GdEntityPositioned.h"
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
+#include "GdListenerLoadSaveLoad.h"
 #include "GdObject.h"
 #include "GdTriggerManager.h"
 #include "LuaException.h"
@@ -28,6 +30,7 @@
 #include "ScriptLuaPackage.h"
 #include "ScriptLuaState.h"
 #include "ScriptStateMachine.h"
+#include "ScriptStoredForms.h"
 
 namespace {
 CScriptMain* g_ScriptMainHost = nullptr;
@@ -85,12 +88,13 @@ void ScriptMainWriteLoot(CBaseStreamOutput& out, const std::vector<CScriptMain::
 }
 
 // Whether the stream's rest is exactly the chunk's tail after the machines: the next machine id and the
-// host's trigger record (u8 version 1, u16 count, five bytes per event). Leaves the stream where it was.
-bool ScriptMainRestIsTail(CBaseStreamInput& in) {
+// host's trigger record (u8 version 1, u16 count, five bytes per event). Leaves the stream where it was. A
+// rest too short for any tail counts as one unless `exact`.
+bool ScriptMainRestIsTail(CBaseStreamInput& in, bool exact = false) {
     auto* seekable = dynamic_cast<CBaseStreamInputSeekable*>(&in);
     const std::optional<uint32_t> left = in.BytesLeft();
     if (!seekable || !left) return false;
-    if (*left < 7) return true;
+    if (*left < 7) return !exact;
     const uint32_t start = seekable->Tell();
     uint32_t nextId = 0;
     uint8_t version = 0;
@@ -360,14 +364,29 @@ void CScriptMain::Load(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links) {
     uint16_t machines = 0;
     in >> machines;
     if (savedPatchFlag != 0) machines = uint16_t(machines - 1);
-    for (uint16_t i = 0; i < machines; ++i) {
-        if (ScriptMainRestIsTail(in)) {
-            CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "SCRIPT",
-                                                "CScriptMain::Load: %u of %u state machines present",
-                                                unsigned(i), unsigned(machines));
-            break;
-        }
-        auto machine = std::make_unique<CScriptStateMachine>(in, links);
+    std::vector<std::unique_ptr<CScriptStateMachine>> read;
+    const std::function<bool()> readMachines = [&] {
+        for (uint16_t i = 0; i < machines && !ScriptMainRestIsTail(in); ++i)
+            read.push_back(std::make_unique<CScriptStateMachine>(in, links));
+        return ScriptMainRestIsTail(in, true);
+    };
+    if (auto* seekable = dynamic_cast<CBaseStreamInputSeekable*>(&in)) {
+        // Older save games hold bare conditions and actions under their own type id: the reading that ends
+        // exactly at the chunk's tail tells their form.
+        const CGdListenerLoadSaveLoad::SMark mark = links ? links->Mark() : CGdListenerLoadSaveLoad::SMark{};
+        ScriptReadStoredForms(*seekable, readMachines, [&] {
+            read.clear();
+            if (links) links->Rollback(mark);
+        });
+    } else {
+        readMachines();
+    }
+    if (read.size() < machines) {
+        CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "SCRIPT",
+                                            "CScriptMain::Load: %u of %u state machines present",
+                                            unsigned(read.size()), unsigned(machines));
+    }
+    for (std::unique_ptr<CScriptStateMachine>& machine : read) {
         const std::string name = machine->GetName();
         if (!m_StateMachines.count(name)) StoreStateMachine(name, std::move(machine));
     }

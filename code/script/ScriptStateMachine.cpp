@@ -65,10 +65,7 @@ CScriptTransition::~CScriptTransition() = default;
 void CScriptTransition::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
     out << uint8_t(0) << m_Name << m_Id << m_TargetStateId << m_MachineId << m_SelfTransition;
     out << uint16_t(m_Actions.size());
-    for (const auto& action : m_Actions) {
-        out << action->GetTypeId();
-        action->Save(out, links);
-    }
+    for (const auto& action : m_Actions) action->SaveStored(out, links);
     out << uint16_t(m_Conditions.size());
     for (const auto& condition : m_Conditions) condition->SaveStored(out, links);
     out << m_LogName << m_LogFlag;

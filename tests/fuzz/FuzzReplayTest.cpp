@@ -257,3 +257,29 @@ TEST(FuzzReplay, MapsThatEndedTheEditorsOpenOpenFastAndSmall) {
         EXPECT_LT(PeakResidentKb() - peakBefore, 200 * 1024);
     }
 }
+
+// A hostile save game whose links put a dialog condition (a player listener) into a player kit's entity
+// listener list: the kit's teardown called the condition as an entity listener. The file is refused, naming
+// the link, before any link is attached.
+TEST(FuzzReplay, ASaveGameLinkingAListenerIntoAListOfAnotherInterfaceIsRefused) {
+    const std::string hostile =
+        ReadFile(kCorpus / "save_game" / "listener-link-into-a-list-of-another-interface");
+    ASSERT_FALSE(hostile.empty());
+    const std::string shortfall = FuzzSaveGameShortfall(hostile.substr(1));
+    EXPECT_NE(shortfall.find("CGdListenerLoadSaveLoad::AllEntitiesLoaded: sink id "), std::string::npos) << shortfall;
+    EXPECT_NE(shortfall.find(" does not listen to source id "), std::string::npos) << shortfall;
+}
+
+// The save_game target's seed from before bare conditions had a marker: a bare condition under type id 8, the
+// last condition of the chunk, which the class of id 8 would read past the chunk's end. It reads back whole;
+// only the script host's chunk is written in the newer form.
+TEST(FuzzReplay, AnOlderSeedSaveGameWithABareConditionReadsBackWhole) {
+    const std::string older = ReadFile(kCorpus / "save_game" / "script-bare-condition-save-does-not-read-back");
+    ASSERT_FALSE(older.empty());
+    EXPECT_EQ(FuzzSaveGameShortfall(older.substr(1), {4000}), "");
+    // The seed of now holds every chunk anything reads and an entity of every kind, and reads back into the
+    // same bytes.
+    const std::string seed = FuzzSeeds("save_game").front().bytes.substr(1);
+    EXPECT_EQ(FuzzSaveGameShortfall(seed), "");
+    EXPECT_EQ(FuzzSaveGameMissingCategories(seed), std::vector<std::uint32_t>{});
+}

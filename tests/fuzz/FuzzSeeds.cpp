@@ -4,9 +4,12 @@
 #include <map>
 #include <optional>
 
+#include "AiActivityFactory.h"
 #include "AiChiefsServices.h"
+#include "AiClan.h"
 #include "AiClanConfig.h"
 #include "AiDataStore.h"
+#include "AiGroup.h"
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
 #include "DrwAtmosphere.h"
@@ -30,8 +33,13 @@
 #include "GdAbilityFactory.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPortal.h"
+#include "GdBuilding.h"
+#include "GdBuildingFootprint.h"
 #include "GdCombatChains.h"
 #include "GdEntityArea.h"
+#include "GdEntityImpostor.h"
+#include "GdEntitySoundZones.h"
+#include "GdEntityZone.h"
 #include "GdEntityFactory.h"
 #include "GdFigure.h"
 #include "GdGameDataServices.h"
@@ -52,6 +60,7 @@
 #include "GdPlayerBase.h"
 #include "GdPlayerKit.h"
 #include "GdPortalPoint.h"
+#include "GdScriptGroup.h"
 #include "GdProjectileArrow.h"
 #include "GdProjectileEffects.h"
 #include "GdProjectileFireBall.h"
@@ -73,7 +82,9 @@
 #include "GdWeatherManager.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
+#include "GeoAABox.h"
 #include "GeoHeightField.h"
+#include "GeoSphere.h"
 #include "GtAttack.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
@@ -81,6 +92,7 @@
 #include "RPGInventory.h"
 #include "RPGScriptData.h"
 #include "RPGSpellBase.h"
+#include "ResMain.h"
 #include "SampleData.h"
 #include "ScriptAction.h"
 #include "ScriptActionLoaders.h"
@@ -2320,8 +2332,12 @@ std::string FuzzSavedPlayerRecord(uint32_t category, uint32_t id) {
 
 // The figure world saved as the game saves (9009, 9000, 9010, then the game data in mode 2) after ten steps:
 // its two warriors, an object with a lever, a portal and a travel stone, a wood deposit with a worker on its
-// way, a named portal point, a player kit with goods, a no-build area, a human player with RPG data, a
-// computer clan with its AI configuration (the AI on), and a script machine with a variable.
+// way, a named portal point, a player kit with goods, a no-build and a defence area, a script zone, an
+// atmosphere and a music zone, an impostor, a water, a script group, a human player with RPG data and a house
+// of its own, a computer clan with its AI configuration (the AI on), a script machine with a variable,
+// conditions and actions of classes and bare ones, and a dialog condition's listener links; then, in flight, a
+// spell on the first warrior and an arrow at it, and a gathering group the clan has just formed of a warrior
+// of its own.
 std::string FuzzFigureWorldSaveGame() {
     CBaseMemoryStreamOutput file;
     {
@@ -2344,6 +2360,23 @@ std::string FuzzFigureWorldSaveGame() {
         CreatePortalPoint(CMatVector3(36.0f, 0.0f, 36.0f))->SetName("dock", true);
         CreatePlayerKit("kit_fuzz")->AddGood(1, 30);
         CreateNoBuildArea(CMatVector3(40.0f, 0.0f, 40.0f), 6.0f);
+        // Its box follows the radius once the editor sets one, as a loaded area's does.
+        CreateDefenseArea(CMatVector3(44.0f, 0.0f, 44.0f), 5.0f, "pl_clan")->SetRadius(5.0f);
+        const CGeoAABox box(-2.0f, -2.0f, -2.0f, 2.0f, 2.0f, 2.0f);
+        CreateScriptZone(CMatVector3(48.0f, 0.0f, 20.0f), box);
+        CreateAtmoZone(CGeoSphere(4.0f, CMatVector3(50.0f, 0.0f, 30.0f)), "day");
+        CreateMusicZone(CMatVector3(50.0f, 0.0f, 40.0f), box, "opener", "loop");
+        CGdEntityImpostorDesc backdrop;
+        backdrop.Name = "backdrop";
+        backdrop.FogDistance = 80.0f;
+        CreateImpostorEntity(backdrop);
+        // Below the ground: a water that floods nothing, so that the warriors stay dry.
+        CGdIdAdministration::GetInstance().AddEntity(
+            new CGdWater(CMatVector3(56.0f, 0.0f, 56.0f), CGdWater::SWaterData{-1.0f, 1, "Lake2", "calm", "hot"}, 5));
+        new CGdAspectNPCTag(world.Foe(), "foe");
+        auto* group = new CGdScriptGroup("sg_fuzz");
+        CGdIdAdministration::GetInstance().AddEntity(group);
+        group->AddMember("foe");
         for (const auto& [category, id] :
              {std::pair{CGdEntity::CATEGORY_PLAYER, 900u}, {CGdEntity::CATEGORY_CLAN, 901u}}) {
             const std::string record = FuzzSavedPlayerRecord(category, id);
@@ -2351,16 +2384,45 @@ std::string FuzzFigureWorldSaveGame() {
             IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false);
         }
         new CGdAspectNPCTag(*CGdIdAdministration::GetInstance().GetEntity(901), "pl_clan");
+        // Without grass beneath, as placing it or loading it leaves it.
+        CGdBuildingFootprint::ClearGrassUnderBuilding(
+            *CreateBuilding(CMatVector3(12.0f, 0.0f, 44.0f), 0.0f, uint16_t(kFuzzBuilding), false, 1, 900, true, 1));
         CAiClanConfig config;
         config.Parameters = {{4, 10}, {5, 0}};
         IGdAiDataStore::Get().SetClanConfig("pl_clan", config);
         IGdAiDataStore::Get().SetActiveFlag(1);
+        // The first condition never holds, so nothing fires; the bare bases stand beside classes of their ids.
         CScriptMain::Get()->GetLuaState().RunString(
             "local m = ScriptMain:CreateStateMachine('fuzz', 0)\n"
             "local a, b = m:AddState('A'), m:AddState('B')\n"
-            "a:AddTransition('never', b):AddCondition(CScriptCondition(8))\n"
+            "local t = a:AddTransition('never', b)\n"
+            "t:AddCondition(CScriptCondition(8))\n"
+            "t:AddCondition(CScriptConditionValue('', 'v', 7, CScriptConditionValue.Equal))\n"
+            "local d = CScriptDelayedCondition(45) d:SetUpdateInterval(5) t:AddCondition(d)\n"
+            "t:AddCondition(CScriptConditionNOT(CScriptConditionTagExists('pl_clan')))\n"
+            "t:AddCondition(CScriptConditionDialogStarted('pl', 'npc'))\n"
+            "t:AddAction(CScriptAction(0))\n"
+            "t:AddAction(CScriptActionValueModify('', 'v', 1, CScriptActionValueModify.Add))\n"
+            "b:AddTransition('back', a):AddCondition(CScriptConditionAnyFigureInCircleRange(20, 20, 5))\n"
             "ScriptMain:AddIntVariable('v', 7)\n");
         for (uint32_t step = 1; step <= 10; ++step) world.Map().GetGameData().DoStep(step);
+        // In the air and under way when the game is saved: a spell on the warrior and an arrow at it.
+        CGdTarget target;
+        world.Figure().FillTarget(target);
+        CGdSpellFactory::GetInstance().Create(world.Foe().GetID(), 2, 2.0f, 349, target);
+        CGtAttack arrowAttack;
+        arrowAttack.GetDamage().push_back({1, 4.0f, 6.0f});
+        CGdIdAdministration::GetInstance().AddEntity(
+            new CGdProjectileArrow(1, world.Foe().GetID(), 2, target, 20.0f, arrowAttack));
+        // Formed after the steps, so that the clan's first ticks do not dissolve it.
+        auto& clan = dynamic_cast<CAiClan&>(*CGdIdAdministration::GetInstance().GetEntity(901));
+        CGdFigure* gatherer = CGdFigure::CreateAndRegister(
+            CMatVector3(40.0f, 0.0f, 24.0f), clan.GetID(), CResMain::GetInstance().UnitGetRTS(kFuzzWarrior),
+            CGdFigure::TASK_WARRIOR, 2, 0);
+        clan.AddToClan(*gatherer);
+        CAiGroup* gathering = AiCreateGroup(CAiActivityFactory::Instance().CreateGather(clan.GetRef(), 1),
+                                            clan.GetRef(), CAiGroup::TYPE_GATHERING, 2);
+        gathering->AddFigure(gatherer->GetID());
         CCnkFileOutput writer(&file, 1, 1, true);
         world.Map().SaveMap(writer, 2);
     }

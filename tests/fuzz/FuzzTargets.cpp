@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -135,6 +136,7 @@
 #include "SonoSoundSystem.h"
 #include "SonoVolumeMixer.h"
 #include "TestAudRecordingBackend.h"
+#include "TestBuildingModel.h"
 #include "TestMapFields.h"
 #include "TestMapOpen.h"
 #include "TestResDatabase.h"
@@ -175,6 +177,7 @@ public:
         std::filesystem::remove(m_Dir / relative);
         os::ForgetResolvedPaths();
     }
+    const std::filesystem::path& Path() const { return m_Dir.Path(); }
 
 private:
     CFuzzHome() {
@@ -1136,10 +1139,7 @@ bool FuzzReadStoredScripts(CBaseStreamInput& in, SFuzzStoredScripts& read) {
 std::string FuzzStoreScripts(const SFuzzStoredScripts& stored) {
     CBaseMemoryStreamOutput out;
     out << std::uint16_t(stored.actions.size());
-    for (const auto& action : stored.actions) {
-        out << action->GetTypeId();
-        action->Save(out, nullptr);
-    }
+    for (const auto& action : stored.actions) action->SaveStored(out, nullptr);
     out << std::uint16_t(stored.conditions.size());
     for (const auto& condition : stored.conditions) condition->SaveStored(out, nullptr);
     return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
@@ -1854,21 +1854,65 @@ void FuzzMapScript(const std::uint8_t* data, std::size_t size) {
         os::ToNativeSeparators(CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt")));
 }
 
+// How far the reading of one save game got: the chunks it opened and the stages it passed.
+struct SFuzzSaveReach {
+    std::vector<std::uint16_t> opened;  // chunk ids, in file order
+    std::vector<std::uint32_t> categories;  // entity categories of which the reading made any
+    bool read = false;
+    bool stepped = false;
+    bool saved = false;
+};
+
+// A file stream that notes where each read starts: a chunk is opened where its header is read again.
+class CFuzzReachStream : public CBaseMemoryStreamInput {
+public:
+    using CBaseMemoryStreamInput::CBaseMemoryStreamInput;
+    std::uint32_t Read(void* buffer, std::uint32_t length) override {
+        if (recording) starts.insert(Tell());
+        return CBaseMemoryStreamInput::Read(buffer, length);
+    }
+    bool recording = false;
+    std::set<std::uint32_t> starts;
+};
+
+// The entity categories of the save game's chunks.
+constexpr std::uint32_t kFuzzEntityCategories[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
+
 // Reads a save game as the game does (the editor never loads one): the game data root in mode 2 with its
 // listener links (every entity record, the script host's chunk 4000, the AI store's save form in chunk 3000),
 // then the team setups and the map information. Chunk 9009 (the player and the step source's state) is read
-// by nothing. With `step`, one step runs what was read. Returns the world saved as a save game again.
-std::string FuzzReadSaveGame(const std::string& file, bool step) {
+// by nothing. With `step`, one step runs what was read. Returns the world saved as a save game again; `reach`
+// (optional) learns how far the reading got, also when it throws.
+std::string FuzzReadSaveGame(const std::string& file, bool step, SFuzzSaveReach* reach = nullptr) {
     std::string saved;
     {
-        CCnkFileInput reader(Stream(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()),
-                             "fuzz.sav");
+        auto stream = std::make_unique<CFuzzReachStream>(file.data(), std::uint32_t(file.size()), false);
+        CFuzzReachStream& noted = *stream;
+        CCnkFileInput reader(std::move(stream), "fuzz.sav");
+        noted.recording = true;
+        struct SNoteOpened {
+            ~SNoteOpened() {
+                if (!reach) return;
+                for (const CCnkFileInput::SEntry& entry : reader.GetEntries())
+                    if (noted.starts.count(entry.offset)) reach->opened.push_back(entry.header.id);
+            }
+            SFuzzSaveReach* reach;
+            const CCnkFileInput& reader;
+            const CFuzzReachStream& noted;
+        } noteOpened{reach, reader, noted};
         CGdMain main(reader, 2, 1, nullptr, 0x5151);
         const CLogTeamSetupList setups(reader);
         const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
         const CLogMapInfo info(reader, world ? world->GetWorldSizeX() : 0,
                                world ? world->GetWorldSizeY() : 0);
+        if (reach) {
+            reach->read = true;
+            for (const std::uint32_t category : kFuzzEntityCategories)
+                if (CGdIdAdministration::GetInstance().GetCategoryCount(category) != 0)
+                    reach->categories.push_back(category);
+        }
         if (step) main.DoStep(CGdTriggerManager::GetInstance().GetStep() + 1);
+        if (reach) reach->stepped = step;
         CBaseMemoryStreamOutput out;
         {
             CCnkFileOutput writer(&out, 1, 1, false);
@@ -1881,10 +1925,117 @@ std::string FuzzReadSaveGame(const std::string& file, bool step) {
             main.Save(writer, 2);
         }
         saved.assign(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+        if (reach) reach->saved = true;
     }
     FuzzDestroyWorld();
     return saved;
 }
+
+// With KV2_FUZZ_REACH set, a run of the save_game target ends with how far its inputs got: per chunk, how
+// many inputs opened it; per entity category, how many readings made any; and how many inputs were read
+// whole, stepped and saved again.
+class CFuzzReachTally {
+public:
+    static CFuzzReachTally* Get() {
+        static CFuzzReachTally* tally = std::getenv("KV2_FUZZ_REACH") ? new CFuzzReachTally : nullptr;
+        return tally;
+    }
+    void Add(const SFuzzSaveReach& reach) {
+        ++m_Inputs;
+        for (const std::uint16_t id : std::set<std::uint16_t>(reach.opened.begin(), reach.opened.end()))
+            ++m_Chunks[id];
+        for (const std::uint32_t category : reach.categories) ++m_Categories[category];
+        m_Read += reach.read;
+        m_Stepped += reach.stepped;
+        m_Saved += reach.saved;
+    }
+
+private:
+    CFuzzReachTally() {
+        std::atexit([] { Get()->Print(); });
+    }
+    void Print() const {
+        std::fprintf(stderr, "save_game reach: %zu inputs, %zu read whole, %zu stepped, %zu saved again\n", m_Inputs,
+                     m_Read, m_Stepped, m_Saved);
+        for (const auto& [id, count] : m_Chunks) std::fprintf(stderr, "  chunk %u opened by %zu\n", unsigned(id), count);
+        for (const auto& [category, count] : m_Categories)
+            std::fprintf(stderr, "  entity category %u read by %zu\n", unsigned(category), count);
+    }
+
+    std::size_t m_Inputs = 0, m_Read = 0, m_Stepped = 0, m_Saved = 0;
+    std::map<std::uint16_t, std::size_t> m_Chunks;
+    std::map<std::uint32_t, std::size_t> m_Categories;
+};
+
+}  // namespace
+
+namespace {
+
+// Runs `read` over the figure world's database, written before and removed after, and returns the error it
+// threw ("" when none).
+template <typename F>
+std::string OverFigureDatabase(F&& read) {
+    CFuzzHome::Get();
+    FuzzWriteFigureDatabase();
+    CResMain::DestroyTheInstance();
+    std::string error;
+    try {
+        read();
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    FuzzDestroyWorld();
+    CResMain::DestroyTheInstance();
+    FuzzRemoveFigureDatabase();
+    return error;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> FuzzSaveGameMissingCategories(const std::string& file) {
+    SFuzzSaveReach reach;
+    OverFigureDatabase([&] { FuzzReadSaveGame(file, false, &reach); });
+    std::vector<std::uint32_t> missing;
+    for (const std::uint32_t category : kFuzzEntityCategories)
+        if (std::find(reach.categories.begin(), reach.categories.end(), category) == reach.categories.end())
+            missing.push_back(category);
+    return missing;
+}
+
+std::string FuzzSaveGameShortfall(const std::string& file, const std::set<std::uint16_t>& rewritten) {
+    SFuzzSaveReach reach;
+    std::string saved;
+    const std::string shortfall = OverFigureDatabase([&] {
+        saved = FuzzReadSaveGame(file, false, &reach);
+        FuzzReadSaveGame(saved, true);
+    });
+    if (!shortfall.empty()) return shortfall;
+    const FmtCnkFile before = FmtCnkReadFile(file);
+    const FmtCnkFile after = FmtCnkReadFile(saved);
+    for (const FmtCnkReadChunk& chunk : before.chunks) {
+        if (chunk.id == CLogTypeBase::kPlayerChunk) continue;
+        if (std::find(reach.opened.begin(), reach.opened.end(), chunk.id) == reach.opened.end())
+            return "chunk " + std::to_string(chunk.id) + " is not read";
+        const auto again = std::find_if(after.chunks.begin(), after.chunks.end(), [&](const FmtCnkReadChunk& c) {
+            return c.id == chunk.id && c.key == chunk.key && c.version == chunk.version;
+        });
+        if (again == after.chunks.end()) return "chunk " + std::to_string(chunk.id) + " is not written again";
+        // The loader seeds the random generator anew after reading its state (chunk 900).
+        if (again->payload != chunk.payload && chunk.id != CGdRandomGenerator::kChunk && !rewritten.count(chunk.id))
+        {
+            const auto differ = std::mismatch(chunk.payload.begin(), chunk.payload.end(), again->payload.begin(),
+                                              again->payload.end());
+            return "chunk " + std::to_string(chunk.id) + " is not written again as it was read (from byte " +
+                   std::to_string(differ.first - chunk.payload.begin()) + " of " +
+                   std::to_string(chunk.payload.size()) + ", written again " + std::to_string(again->payload.size()) +
+                   ")";
+        }
+    }
+    if (after.chunks.size() != before.chunks.size()) return "saved again, it has other chunks";
+    return "";
+}
+
+namespace {
 
 // A whole save game (selector even: the rest; odd: chunk selector / 2 of the seed save game replaced by the
 // rest) over the figure world's database: read, stepped once and saved again; the saved file must read back.
@@ -1892,15 +2043,31 @@ void FuzzSaveGame(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
     CFuzzHome::Get();
-    static const FmtCnkFile valid = FmtCnkReadFile(FuzzSeeds("save_game").front().bytes.substr(1));
+    static const std::string seed = FuzzSeeds("save_game").front().bytes.substr(1);
+    static const FmtCnkFile valid = FmtCnkReadFile(seed);
+    // Every input is made from the seed: one that stops early would keep them all from the records behind.
+    static const bool seedChecked = [] {
+        const std::string shortfall = FuzzSaveGameShortfall(seed);
+        if (!shortfall.empty()) {
+            std::fprintf(stderr, "save_game: the seed save game does not read back whole: %s\n", shortfall.c_str());
+            std::abort();
+        }
+        const std::vector<std::uint32_t> missing = FuzzSaveGameMissingCategories(seed);
+        if (missing.empty()) return true;
+        std::fprintf(stderr, "save_game: the seed save game holds no entity of category %u\n", unsigned(missing.front()));
+        std::abort();
+    }();
+    (void)seedChecked;
+    FuzzWriteFigureDatabase();
+    CResMain::DestroyTheInstance();
     const std::string file = split->selector % 2
                                  ? ReplaceMapChunk(valid, split->selector / 2u, split->data, split->size)
                                  : std::string(reinterpret_cast<const char*>(split->data), split->size);
-    FuzzWriteFigureDatabase();
-    CResMain::DestroyTheInstance();
+    SFuzzSaveReach reach;
     std::string saved;
-    Guarded([&] { saved = FuzzReadSaveGame(file, true); });
+    Guarded([&] { saved = FuzzReadSaveGame(file, true, &reach); });
     FuzzDestroyWorld();
+    if (CFuzzReachTally* tally = CFuzzReachTally::Get()) tally->Add(reach);
     if (!saved.empty()) {
         try {
             FuzzReadSaveGame(saved, false);
@@ -2080,7 +2247,6 @@ public:
     void OnJobEnd(int) override { DeleteCurrentJob(); }
 };
 
-constexpr std::uint32_t kFuzzWarrior = 100;
 }  // namespace
 
 void FuzzWriteFigureDatabase() {
@@ -2162,6 +2328,16 @@ void FuzzWriteFigureDatabase() {
     wood.radius = 1.0f;
     data.more.push_back(FmtResChunk{9014, 2, {FmtBlob(object)}, false});
     data.more.push_back(FmtResChunk{9015, 2, {FmtBlob(wood)}, false});
+    // A house with a model: a work place in front of it and an aim point above, so that it has positions.
+    FmtBuildingBase house;
+    house.id = uint16_t(kFuzzBuilding);
+    house.health = 200;
+    house.armour = 2;
+    house.entityByte = 3;
+    house.models = {{0, 1, 0, (CFuzzHome::Get().Path() / "fuzz_house").string(), ""}};
+    data.more.push_back(FmtResChunk{9008, 4, {FmtBlob(house, FmtBuildingRTSPart{})}, false});
+    CFuzzHome::Get().Write("fuzz_house.drs", BuildingModelDrs({ModelLocator(4, 0.0f, 0.0f, -3.0f),
+                                                               ModelLocator(7, 0.0f, 5.0f, 0.0f)}));
     const std::string database = data.File();
     CFuzzHome::Get().Write("base/data/GameData.cff", reinterpret_cast<const std::uint8_t*>(database.data()),
                            database.size());
@@ -2192,6 +2368,7 @@ void FuzzWriteFigureDatabase() {
 void FuzzRemoveFigureDatabase() {
     CFuzzHome::Get().Remove("base/data/GameData.cff");
     CFuzzHome::Get().Remove("base/data/AbilityParameters.xml");
+    CFuzzHome::Get().Remove("fuzz_house.drs");
 }
 
 struct CFuzzFigureWorld::SState {

@@ -44,6 +44,12 @@ private:
     std::deque<int> m_Values;
 };
 
+// A class of its own whose record is the base record alone (a bare CScriptCondition is stored behind a marker).
+class CScriptConditionBaseRecordProbe : public CScriptCondition {
+public:
+    using CScriptCondition::CScriptCondition;
+};
+
 // A delayed condition that records on which of its updates it evaluated.
 class CScriptConditionDelayedProbe : public CScriptDelayedCondition {
 public:
@@ -96,7 +102,7 @@ FmtBlobWriter& ScriptConditionFreshRecord(FmtBlobWriter& w) {
     return w.U8(1).I32(0).I32(1).I32(0);
 }
 
-// Reads what the tests store: the composites, delayed probes (45) and plain bases (other ids below 67).
+// Reads what the tests store: the composites, delayed probes (45) and base-record probes (other ids below 67).
 std::unique_ptr<CScriptCondition> ScriptConditionTestRead(CBaseStreamInput& in,
                                                           CGdListenerLoadSaveLoad* links,
                                                           std::uint32_t& typeId) {
@@ -111,7 +117,8 @@ std::unique_ptr<CScriptCondition> ScriptConditionTestRead(CBaseStreamInput& in,
         case 45:
             return std::make_unique<CScriptConditionDelayedProbe>(typeId, in);
         default:
-            if (typeId < kScriptConditionNamedTypes) return std::make_unique<CScriptCondition>(typeId, in);
+            if (typeId < kScriptConditionNamedTypes)
+                return std::make_unique<CScriptConditionBaseRecordProbe>(typeId, in);
             return nullptr;
     }
 }
@@ -300,7 +307,7 @@ TEST(ScriptConditionTest, ResetClearsTheValueAndMakesDelayedConditionsDue) {
 }
 
 TEST(ScriptConditionTest, NotOverAFreshConditionSavesItsOperandBehindItsTypeId) {
-    CScriptConditionNOT condition(std::make_unique<CScriptCondition>(8));
+    CScriptConditionNOT condition(std::make_unique<CScriptConditionBaseRecordProbe>(8));
     FmtBlobWriter expected;
     expected.U32(5);
     ScriptConditionFreshRecord(expected).U8(0).U32(8);

@@ -16,10 +16,14 @@
 #include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
 #include "FmtBlobWriter.h"
+#include "FmtChunkFile.h"
+#include "GdTriggerManager.h"
+#include "ScriptFactory.h"
 #include "ScriptAction.h"
 #include "ScriptActionsPlayer.h"
 #include "ScriptCondition.h"
 #include "ScriptConditionsValue.h"
+#include "ScriptActionsValue.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
@@ -172,8 +176,7 @@ static_assert(std::size(kScriptFactoryConditionClasses) == 67 && std::size(kScri
 // An action as a transition stores it: its type id, then its record.
 std::string ScriptFactoryStored(const CScriptAction& action) {
     CBaseMemoryStreamOutput out;
-    out << action.GetTypeId();
-    action.Save(out, nullptr);
+    action.SaveStored(out, nullptr);
     return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
 }
 
@@ -435,5 +438,143 @@ TEST(ScriptFactoryCensusTest, EachGroupRegistersItsClassesOnce) {
         lua_getglobal(lua.GetLuaState(), name);
         EXPECT_TRUE(lua_isnil(lua.GetLuaState(), -1)) << name;
         lua_pop(lua.GetLuaState(), 1);
+    }
+}
+
+namespace {
+// The save game as the program wrote it before bare bases had their markers: each bare item stands under its
+// own type id. The chunk ends with the next machine id and the host's one every-step event (whose step looks
+// like a marker); the machines before it hold no field that does.
+std::string ScriptFactoryWithoutMarkers(const std::string& game) {
+    const FmtCnkFile file = FmtCnkReadFile(game);
+    std::vector<FmtCnkChunk> chunks;
+    for (const FmtCnkReadChunk& read : file.chunks) {
+        const std::string tail = read.payload.substr(read.payload.size() - 12);
+        EXPECT_EQ(tail.substr(4, 7), FmtBlobWriter().U8(1).U16(1).U32(CGdTriggerManager::kEveryStep).Data());
+        std::string machines = read.payload.substr(0, read.payload.size() - 12);
+        for (const std::uint32_t marker : {kScriptStoredBare, kScriptStoredBareDelayed}) {
+            const std::string bytes = FmtBlobWriter().U32(marker).Data();
+            for (std::size_t at = machines.find(bytes); at != std::string::npos; at = machines.find(bytes, at))
+                machines.erase(at, bytes.size());
+        }
+        chunks.push_back(FmtCnkChunk{read.id, read.key, read.version, machines + tail, false, {}, {}, {}});
+    }
+    return FmtCnkWriteFile(file.header, chunks);
+}
+
+void ScriptFactoryLoad(const std::string& game) {
+    CCnkFileInput input(std::make_unique<CBaseMemoryStreamInput>(game.data(), std::uint32_t(game.size()), true),
+                        "save");
+    CScriptMain::CreateOrLoad(input, 2, nullptr);
+}
+}  // namespace
+
+// What Lua's constructors of the bases make (a condition that never holds, an action that does nothing, under
+// any type id) is saved and read back as that, not as the class that owns its type id; the classes beside them
+// keep their records.
+TEST_F(ScriptFactoryTest, BareBasesComeBackFromASaveGameAsWhatTheyWere) {
+    Run("t:AddCondition(CScriptCondition(8))\n"
+        "local d = CScriptDelayedCondition(45) d:SetUpdateInterval(3) t:AddCondition(d)\n"
+        "local m = CScriptCondition(62) m:ModeTypeSet(0) t:AddCondition(m)\n"
+        "t:AddCondition(CScriptConditionNOT(CScriptCondition(5)))\n"
+        "t:AddCondition(CScriptCondition(1000))\n"
+        "t:AddCondition(CScriptConditionValue('', 'v', 3, CScriptConditionValue.Equal))\n"
+        "t:AddAction(CScriptAction(0))\n"
+        "t:AddAction(CScriptAction(52))\n"
+        "t:AddAction(CScriptActionValueModify('', 'v', 1, CScriptActionValueModify.Add))\n");
+    const std::string game = SaveGame();
+    ScriptFactoryLoad(game);
+
+    const auto& conditions = Transition().GetConditions();
+    const auto& actions = Transition().GetActions();
+    ASSERT_EQ(conditions.size(), 6u);
+    ASSERT_EQ(actions.size(), 3u);
+    const struct {
+        const CScriptCondition& condition;
+        const std::type_info& kind;
+        std::uint32_t typeId;
+    } expected[] = {
+        {*conditions[0], typeid(CScriptCondition), 8},
+        {*conditions[1], typeid(CScriptDelayedCondition), 45},
+        {*conditions[2], typeid(CScriptCondition), 62},
+        {static_cast<const CScriptConditionNOT&>(*conditions[3]).GetOperand(), typeid(CScriptCondition), 5},
+        {*conditions[4], typeid(CScriptCondition), 1000},
+        {*conditions[5], typeid(CScriptConditionValue), 8},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.typeId);
+        EXPECT_TRUE(typeid(e.condition) == e.kind) << typeid(e.condition).name();
+        EXPECT_EQ(e.condition.GetTypeId(), e.typeId);
+    }
+    EXPECT_EQ(static_cast<const CScriptDelayedCondition&>(*conditions[1]).GetUpdateInterval(), 3u);
+    EXPECT_EQ(conditions[2]->GetMode(), 0);
+    EXPECT_TRUE(typeid(*actions[0]) == typeid(CScriptAction));
+    EXPECT_EQ(actions[0]->GetTypeId(), 0u);
+    EXPECT_TRUE(typeid(*actions[1]) == typeid(CScriptAction));
+    EXPECT_EQ(actions[1]->GetTypeId(), 52u);
+    EXPECT_TRUE(typeid(*actions[2]) == typeid(CScriptActionValueModify));
+    EXPECT_EQ(SaveGame(), game);
+
+    // A bare condition stands behind its marker, then its type id, then the base record.
+    EXPECT_EQ(ScriptFactoryStored(*conditions[0]),
+              FmtBlobWriter().U32(kScriptStoredBare).U32(8).U8(1).U32(0).U32(1).U32(0).Data());
+}
+
+// A save game written before the markers holds each bare item under its own type id, so the class of that id
+// would read a longer record. The reading that ends exactly at the chunk's tail tells which items are bare: it
+// comes back as the same machines.
+TEST_F(ScriptFactoryTest, AnOlderSaveGameHoldingBareBasesReadsBackWhereItCan) {
+    const struct {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"the last condition of the chunk", "t:AddCondition(CScriptCondition(8))"},
+        {"before a condition of the class of its id",
+         "t:AddCondition(CScriptCondition(8))\n"
+         "t:AddCondition(CScriptConditionValue('', 'v', 3, CScriptConditionValue.Equal))"},
+        {"a delayed one between others",
+         "t:AddCondition(CScriptConditionTagExists('x'))\n"
+         "local d = CScriptDelayedCondition(45) d:SetUpdateInterval(3) t:AddCondition(d)\n"
+         "t:AddCondition(CScriptConditionTagExists('y'))"},
+        {"the id of a class whose record is empty", "t:AddCondition(CScriptCondition(62))\n"
+                                                    "t:AddCondition(CScriptConditionTagExists('x'))"},
+        {"an id without a class", "t:AddCondition(CScriptCondition(1000))"},
+        {"inside a composite", "t:AddCondition(CScriptConditionNOT(CScriptCondition(20)))\n"
+                               "t:AddCondition(CScriptConditionTagExists('x'))"},
+        {"actions", "t:AddAction(CScriptAction(0))\n"
+                    "t:AddAction(CScriptActionValueModify('', 'v', 1, CScriptActionValueModify.Add))\n"
+                    "t:AddAction(CScriptAction(52))"},
+        {"side by side", "t:AddCondition(CScriptCondition(8))\n"
+                         "t:AddCondition(CScriptDelayedCondition(2))\n"
+                         "t:AddCondition(CScriptCondition(59))\n"
+                         "t:AddCondition(CScriptConditionTagExists('x'))"},
+        {"several machines with several",
+         "t:AddCondition(CScriptCondition(8))\n"
+         "t:AddAction(CScriptAction(36))\n"
+         "local m2 = ScriptMain:CreateStateMachine('second', 0)\n"
+         "local a, b = m2:AddState('A'), m2:AddState('B')\n"
+         "local u = a:AddTransition('u', b)\n"
+         "u:AddCondition(CScriptConditionTagExists('x'))\n"
+         "u:AddCondition(CScriptCondition(10))\n"
+         "u:AddCondition(CScriptConditionVisualTimerActive())\n"
+         "b:AddTransition('w', a):AddCondition(CScriptCondition(33))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScriptMain::Create();
+        Run("m = ScriptMain:CreateStateMachine('census', 0)\n"
+            "s = m:AddState('A')\n"
+            "t = s:AddTransition('T', s)\n");
+        Run(c.script);
+        const std::string game = SaveGame();
+        const std::string older = ScriptFactoryWithoutMarkers(game);
+        ASSERT_LT(older.size(), game.size());
+        try {
+            ScriptFactoryLoad(older);
+        } catch (const std::runtime_error& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        EXPECT_EQ(SaveGame(), game);
     }
 }
