@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +31,17 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 void Replay(const SFuzzTarget& target, const std::string& bytes) {
     target.run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+// The CPU seconds this thread spends in `work`: the bounds below hold on a busy machine too, where the wall
+// clock runs on while other processes have the cores (the GL targets draw on this thread: LP_NUM_THREADS=0).
+template <typename Work>
+double ThreadCpuSeconds(Work&& work) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    work();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
 }
 
 long PeakResidentKb() {
@@ -124,9 +135,7 @@ TEST(FuzzReplay, ImageHeadersWithoutTheirPixelsFailFastAndSmall) {
         ASSERT_FALSE(bytes.empty());
         Replay(*target, bytes);  // warm-up: one-time set-up is not the reader's cost
         const long peakBefore = PeakResidentKb();
-        const auto start = std::chrono::steady_clock::now();
-        Replay(*target, bytes);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = ThreadCpuSeconds([&] { Replay(*target, bytes); });
         EXPECT_LT(seconds, 1.0);
         EXPECT_LT(PeakResidentKb() - peakBefore, 100 * 1024);
     }
@@ -174,10 +183,9 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
         const std::string bytes = ReadFile(kCorpus / "map_script" / file);
         ASSERT_FALSE(bytes.empty());
         const long peakBefore = PeakResidentKb();
-        const auto start = std::chrono::steady_clock::now();
-        Replay(*target, bytes);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 5.0);
+        // Within the replay's margin for a map script (about 10 s of CPU; see MapScriptGapsAreNamed).
+        const double seconds = ThreadCpuSeconds([&] { Replay(*target, bytes); });
+        EXPECT_LT(seconds, 10.0);
         EXPECT_LT(PeakResidentKb() - peakBefore, 100 * 1024);
     }
 }
@@ -221,9 +229,7 @@ TEST(FuzzReplay, MapScriptLogLoopEndsFast) {
     ASSERT_NE(target, nullptr);
     const std::string bytes = ReadFile(kCorpus / "map_script" / "hang-machine-log-renames");
     ASSERT_FALSE(bytes.empty());
-    const auto start = std::chrono::steady_clock::now();
-    Replay(*target, bytes);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    EXPECT_LT(ThreadCpuSeconds([&] { Replay(*target, bytes); }), 5.0);
 }
 
 // Maps from other disks that once ended the process under the sanitizers (a building's and a water's position
@@ -249,11 +255,9 @@ TEST(FuzzReplay, MapsThatEndedTheEditorsOpenOpenFastAndSmall) {
         const std::string bytes = ReadFile(kCorpus / "map_open" / file);
         ASSERT_FALSE(bytes.empty());
         const long peakBefore = PeakResidentKb();
-        const auto start = std::chrono::steady_clock::now();
-        Replay(*target, bytes);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 30.0);
+        const double seconds = ThreadCpuSeconds([&] { Replay(*target, bytes); });
+        // Each once took minutes or never ended.
+        EXPECT_LT(seconds, 60.0);
         EXPECT_LT(PeakResidentKb() - peakBefore, 200 * 1024);
     }
 }

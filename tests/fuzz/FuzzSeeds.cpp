@@ -2384,9 +2384,11 @@ std::string FuzzFigureWorldSaveGame() {
             IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false);
         }
         new CGdAspectNPCTag(*CGdIdAdministration::GetInstance().GetEntity(901), "pl_clan");
-        // Without grass beneath, as placing it or loading it leaves it.
+        // Without grass beneath and on its ground settled, as placing it or loading it leaves it (a load's
+        // settling counts in the ground's change counter).
         CGdBuildingFootprint::ClearGrassUnderBuilding(
             *CreateBuilding(CMatVector3(12.0f, 0.0f, 44.0f), 0.0f, uint16_t(kFuzzBuilding), false, 1, 900, true, 1));
+        CGdBuildingFootprint::SettleBuildingGround();
         CAiClanConfig config;
         config.Parameters = {{4, 10}, {5, 0}};
         IGdAiDataStore::Get().SetClanConfig("pl_clan", config);

@@ -113,6 +113,10 @@ std::string NoteName(const std::string& member) {
     if (member == "height delta") return "HeightDelta";
     if (member == "radius") return "Radius";
     if (member == "level") return "Level";
+    if (member == "scale") return "Scale";
+    // A zone's box: "box minimum x" is the report's "LocalBox min x".
+    for (const auto& [field, note] : {std::pair{"box minimum ", "LocalBox min "}, {"box maximum ", "LocalBox max "}})
+        if (member.rfind(field, 0) == 0) return note + member.substr(std::string(field).size());
     return member;
 }
 
