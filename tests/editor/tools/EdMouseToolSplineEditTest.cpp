@@ -42,7 +42,6 @@ using Curve = CVisEditorCameraSpline;
 class EdMouseToolSplineEditTest : public ::testing::Test {
 protected:
     EdMouseToolSplineEditTest() {
-        EdTestApplication();
         CBaseTimer::GetInstance().SetFixedDelta(0.04f);
         CVisTime::CreateInstance(false);
         widget = CEdGameWidget::NewInstance(64, 64, nullptr);
@@ -155,6 +154,11 @@ protected:
         Mouse(QEvent::MouseButtonRelease, Qt::RightButton, {100 + dx, 100 + dy});
     }
 
+    // The application first: made after the scripted prompt, it put its quiet prompt over it, and a test
+    // that ran first in its process opened a real dialog.
+    struct SApplication {
+        SApplication() { EdTestApplication(); }
+    } application;
     CTestLog testLog;
     TestMessageBoxRecorder boxes;
     VisWorldGuard guard;
