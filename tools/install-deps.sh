@@ -8,7 +8,7 @@ set -euo pipefail
 PACKAGES=(cmake ninja-build g++ pkg-config ccache lld libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libdeflate-dev libtinyxml-dev qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins libgl-dev libegl-dev
   libegl-mesa0 libgl1-mesa-dri libluabind-dev libopenal-dev libsndfile1-dev libstb-dev libsquish-dev libmeshoptimizer-dev
-  xvfb xauth)
+  xvfb xauth openbox)
 
 check=0
 if [ "${1:-}" = "--check" ]; then

@@ -14,8 +14,8 @@ bool IsBuiltIn(const std::string& name) {
     return std::find(std::begin(kBuiltInTeams), std::end(kBuiltInTeams), name) != std::end(kBuiltInTeams);
 }
 
-// Team and player records of versions 1 and 2 carry no colours (colour 1). The built-in team numbers take
-// their fixed colours in every version, as the version 3 a save writes reads back.
+// Team and player records of versions 1 and 2 carry no colours: colour 1, the built-in numbers included (the
+// fixed colours came with version 3, whose reading gives them).
 void ReadTeams(CBaseStreamInput& in, std::vector<CLogTeam>& teams, bool withColours) {
     uint8_t teamCount = 0;
     in >> teamCount;
@@ -23,8 +23,10 @@ void ReadTeams(CBaseStreamInput& in, std::vector<CLogTeam>& teams, bool withColo
         CLogTeam team;
         team.colour = 1;
         in >> team.name >> team.number;
-        if (withColours) in >> team.colour;
-        if (team.number >= 1 && team.number <= 3) team.colour = kBuiltInColours[team.number - 1];
+        if (withColours) {
+            in >> team.colour;
+            if (team.number >= 1 && team.number <= 3) team.colour = kBuiltInColours[team.number - 1];
+        }
         uint8_t playerCount = 0;
         in >> playerCount;
         for (uint8_t p = 0; p < playerCount; ++p) {

@@ -36,9 +36,9 @@ public:
     static constexpr uint8_t kVersion = 3;
 
     explicit CLogTeamSetup(const std::string& name);
-    // One setup record of chunk 9000 (versions 1 to 3). Throws std::runtime_error
-    // "CLogTeamSetup::CLogTeamSetup: unhandled version! (Version: v / Current: 3)" on another version, and
-    // the stream's and the team manager's errors on broken data.
+    // One setup record of chunk 9000 (versions 1 to 3; 1 and 2 give every team and player colour 1). Throws
+    // std::runtime_error "CLogTeamSetup::CLogTeamSetup: unhandled version! (Version: v / Current: 3)" on
+    // another version, and the stream's and the team manager's errors on broken data.
     explicit CLogTeamSetup(CBaseStreamInput& in);
 
     // The lowest free team number by the setup's rule; 0 when none is free.

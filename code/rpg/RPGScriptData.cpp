@@ -112,7 +112,8 @@ bool CRPGScriptData::SetVariable(const std::string& name, const std::string& tex
 
 std::size_t CRPGScriptData::SetVariableMask(const std::string& mask) {
     m_SelectedNames.clear();
-    m_VariableMask = mask;
+    // A fresh string: an assignment would keep a longer mask's block.
+    m_VariableMask = std::string(mask);
     std::size_t work = mask.size();
     for (const auto& entry : m_Variables) {
         const std::string& name = entry.first;

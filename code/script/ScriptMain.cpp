@@ -167,19 +167,27 @@ std::unique_ptr<CScriptMain> CScriptMain::Exchange(std::unique_ptr<CScriptMain> 
 CScriptMain::CScriptMain() : CGdTriggerBase(TRIGGER_SCRIPT) {
     CGdTriggerManager::GetInstance().TriggerAddEveryStep(this, kTriggerKey);
     m_NextStateMachineId = 0;
-    Initialise();
+    Initialise(true);
 }
 
 CScriptMain::CScriptMain(SLoading) : CGdTriggerBase(TRIGGER_SCRIPT) {
-    Initialise();
+    Initialise(true);
 }
 
-void CScriptMain::Initialise() {
+CScriptMain::CScriptMain(SMadeByScript) : CGdTriggerBase(TRIGGER_SCRIPT) {
+    CGdTriggerManager::GetInstance().TriggerAddEveryStep(this, kTriggerKey);
+    m_NextStateMachineId = 0;
+    Initialise(false);
+}
+
+void CScriptMain::Initialise(bool startLogs) {
     try {
         CGdIdAdministration::GetInstance().AddListener(this, "CScriptMain::CScriptMain");
-        CFsFileSystem& files = CFsFileSystem::GetInstance();
-        for (const char* name : kScriptLogFiles) files.DeleteFile(files.GetDiagnosticsPath(name));
-        ScriptLogStartSession();
+        if (startLogs) {
+            CFsFileSystem& files = CFsFileSystem::GetInstance();
+            for (const char* name : kScriptLogFiles) files.DeleteFile(files.GetDiagnosticsPath(name));
+            ScriptLogStartSession();
+        }
         m_LuaState = std::make_unique<CScriptLuaState>();
         m_LuaPackage = std::make_unique<CScriptLuaPackage>(this);
         m_LuaState->RegisterPackage(*m_LuaPackage);

@@ -93,6 +93,10 @@ public:
     // A host about to be read by Load (which registers the step).
     struct SLoading {};
     explicit CScriptMain(SLoading);
+    // A host a script makes (Lua's CScriptMain()): a new map's host that leaves the script logs alone, so a
+    // script cannot erase what they say of it; only the map's own host starts them.
+    struct SMadeByScript {};
+    explicit CScriptMain(SMadeByScript);
     ~CScriptMain() override;
     CScriptMain(const CScriptMain&) = delete;
     CScriptMain& operator=(const CScriptMain&) = delete;
@@ -139,6 +143,8 @@ public:
     void SetVariable(const std::string& name, const std::string& text, const std::string& ownerTag);
     // Returns the bytes of names read and copied.
     std::size_t AddVariableMask(const std::string& mask);
+    // The script data a mask goes to: the global one and every player's.
+    std::size_t CountScriptData() const;
     void ClearVariableMask();
     void SetPlayerQuestState(const std::string& ownerTag, const std::string& quest, uint8_t state);
     CRPGScriptData& GetScriptData() { return m_ScriptData; }
@@ -296,8 +302,12 @@ public:
     // The Lua text that runs the save-game patch script `patchPath` for a save of the given version.
     static std::string BuildPatchCall(const std::string& patchPath, uint32_t saveMajor, uint32_t saveMinor);
 
-    // A host a script made (Lua's CScriptMain()) counts against that script's memory cap while it lives.
+    // A host a script made (Lua's CScriptMain()) counts against that script's memory cap while it lives, and
+    // so do the variables a script adds to a host.
     CScriptLuaKept& KeptForScripts() { return m_KeptForScripts; }
+    // The copies of the last variable mask a script set (one in each script data), until the next replaces
+    // them.
+    CScriptLuaKept& KeptForMasks() { return m_KeptForMasks; }
     // A host a script made, which Lua collects: deleted now, or at the end of its step when a condition's
     // Lua function dropped it while the host steps its machines.
     static void DeleteCollected(CScriptMain* host);
@@ -316,7 +326,8 @@ private:
         }
     };
 
-    void Initialise();
+    // `startLogs`: deletes the script logs and starts the session of "ScriptLog.txt".
+    void Initialise(bool startLogs);
     void Unregister();
     // The machine under `name` (replacing one there, which goes as DeleteStateMachine says).
     CScriptStateMachine* StoreStateMachine(const std::string& name,
@@ -360,7 +371,9 @@ private:
     uint32_t m_SayEnded = 0;
     std::string m_PlatformScriptPath;
     uint32_t m_PatchFlag = 0;
+    // Both give back to the budget of their first charge: the host's own state's goes after them.
     CScriptLuaKept m_KeptForScripts;
+    CScriptLuaKept m_KeptForMasks;
     CScriptLuaLife m_LifeForScripts;
 };
 

@@ -141,6 +141,12 @@ std::size_t CScriptMain::AddVariableMask(const std::string& mask) {
     return work;
 }
 
+std::size_t CScriptMain::CountScriptData() const {
+    std::size_t count = 1;
+    ScriptMainForEachPlayerData([&count](CRPGScriptData&) { ++count; });
+    return count;
+}
+
 void CScriptMain::ClearVariableMask() {
     m_ScriptData.ClearSelectedVariables();
     ScriptMainForEachPlayerData([](CRPGScriptData& data) { data.ClearSelectedVariables(); });

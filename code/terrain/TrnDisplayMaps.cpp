@@ -25,6 +25,7 @@
 #include "TrnDisplay.h"
 #include "TrnSector.h"
 #include "TrnTextureManager.h"
+#include "ThrBands.h"
 #include "TrnVertices.h"
 
 namespace {
@@ -198,16 +199,16 @@ void CTrnDisplay::UpdateNormalMap(CTrnData* data, const STrnRect& rect) {
     const bool split = cells >= kNormalMapSplitCells && rect.z1 - rect.z0 <= std::int32_t(h);
     const std::uint32_t bands =
         split ? std::clamp(std::thread::hardware_concurrency(), 1u, kNormalMapBands) : 1u;
-    if (bands == 1) {
-        rows(rect.z0, rect.z1);
-    } else {
-        const std::int32_t height = rect.z1 - rect.z0;
-        std::vector<std::thread> helpers;
-        for (std::uint32_t b = 1; b < bands; ++b)
-            helpers.emplace_back(rows, rect.z0 + height * std::int32_t(b) / std::int32_t(bands),
-                                 rect.z0 + height * std::int32_t(b + 1) / std::int32_t(bands));
-        rows(rect.z0, rect.z0 + height / std::int32_t(bands));
-        for (std::thread& helper : helpers) helper.join();
+    const std::int32_t height = rect.z1 - rect.z0;
+    try {
+        ThrRunBands(bands, [&](std::uint32_t b) {
+            rows(rect.z0 + height * std::int32_t(b) / std::int32_t(bands),
+                 rect.z0 + height * std::int32_t(b + 1) / std::int32_t(bands));
+        });
+    } catch (...) {
+        // A band that failed (an allocation) leaves the map unlocked; the unlock itself may throw (its upload).
+        m_NormalMap->Unlock();
+        throw;
     }
     m_NormalMap->Unlock();
 }

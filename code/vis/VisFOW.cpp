@@ -67,7 +67,13 @@ CVisFOW::CVisFOW(const CGeoHeightField* heights, CTrnFogOfWar* fog) : m_Heights(
     if (m_Fog && GameMode() == 3) m_Fog->RevealAll();
 }
 
-CVisFOW::~CVisFOW() { Finish(); }
+CVisFOW::~CVisFOW() {
+    // A slice that failed matters to nobody once the fog goes; what it threw must not leave a destructor.
+    try {
+        Finish();
+    } catch (...) {
+    }
+}
 
 void CVisFOW::SetEnabled(std::uint32_t enabled, std::uint32_t store) {
     if (!m_Enabled && !store) return;

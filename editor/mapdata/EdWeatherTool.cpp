@@ -258,19 +258,6 @@ void CEdWeatherTool::OnLoad() {
     FromVisWeather(weather);
 }
 
-namespace {
-
-// "&Yes" (default) or "&No" (escape) to overwriting `path`; true for yes.
-bool AskOverwrite(QWidget* parent, const QString& path) {
-    const int answer = CEdPrompt::Question(
-        parent, QStringLiteral("Overwrite File?"),
-        QStringLiteral("A file called %1 already exists.Do you want to overwrite it?").arg(path),
-        {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
-    return answer == 0;
-}
-
-}  // namespace
-
 void CEdWeatherTool::OnSave() {
     QString path;
     do {
@@ -280,11 +267,11 @@ void CEdWeatherTool::OnSave() {
                           QFileInfo(path).suffix().isEmpty() ? QStringLiteral(".xml") : QString()));
     CFsFileSystem& files = CFsFileSystem::GetInstance();
     if (files.FileExists(EdPathBytes(path))) {
-        if (!AskOverwrite(this, path)) return;
+        if (!EdAskOverwrite(this, path)) return;
     } else if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".xml");
         // The longer name may be taken even though the chosen one was free.
-        if (files.FileExists(EdPathBytes(path)) && !AskOverwrite(this, path)) return;
+        if (files.FileExists(EdPathBytes(path)) && !EdAskOverwrite(this, path)) return;
     }
     const std::string file = EdPathBytes(path);
     try {

@@ -189,60 +189,6 @@ void CDockGuard::AfterHide(CDockWindowBase& dock) {
     Schedule();
 }
 
-void CDockGuard::SetViewHeld(bool held) {
-    if (held == bool(m_Held)) return;
-    const QList<CDockWindowBase*> all =
-        m_Window.findChildren<CDockWindowBase*>(QString(), Qt::FindDirectChildrenOnly);
-    if (held) {
-        SHeld before{m_Window.saveState(), m_Window.size(), {}, {}, m_Moves};
-        for (CDockWindowBase* dock : all) {
-            before.hidden.emplace_back(dock, dock->isHidden());
-            if (dock->isVisible() && !dock->isFloating() && dock->geometry().intersects(m_Window.rect()))
-                before.sizes.emplace_back(dock, dock->size());
-        }
-        m_Held = std::move(before);
-        Schedule();
-        return;
-    }
-    SHeld before = std::move(*m_Held);
-    m_Held.reset();
-    struct SNow {
-        QPointer<CDockWindowBase> dock;
-        bool hidden, floating, wasHidden;
-        QRect geometry;
-    };
-    std::vector<SNow> now;
-    for (const auto& [dock, wasHidden] : before.hidden)
-        if (dock) now.push_back({dock, dock->isHidden(), dock->isFloating(), wasHidden, dock->geometry()});
-    // The layout comes back whole, no dock scrolling for the held view, and no guard run in between.
-    m_Running = true;
-    m_Restoring = true;
-    for (CDockWindowBase* dock : all) dock->SetRoom(QSize(kNoLimit, kNoLimit));
-    m_Window.layout()->activate();
-    m_Window.restoreState(before.state);
-    m_Window.layout()->activate();
-    m_Moves = std::move(before.moves);
-    // What the user did while the view was held stays; docks closed or floated meanwhile leave their room to
-    // the view, as they do when the view is free.
-    for (const SNow& dock : now) {
-        if (!dock.dock) continue;
-        if (dock.hidden) {
-            dock.dock->hide();
-        } else if (dock.floating) {
-            dock.dock->setFloating(true);
-            dock.dock->setGeometry(dock.geometry);
-            dock.dock->show();
-        }
-    }
-    ResizeAcross(m_Window, before.sizes);
-    if (!m_Window.isMaximized() && !m_Window.isFullScreen()) m_Window.resize(before.windowSize);
-    m_Restoring = false;
-    m_Running = false;
-    for (const SNow& dock : now)
-        if (dock.dock && dock.wasHidden && !dock.hidden && !dock.floating) dock.dock->Open();
-    Schedule();
-}
-
 void CDockGuard::Fit(CDockWindowBase* cause) {
     QMainWindow& window = m_Window;
     // A panel settles its least size once shown, so later fits may still make room for the dock last opened.
@@ -560,7 +506,7 @@ void CDockWindowBase::setVisible(bool visible) {
     // change: it puts the dock back in its place itself, and the guard fits the docks once it is done.
     const bool redocking = m_Floating && !isFloating();
     const bool placed = !m_Placing && !redocking && window && window->isVisible() && !isFloating() &&
-                        area != Qt::NoDockWidgetArea && !CDockGuard::Of(*window).IsRestoring();
+                        area != Qt::NoDockWidgetArea;
     if (!placed || visible == !isHidden()) {
         QDockWidget::setVisible(visible);
         return;
@@ -619,9 +565,8 @@ bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area, in
             return false;
         }
     }
-    // A line of its own, unless that would leave the view too little room (a held view keeps its size): then it
-    // shares the tabs of the area's widest dock whose line still fits with it, else of the widest (raised, it
-    // shows whole).
+    // A line of its own, unless that would leave the view too little room: then it shares the tabs of the area's
+    // widest dock whose line still fits with it, else of the widest (raised, it shows whole).
     const int across = side ? m_DockedSize.width() : m_DockedSize.height();
     const QWidget* view = window.centralWidget();
     const int viewLeast = view ? std::max(kLeastViewLength, side ? view->minimumWidth() : view->minimumHeight()) : 0;

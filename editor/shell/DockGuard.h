@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -8,7 +7,6 @@
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,10 +45,8 @@ public:
     // back and the docks are fitted, at the next turn of the event loop.
     void AfterHide(CDockWindowBase& dock);
 
-    // See CDockWindowBase::SetViewHeld. The layout as it stood goes back when the view is free again.
-    void SetViewHeld(bool held);
-    // While that layout comes back, docks shown are not placed by the rules.
-    bool IsRestoring() const { return m_Restoring; }
+    // Whether a fitting is still to run (asked for, or waiting for a dragged dock to be dropped).
+    bool IsFitPending() const { return m_Running || m_Timer.isActive(); }
 
     // Fits the docks to the window as it is; only what cannot fit makes it grow, up to what the screen leaves it.
     // Then the window keeps to the screen and may not become smaller than its docks need.
@@ -82,16 +78,6 @@ private:
         QList<QPointer<QDockWidget>> docks;  // the area's other docks and their sizes across it, before the move
         QList<int> sizes;
     };
-    // The layout before the view was held, which docks were hidden then, the sizes of those shown on the window
-    // (a restored state lays them out anew, by the least sizes of now), and the moves to return.
-    struct SHeld {
-        QByteArray state;
-        QSize windowSize;
-        std::vector<std::pair<QPointer<CDockWindowBase>, bool>> hidden;
-        std::vector<std::pair<QPointer<QDockWidget>, QSize>> sizes;
-        std::vector<SMove> moves;
-    };
-
     explicit CDockGuard(QMainWindow& window);
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A run at the next turn of the event loop.
@@ -122,7 +108,4 @@ private:
     std::vector<SMove> m_Moves;
     // Docks hidden since the last run, whose moved docks go back.
     std::vector<QPointer<CDockWindowBase>> m_Hidden;
-    std::optional<SHeld> m_Held;
-    // Set while the layout from before the view was held comes back: docks shown then are not placed again.
-    bool m_Restoring = false;
 };

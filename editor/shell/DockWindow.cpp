@@ -159,10 +159,6 @@ void CDockWindowBase::Open() {
     raise();
 }
 
-void CDockWindowBase::SetViewHeld(QMainWindow& window, bool held) {
-    CDockGuard::Of(window).SetViewHeld(held);
-}
-
 void CDockWindowBase::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }

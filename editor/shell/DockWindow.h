@@ -40,11 +40,11 @@ public:
     void Open();
     // Showing a dock docked in a main window that shows places it first: it joins the first column (at the top or
     // bottom: row) of open docks of its area that still holds its whole least length, else it opens a new column
-    // beside them, unless that would leave the view less than 240 pixels (or its least size, when larger, as a
-    // held view's): then it joins the tabs of the area's widest dock (whose column still fits). A dock that opens a
-    // column, or has its area to itself, gets its panel's width (height). The window keeps its size: docks that no
-    // longer fit their column move or join tabs; only when they cannot fit does the window grow, never past the
-    // screen nor out of its maximised state.
+    // beside them, unless that would leave the view less than 240 pixels (or its least size, when larger): then
+    // it joins the tabs of the area's widest dock (whose column still fits). A dock that opens a column, or has
+    // its area to itself, gets its panel's width (height). The window keeps its size: docks that no longer fit
+    // their column move or join tabs; only when they cannot fit does the window grow, never past the screen nor
+    // out of its maximised state.
     // Hiding a dock leaves the other docks of its area their sizes; the view takes the room, and docks that moved
     // to make room for this one go back where they were. Docks that a hidden window shows (a restored layout) stay
     // where they are.
@@ -52,13 +52,6 @@ public:
     // the window's guard fits them again at the next turn of the event loop: the view keeps kLeastViewSize, the
     // window keeps to the screen (so do floating docks) and is never smaller than its docks need.
     void setVisible(bool visible) override;
-
-    // Tells the window's guard that its view (the central widget) is held at a size larger than its least (the
-    // Cutscene Edit tool's preview): call it with true just before the view is held, with false once it is free
-    // again. Held, the view's least size is what the docks fit around, as for any view (docks that do not fit
-    // beside it join tabs, or scroll); freed, the layout from before comes back, but for what the user did
-    // meanwhile: a dock closed stays closed, one floated floats where it is, one opened stays open.
-    static void SetViewHeld(QMainWindow& window, bool held);
 
     // Vertical (docked left or right): height capped at the docked height; horizontal: no cap.
     virtual void setOrientation(Qt::Orientation orientation);

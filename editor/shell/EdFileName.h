@@ -22,6 +22,11 @@ QString EdPathProblem(const QString& path, const QString& suffix = QString());
 // answers false (and shows nothing) for a path that can.
 bool EdRefusePath(QWidget* parent, const QString& caption, const QString& path,
                   const QString& suffix = QString());
+// The same for reading: the engine would read another file than the one `path` names (EdPathProblem).
+bool EdRefuseReadPath(QWidget* parent, const QString& caption, const QString& path);
+
+// "Overwrite File?": "&Yes" (default) or "&No" (escape) to replacing the file `path` names; true for yes.
+bool EdAskOverwrite(QWidget* parent, const QString& path);
 
 // Combo boxes that list files keep each item's own bytes beside its text: the item chosen names the very file
 // listed, whatever its bytes. What the user typed names the file by its text.

@@ -121,6 +121,7 @@ CMainWindow::CMainWindow() : CMainWindowBase(nullptr, nullptr, Qt::Window) {
     m_pLocatorList = report("Buildings with locator errors", "Building");
 
     connect(view, &CEdGameWidget::SigMouseToolChanged, this, &CMainWindow::OnMouseToolChanged);
+    connect(view, &CVisWidget::SigMapReports, this, &CMainWindow::OnMapReports);
     for (CEdListView* list : {m_pBlockedList, m_pLocatorList})
         connect(list, qOverload<unsigned int>(&CEdListView::Sig_Clicked), this,
                 &CMainWindow::OnEntitySelected);

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@ class CEdEntityPropertyWidget;
 class CEdGotoForm;
 class CEdHeightMapExport;
 class CEdListView;
+class CEdMapReportList;
 class CEdClanAiConfigMask;
 class CEdLevelConfigMask;
 class CEdMassChangeLevelMask;
@@ -131,9 +133,10 @@ public:
     const std::string& GetMapPath() const { return m_MapPath; }
 
     // --- map roads (MainWindowMapRoads.cpp) ---
-    // Replaces the map by the file's. A file that is no chunk file, cannot be read or fails while its map is
-    // built shows "Load Map Error" with the file's path and the reason (also logged as an ERROR) and keeps the
-    // current map with its undo list, path and caption. True when the file's map is in place.
+    // Replaces the map by the file's. A path the engine would read as another file ("\\", "*", "?"), a file
+    // that is no chunk file, cannot be read or fails while its map is built shows "Load Map Error" with the file's
+    // path and the reason (also logged as an ERROR) and keeps the current map with its undo list, path and
+    // caption. True when the file's map is in place.
     bool LoadMap(const QString& path);
     // Writes the map to `path` (".map" appended when the path holds none) through "<path>.tmp", keeping the
     // old file as the backup; every failure is shown in a box. False when nothing replaced the file.
@@ -156,8 +159,9 @@ public:
     uint32_t GetChunkRevision() const { return m_ChunkRevision; }
     // The panels the roads reach (not owned; null: the window's own panels).
     void SetMapPanels(IEdMapPanels* panels);
-    // The list of critical-error reports raised while the last map loaded; null before the first such load.
-    CEdListView* GetLoadReportList() const { return m_pLoadReportList; }
+    // The list of critical-error reports the open map's data raised, while it loaded and in its frames since
+    // ("Errors in the map", CEdMapReportList); null before the first such report.
+    CEdListView* GetLoadReportList() const;
     // The height-map export dialog; null before the first export.
     CEdHeightMapExport* GetHeightMapExport() const { return m_pHeightMapExport; }
 
@@ -304,16 +308,23 @@ private:
 
     // AddRecentFile of an entry as the list holds it.
     void AddRecentEntry(const QString& entry);
-    // When the map may go (MayDropMap, unless `ask` is false because the caller asked already): select tool,
-    // LoadMap, then the takes of the opened map.
-    void OpenMap(const QString& path, bool ask = true);
+    // A path the engine would read as another file is refused with a box; a file that does not exist calls
+    // `notFound`. Then, when the map may go (MayDropMap, unless `ask` is false because the caller asked already):
+    // select tool, LoadMap, then the takes of the opened map.
+    void OpenMap(const QString& path, bool ask, const std::function<void()>& notFound);
+    // "Load Map Error" with why the engine would read another file than `path` names; true when refused.
+    bool RefuseMapPath(const QString& path);
     // Save, or Save as for a map never saved; true when the map was written.
     bool SaveCurrentMap();
     bool SaveMapWithDialog();
     // The map as it is now counts as unchanged.
     void MarkMapUnchanged();
     IEdMapPanels& MapPanels();
+    CEdMapReportList& MapReportList();
+    // The list starts anew with the reports of an open.
     void ShowLoadReports(const std::vector<std::string>& reports);
+    // The view's SigMapReports: a frame's reports join the list.
+    void OnMapReports(const std::vector<std::string>& reports);
     // "Load Map Error" with the file and the reason, in a box and as an ERROR line of the log.
     void ReportLoadError(const std::string& path, const std::string& reason);
 
@@ -323,7 +334,7 @@ private:
     IEdMapPanels* m_MapPanels = nullptr;
     // Hands the takes to the sequence editor while no other panels are set.
     std::unique_ptr<IEdMapPanels> m_OwnMapPanels;
-    CEdListView* m_pLoadReportList = nullptr;
+    CEdMapReportList* m_pLoadReportList = nullptr;
     std::string m_MapPath;
     QStringList m_RecentFiles;
     std::array<QAction*, kRecentCount> m_RecentActions{};

@@ -3,10 +3,12 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QUrl>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,10 +23,12 @@
 #include "EdHeightMapExport.h"
 #include "EdHeightMapLoader.h"
 #include "EdListView.h"
+#include "EdMapReportList.h"
 #include "EdMapPanels.h"
 #include "EdProductHub.h"
 #include "EdPrompt.h"
 #include "EdRenderFilter.h"
+#include "EdReportCollector.h"
 #include "EdSequenceEdit.h"
 #include "EdStatusMask.h"
 #include "EdText.h"
@@ -45,7 +49,6 @@
 #include "LogTypeBase.h"
 #include "MainWindow.h"
 #include "NewMapMask.h"
-#include "OsMessageBox.h"
 #include "ResBuildingBase.h"
 #include "ResMain.h"
 #include "ResUnitNPC.h"
@@ -110,34 +113,27 @@ bool NamesMapFile(const QString& path) {
     return NamesFile(path) && name != QStringLiteral(".map");
 }
 
+// The picture exports write PNG whatever the name: an answer without ".png" gets it, so that no picture takes the
+// name of a map (or of any other kind of file). A file of the longer name is replaced only when the user says so,
+// as the dialog asked only for the name typed. With `engineWrites`, a name the engine cannot write as typed is
+// refused and asked again. Empty when the user cancels.
+QString AskPictureName(QWidget* parent, const std::function<QString()>& dialog, bool engineWrites) {
+    const QString png = QStringLiteral(".png");
+    for (;;) {
+        QString answer = dialog();
+        if (answer.isEmpty()) return answer;
+        const bool append = !answer.endsWith(png, Qt::CaseInsensitive);
+        if (engineWrites && EdRefusePath(parent, QStringLiteral("Error"), answer, append ? png : QString())) continue;
+        if (!append) return answer;
+        answer += png;
+        return !QFileInfo::exists(answer) || EdAskOverwrite(parent, answer) ? answer : QString();
+    }
+}
+
 void RefuseMapName(QWidget* parent, const QString& path) {
     CEdPrompt::Warning(parent, QStringLiteral("Save Map Error!"),
                        path + QStringLiteral("\nnames no map file, please enter a file name to save the map."));
 }
-
-// Critical-error reports raised while a map loads are answered with Ignore (the readers then fall back),
-// kept and shown together afterwards, so that damaged data does not end the editor with the user's work.
-class CLoadReportCollector {
-public:
-    CLoadReportCollector() {
-        m_Previous = os::SetMessageBoxHandler([this](const os::MessageBoxRequest& request) {
-            if (request.title == "Critical Error") {
-                m_Reports.push_back(request.text);
-                return os::MessageBoxAnswer::Ignore;
-            }
-            return m_Previous ? m_Previous(request) : os::CloseAnswer(request.buttons);
-        });
-    }
-    ~CLoadReportCollector() { os::SetMessageBoxHandler(std::move(m_Previous)); }
-    CLoadReportCollector(const CLoadReportCollector&) = delete;
-    CLoadReportCollector& operator=(const CLoadReportCollector&) = delete;
-
-    const std::vector<std::string>& GetReports() const { return m_Reports; }
-
-private:
-    os::MessageBoxHandler m_Previous;
-    std::vector<std::string> m_Reports;
-};
 
 const std::string& UnitRecordName(const CGdFigure& figure) {
     const CResUnitID& unit = figure.GetUnitID();
@@ -239,24 +235,25 @@ void CMainWindow::OnLoadMap() {
         answer = CEdPrompt::GetOpenFileName(this, QString(), start, QStringLiteral("*.map"));
     }
     if (answer.isEmpty()) return;
-    if (!CFsFileSystem::GetInstance().FileExists(EdExistingPathBytes(answer))) {
-        CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!"));
-        return;
-    }
-    OpenMap(answer, false);
+    OpenMap(answer, false,
+            [this] { CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!")); });
 }
 
 void CMainWindow::OnOpenRecentFile(int index) {
     if (index < 0 || index >= m_RecentFiles.size()) return;
     const QString path = m_RecentFiles[index];
-    if (!CFsFileSystem::GetInstance().FileExists(EdExistingPathBytes(path))) {
+    OpenMap(path, true, [this, path] {
         CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), path + QStringLiteral("\nwas not found."));
-        return;
-    }
-    OpenMap(path);
+    });
 }
 
-void CMainWindow::OpenMap(const QString& path, bool ask) {
+void CMainWindow::OpenMap(const QString& path, bool ask, const std::function<void()>& notFound) {
+    // Before the existence test, which the engine too would make for another file.
+    if (RefuseMapPath(path)) return;
+    if (!CFsFileSystem::GetInstance().FileExists(EdExistingPathBytes(path))) {
+        notFound();
+        return;
+    }
     if (ask && !MayDropMap()) return;
     OnActivateSelectTool();
     if (LoadMap(path)) MapPanels().ReloadTakes(m_MapPath);
@@ -264,7 +261,13 @@ void CMainWindow::OpenMap(const QString& path, bool ask) {
     RoadsView().setFocus();
 }
 
+bool CMainWindow::RefuseMapPath(const QString& path) {
+    return EdRefuseReadPath(this, QStringLiteral("Load Map Error"), path);
+}
+
 bool CMainWindow::LoadMap(const QString& path) {
+    // The engine reads "\\" as a folder separator: it would read (and a later save overwrite) another file.
+    if (RefuseMapPath(path)) return false;
     const std::string file = EdExistingPathBytes(path);
     // The file is checked before anything of the current map goes: a file that is no chunk file keeps it.
     std::unique_ptr<CCnkFileInput> reader;
@@ -276,16 +279,11 @@ bool CMainWindow::LoadMap(const QString& path) {
     }
     CGdIdAdministration::GetInstance().SetState(kIdStateLoading);
     const IEdViewSettings::Options options = ViewSettings().GetDisplayOptions();
+    // Critical-error reports raised while the map loads come from its data: they are listed afterwards, and the
+    // readers' fallbacks run, so that a damaged file does not end the editor with the user's work.
     std::vector<std::string> reports;
     try {
-        CLoadReportCollector collector;
-        try {
-            RoadsView().LoadMap(file);
-        } catch (...) {
-            reports = collector.GetReports();
-            throw;
-        }
-        reports = collector.GetReports();
+        EdCollectReports(reports, [&] { RoadsView().LoadMap(file); });
     } catch (const std::exception& e) {
         // The view read the file into a world of its own: the map being edited, its undo list, path and
         // caption are untouched. A map read whole but that could not be shown has already replaced it: the view
@@ -323,16 +321,22 @@ void CMainWindow::ReportLoadError(const std::string& path, const std::string& re
                        EdPathText(path) + QStringLiteral("\n") + EdText(reason));
 }
 
+CEdListView* CMainWindow::GetLoadReportList() const {
+    return m_pLoadReportList;
+}
+
+CEdMapReportList& CMainWindow::MapReportList() {
+    if (!m_pLoadReportList) m_pLoadReportList = new CEdMapReportList(this);
+    return *m_pLoadReportList;
+}
+
 void CMainWindow::ShowLoadReports(const std::vector<std::string>& reports) {
-    if (reports.empty()) return;
-    if (!m_pLoadReportList) {
-        m_pLoadReportList = new CEdListView(this);
-        m_pLoadReportList->setWindowTitle(QStringLiteral("Errors while loading the map"));
-        m_pLoadReportList->AddColumn(QStringLiteral("Report"));
-    }
-    m_pLoadReportList->Clear();
-    for (const std::string& report : reports) m_pLoadReportList->AddItem(EdText(report));
-    m_pLoadReportList->show();
+    if (reports.empty() && !m_pLoadReportList) return;
+    MapReportList().ListLoad(reports);
+}
+
+void CMainWindow::OnMapReports(const std::vector<std::string>& reports) {
+    MapReportList().ListFrame(reports);
 }
 
 void CMainWindow::OnSaveMap() {
@@ -533,13 +537,14 @@ void CMainWindow::OnExportMinimap() {
         const size_t suffix = m_MapPath.rfind(".map");
         proposal = (suffix == std::string::npos ? std::string() : m_MapPath.substr(0, suffix)) + "_minimap.png";
     }
-    QString answer;
-    {
-        CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter filename"), EdPathText(proposal),
-                                            QStringLiteral("PNG Image (*.png)"),
-                                            QStringLiteral("Export minimap..."));
-    }
+    const QString answer = AskPictureName(
+        this,
+        [&] {
+            CFileDialogGuard guard;
+            return CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter filename"), EdPathText(proposal),
+                                              QStringLiteral("PNG Image (*.png)"), QStringLiteral("Export minimap..."));
+        },
+        false);
     if (answer.isEmpty()) return;
     UpdateMinimap();
     CLogTypeBase* logType = RoadsView().GetLogType();
@@ -581,13 +586,15 @@ void CMainWindow::OnExportHeightmap() {
     std::string name = m_MapPath.substr(m_MapPath.rfind('/') + 1);
     name = name.substr(0, name.rfind(".map"));
     if (name.empty()) name = "newmap";
-    QString answer;
-    do {
-        CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QString(), EdPathText(name + "_heightmap_export.png"),
-                                            QStringLiteral("PNG Image (*.png)"),
-                                            QStringLiteral("Export heightmap to..."));
-    } while (!answer.isEmpty() && EdRefusePath(this, QStringLiteral("Error"), answer));
+    const QString answer = AskPictureName(
+        this,
+        [&] {
+            CFileDialogGuard guard;
+            return CEdPrompt::GetSaveFileName(this, QString(), EdPathText(name + "_heightmap_export.png"),
+                                              QStringLiteral("PNG Image (*.png)"),
+                                              QStringLiteral("Export heightmap to..."));
+        },
+        true);
     if (answer.isEmpty()) return;
     if (!m_pHeightMapExport) m_pHeightMapExport = new CEdHeightMapExport(this);
     m_pHeightMapExport->SetFileName(EdPathBytes(answer));

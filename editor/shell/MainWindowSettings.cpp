@@ -4,10 +4,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
+#include <QWindow>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
+#include "DockWindow.h"
 #include "EdGameWidget.h"
 #include "EdRenderFilter.h"
 #include "EdText.h"
@@ -18,6 +23,43 @@
 namespace {
 
 constexpr int kSettingsFileWritable = 4;
+
+// Floating docks that a restored layout shows while the window is still hidden are mapped before it, and a
+// window manager then keeps them behind it for good (it stacks a dock above the window it belongs to only when
+// that window was on the screen first). They are held back and shown once the window is first exposed, or when
+// it closes before that, so that the layout written then still holds them.
+class CFloatingDocksAfterWindow : public QObject {
+public:
+    CFloatingDocksAfterWindow(QWidget& window, std::vector<QPointer<QDockWidget>> docks)
+        : QObject(&window), m_Window(window), m_Docks(std::move(docks)) {
+        for (const QPointer<QDockWidget>& dock : m_Docks) dock->hide();
+        window.installEventFilter(this);
+    }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QWindow* handle = m_Window.windowHandle();
+        if (watched == &m_Window && event->type() == QEvent::Show && handle) {
+            handle->installEventFilter(this);
+        } else if (watched == &m_Window && event->type() == QEvent::Close) {
+            ShowDocks();
+        } else if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+            // Not inside the window's own expose.
+            QMetaObject::invokeMethod(this, &CFloatingDocksAfterWindow::ShowDocks, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    void ShowDocks() {
+        if (m_Docks.empty()) return;
+        for (const QPointer<QDockWidget>& dock : m_Docks)
+            if (dock) dock->show();
+        m_Docks.clear();
+        deleteLater();
+    }
+
+    QWidget& m_Window;
+    std::vector<QPointer<QDockWidget>> m_Docks;
+};
 
 }  // namespace
 
@@ -36,10 +78,15 @@ void CMainWindow::ReadSettings() {
     settings.beginGroup(QStringLiteral("editor"));
     const QVariant layout = settings.value(QStringLiteral("applicationSettings"));
     if (layout.isValid()) restoreState(layout.toByteArray());
+    std::vector<QPointer<QDockWidget>> floating;
+    for (CDockWindowBase* dock : m_Docks)
+        if (dock && dock->isFloating() && !dock->isHidden()) floating.emplace_back(dock);
+    if (!floating.empty()) new CFloatingDocksAfterWindow(*this, std::move(floating));
     const int x = settings.value(QStringLiteral("applicationSettings/x"), 200).toInt();
     const int y = settings.value(QStringLiteral("applicationSettings/y"), 200).toInt();
     const int width = settings.value(QStringLiteral("applicationSettings/width"), 400).toInt();
     const int height = settings.value(QStringLiteral("applicationSettings/height"), 400).toInt();
+    const bool maximised = settings.value(QStringLiteral("applicationSettings/maximized"), false).toBool();
     // Each entry as it was written: an earlier version's code-page name is found again when it is opened.
     for (int i = kRecentCount - 1; i >= 0; --i)
         AddRecentEntry(
@@ -61,8 +108,9 @@ void CMainWindow::ReadSettings() {
     OnChangeWater();
     if (m_pShowBlocking->isChecked()) OnShowBlocking();
     OnChangeQuality();
-    // A saved geometry may not fit this screen (another screen, or a window once grown by its docks): it is cut
-    // to the free area of the screen it starts on.
+    // The place and size are the client area's (without the window manager's frame), as written. A saved
+    // geometry may not fit this screen (another screen, or a window once grown by its docks): it is cut to the
+    // free area of the screen it starts on.
     QRect geometry(x, y, width, height);
     const QScreen* screen = QGuiApplication::screenAt(geometry.topLeft());
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -72,8 +120,9 @@ void CMainWindow::ReadSettings() {
         geometry.moveLeft(std::clamp(geometry.left(), free.left(), free.right() + 1 - geometry.width()));
         geometry.moveTop(std::clamp(geometry.top(), free.top(), free.bottom() + 1 - geometry.height()));
     }
-    move(geometry.topLeft());
-    resize(geometry.size());
+    setGeometry(geometry);
+    // The geometry above is the one the window goes back to from its maximised state.
+    if (maximised) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
 }
 
 void CMainWindow::WriteSettings() {
@@ -81,10 +130,17 @@ void CMainWindow::WriteSettings() {
                        QString::fromLatin1(kApplication));
     settings.beginGroup(QStringLiteral("editor"));
     settings.setValue(QStringLiteral("applicationSettings"), saveState());
-    settings.setValue(QStringLiteral("applicationSettings/x"), pos().x());
-    settings.setValue(QStringLiteral("applicationSettings/y"), pos().y());
-    settings.setValue(QStringLiteral("applicationSettings/width"), size().width());
-    settings.setValue(QStringLiteral("applicationSettings/height"), size().height());
+    // The client area's place, not the frame's: handed back as the client area's, the frame's corner would move
+    // the window by the frame's border and title at every start. A maximised window keeps the geometry it goes
+    // back to.
+    const bool maximised = windowState().testFlag(Qt::WindowMaximized);
+    QRect geometry = normalGeometry();
+    if (!geometry.isValid()) geometry = this->geometry();
+    settings.setValue(QStringLiteral("applicationSettings/x"), geometry.x());
+    settings.setValue(QStringLiteral("applicationSettings/y"), geometry.y());
+    settings.setValue(QStringLiteral("applicationSettings/width"), geometry.width());
+    settings.setValue(QStringLiteral("applicationSettings/height"), geometry.height());
+    settings.setValue(QStringLiteral("applicationSettings/maximized"), maximised);
     for (int i = 0; i < kRecentCount; ++i)
         settings.setValue(QStringLiteral("applicationSettings/lru%1").arg(i),
                           i < m_RecentFiles.size() ? m_RecentFiles[i] : QString());
@@ -103,11 +159,6 @@ void CMainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // The docks stand around the view the Cutscene Edit tool holds only while it is on: the layout kept for the
-    // next start is the one they go back to.
-    CEdGameWidget& view = *CEdGameWidget::GetInstance();
-    if (view.GetCurrentMouseTool() && view.GetCurrentMouseTool()->GetType() == CEdMouseTool::eSplineEdit)
-        view.SetMouseTool(CEdMouseTool::eSelect);
     WriteSettings();
     event->accept();
 }
@@ -124,7 +175,10 @@ void CMainWindow::AddRecentEntry(const QString& entry) {
 
     QMenu* file = m_pMenuFile;
     for (int i = 0; i < int(m_RecentFiles.size()); ++i) {
-        const QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(m_RecentFiles[i]).fileName());
+        // A menu text's "&" marks the next letter as the shortcut: the name's own show as typed.
+        QString name = QFileInfo(m_RecentFiles[i]).fileName();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(name);
         if (m_RecentActions[i]) {
             m_RecentActions[i]->setText(text);
             continue;

@@ -1,13 +1,9 @@
 #include "EdMouseToolSplineEdit.h"
 
-#include <QLayout>
-#include <QMainWindow>
 #include <QMouseEvent>
-#include <QWidget>
 #include <cstdlib>
 
 #include "BaseRegistration.h"
-#include "DockWindow.h"
 #include "DspBaseMain.h"
 #include "DspDevice.h"
 #include "DspView.h"
@@ -242,26 +238,10 @@ void CEdMouseToolSplineEdit::DrawOver() {
     device->Clear(rects, gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
 }
 
-void CEdMouseToolSplineEdit::HoldViewSize(bool hold) {
-    CEdGameWidget* view = CEdGameWidget::GetInstance();
-    if (!view || hold == m_HoldingSize) return;
-    QLayout* layout = view->parentWidget() ? view->parentWidget()->layout() : nullptr;
-    // The main window's docks make room for the held view, and go back where they stood once it is free.
-    auto* window = qobject_cast<QMainWindow*>(view->window());
-    if (window && window->centralWidget() != view) window = nullptr;
-    if (hold) {
-        m_SavedMin = view->minimumSize();
-        m_SavedMax = view->maximumSize();
-        if (window) CDockWindowBase::SetViewHeld(*window, true);
-        view->setFixedSize(kViewWidth, kViewHeight);
-        if (layout) layout->setAlignment(view, Qt::AlignCenter);
-    } else {
-        view->setMinimumSize(m_SavedMin);
-        view->setMaximumSize(m_SavedMax);
-        if (layout) layout->setAlignment(view, Qt::Alignment());
-        if (window) CDockWindowBase::SetViewHeld(*window, false);
-    }
-    m_HoldingSize = hold;
+void CEdMouseToolSplineEdit::ShowFrame(bool on) {
+    // The view keeps the size the window gives it (no dock moves for the preview): the frame stands in it whole.
+    if (CEdGameWidget* view = CEdGameWidget::GetInstance())
+        view->SetFrameSize(on ? QSize(kViewWidth, kViewHeight) : QSize());
 }
 
 void CEdMouseToolSplineEdit::Update() {
@@ -276,10 +256,10 @@ void CEdMouseToolSplineEdit::Update() {
     } else {
         m_SpaceLatch = false;
     }
-    HoldViewSize(true);
+    ShowFrame(true);
 }
 
 void CEdMouseToolSplineEdit::OnToolChanged(EMouseTool tool) {
     CVisNode::SetNearFadeEnabled(tool != eSplineEdit);
-    HoldViewSize(tool == eSplineEdit);
+    ShowFrame(tool == eSplineEdit);
 }

@@ -16,9 +16,9 @@ class CVisNode;
 // Edits the cutscene takes' camera tracks in the central view (tool 14): each take's source and target track
 // show as a curve; a left click on a key sphere selects the key and puts the three-axis handle on it, a right
 // drag on one of the handle's spheres moves the key along that axis, Space records the view camera into the
-// current take through the sequence editor. While active the view is held at 1024 × 768, black cut bars
-// cover the top and bottom of its picture while the cut-bar flag is set, and nodes are drawn without the
-// near-camera fade.
+// current take through the sequence editor. While active the view is a cinema preview: its frame is drawn at
+// 1024 × 768 and shown whole in the view (scaled down where the view is smaller), black cut bars cover the top
+// and bottom of the frame while the cut-bar flag is set, and nodes are drawn without the near-camera fade.
 // Owns the curves (one pair per take, in take order); takes and tracks are not owned. Reaches the view
 // through CEdGameWidget::GetInstance. GUI thread only; nothing here throws.
 class CEdMouseToolSplineEdit : public CEdMouseTool, public IEdSplineTakeView {
@@ -37,12 +37,12 @@ public:
     // The cut bars, drawn into the frame over the whole picture (the cell overlays too). The curves are scene
     // nodes: Draw draws nothing.
     void DrawOver() override;
-    // The Space key and the view size.
+    // The Space key and the frame size.
     void Update() override;
     void MouseMove(QMouseEvent* event) override;
     void MousePress(QMouseEvent* event) override;
     void MouseRelease(QMouseEvent* event) override;
-    // Clears the near-camera fade while this kind is the active one; holds or frees the view size.
+    // Clears the near-camera fade and draws the view's frame at 1024 × 768 while this kind is the active one.
     void OnToolChanged(EMouseTool tool) override;
     EMouseTool GetType() const override { return eSplineEdit; }
 
@@ -84,7 +84,8 @@ private:
     CVisCameraTrack* TrackOf(const CVisEditorCameraSpline* curve) const;
     void RebuildCurrentPair();
     void ClearCurrent();
-    void HoldViewSize(bool hold);
+    // The view's frame at 1024 × 768 (on) or at the view's size.
+    static void ShowFrame(bool on);
 
     static QPoint s_LastMouse;
     static bool s_LastMouseSet;
@@ -100,7 +101,4 @@ private:
     bool m_SpaceLatch = false;
     bool m_CutBar = true;
     CEdSequenceEdit* m_SequenceEdit = nullptr;
-    // The view's size limits before the tool held it.
-    bool m_HoldingSize = false;
-    QSize m_SavedMin, m_SavedMax;
 };

@@ -223,8 +223,9 @@ bool CEdGameWidget::HasTool() const {
 
 void CEdGameWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!HasTool()) return;
-    const QPointF p = event->position();
-    PickAt(int(p.x()), int(p.y()), m_Pick);
+    // Picked in the frame's pixels: a frame of a fixed size may stand scaled in the view.
+    const QPointF p = FramePoint(event->position());
+    PickAt(int(std::floor(p.x())), int(std::floor(p.y())), m_Pick);
     m_CurrentTool->MouseMove(event);
     if (m_StatusBar) {
         float x = 0.0f, z = 0.0f;

@@ -13,10 +13,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "BaseTimer.h"
 #include "DspBaseMain.h"
 #include "DspBaseTextures.h"
+#include "DspGpuTypes.h"
 #include "EdViewWindow.h"
 #include "OsMessageBox.h"
 
@@ -85,11 +87,37 @@ void CEngineQTWidget::SetFrameRate(unsigned rate) {
 
 int CEngineQTWidget::GetDrawInterval() const { return m_DrawTimer->isActive() ? m_DrawTimer->interval() : -1; }
 
+void CEngineQTWidget::SetFrameSize(const QSize& size) {
+    const QSize frame = size.isEmpty() ? QSize() : size;
+    if (frame == m_FrameSize) return;
+    m_FrameSize = frame;
+    // 0 × 0: the window's size.
+    if (CDspBaseMain* display = DspGetDisplay())
+        display->SetFixedBackBufferSize(static_cast<std::uint32_t>(std::max(frame.width(), 0)),
+                                        static_cast<std::uint32_t>(std::max(frame.height(), 0)));
+    m_ResizePending = 1;
+}
+
+QPointF CEngineQTWidget::FramePoint(const QPointF& widgetPoint) const {
+    if (m_FrameSize.isEmpty()) return widgetPoint;
+    std::uint32_t clientWidth = 0, clientHeight = 0;
+    m_Window->GetClientSize(clientWidth, clientHeight);
+    const auto frameWidth = static_cast<std::uint32_t>(m_FrameSize.width());
+    const auto frameHeight = static_cast<std::uint32_t>(m_FrameSize.height());
+    const gpu::Rect shown = gpu::PresentRect(frameWidth, frameHeight, clientWidth, clientHeight);
+    const QPointF pixel = widgetPoint * m_Window->devicePixelRatio();
+    return {(pixel.x() - shown.left) * frameWidth / double(shown.right - shown.left),
+            (pixel.y() - shown.top) * frameHeight / double(shown.bottom - shown.top)};
+}
+
 void CEngineQTWidget::OnDrawTimer() { RunFrame(); }
 
 void CEngineQTWidget::paintEvent(QPaintEvent* /*event*/) { RunFrame(); }
 
-void CEngineQTWidget::resizeEvent(QResizeEvent* /*event*/) { m_ResizePending = 1; }
+void CEngineQTWidget::resizeEvent(QResizeEvent* /*event*/) {
+    // A frame of a fixed size keeps its back buffer: the device shows it anew in the view at each frame.
+    if (m_FrameSize.isEmpty()) m_ResizePending = 1;
+}
 
 void CEngineQTWidget::OnResizeTimer() {
     if (!m_ResizePending) return;
@@ -108,7 +136,7 @@ void CEngineQTWidget::RunFrame() {
     // A frame is drawn at the window's new size at once: a back buffer of the old size would show the picture cut
     // or beside a black band, then jump when the resize timer came. The window system may confirm the view
     // window's size after the widget's resize, so the window's size is followed too.
-    if (m_Window->size() != m_ResetWindowSize) m_ResizePending = 1;
+    if (m_FrameSize.isEmpty() && m_Window->size() != m_ResetWindowSize) m_ResizePending = 1;
     OnResizeTimer();
     bool reset = false;
     if (!display->GetValidDevice(reset)) return;

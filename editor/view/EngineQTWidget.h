@@ -31,6 +31,14 @@ public:
 
     // The draw timer's interval in ms, or −1 while it is stopped.
     int GetDrawInterval() const;
+    // Draws every frame at `size` (device pixels) whatever the view's size: the frame shows whole in the view,
+    // centred, scaled down where the view is smaller, on black. An empty size draws at the view's size again (the
+    // default). The device is reset before the next frame when the size changes.
+    void SetFrameSize(const QSize& size);
+    const QSize& GetFrameSize() const { return m_FrameSize; }
+    // The frame's pixel under a point of the widget (as mouse events give it): the point itself while the frame is
+    // the view's size; outside the frame's rectangle the answer lies outside the frame.
+    QPointF FramePoint(const QPointF& widgetPoint) const;
     CEdViewWindow* GetViewWindow() const { return m_Window; }
     QWidget* GetViewContainer() const { return m_Container; }
     bool IsResizePending() const { return m_ResizePending != 0; }
@@ -77,6 +85,8 @@ private:
     void ForwardWindowEvent(QEvent* event);
 
     int m_ResizePending = 0;
+    // Empty: frames follow the view's size.
+    QSize m_FrameSize;
     // The view window's size at the last device reset.
     QSize m_ResetWindowSize;
     int m_Width;

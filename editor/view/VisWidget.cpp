@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
+#include <exception>
 
 #include "CnkFileInput.h"
 #include "DebugMain.h"
@@ -14,6 +15,7 @@
 #include "DspView.h"
 #include "EdCameraManager.h"
 #include "EdDebugOverlayBridge.h"
+#include "EdReportCollector.h"
 #include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
@@ -154,6 +156,7 @@ void CVisWidget::NewMap(std::uint16_t width, std::uint16_t height) {
     ReplaceMap([&](CLogTriggerBase* trigger) {
         return std::make_unique<CLogTypeEditorEmptyMap>(trigger, width, height, 0);
     });
+    m_MapFromFile = false;
     // A new map starts silent; the user's sound setting is applied afterwards.
     m_SoundSystem->GetVolumeMixer().MuteAll(true);
     ApplySoundSetting();
@@ -164,6 +167,7 @@ void CVisWidget::LoadMap(const std::string& path) {
         CCnkFileInput reader(path);  // closed as soon as the logic type has read it
         return std::make_unique<CLogTypeEditorLoadMap>(trigger, &reader, nullptr);
     });
+    m_MapFromFile = true;
     ApplySoundSetting();
 }
 
@@ -187,14 +191,32 @@ void CVisWidget::ResetOverlayLight() {
 
 void CVisWidget::Render() {
     if (window()->isMinimized()) return;
-    if (m_CameraManager && m_VisMain) {
-        m_VisMain->Update();
-        m_CameraManager->UpdateFrame(m_VisMain.get());
-        m_SoundSystem->Update();
+    CollectMapReports([this] {
+        if (m_CameraManager && m_VisMain) {
+            m_VisMain->Update();
+            m_CameraManager->UpdateFrame(m_VisMain.get());
+            m_SoundSystem->Update();
+        }
+        if (!m_View || !m_View->Begin(1)) return;
+        DrawOverlay();
+        m_View->End();
+    });
+}
+
+void CVisWidget::CollectMapReports(const std::function<void()>& work) {
+    if (!m_MapFromFile) {
+        work();
+        return;
     }
-    if (!m_View || !m_View->Begin(1)) return;
-    DrawOverlay();
-    m_View->End();
+    std::vector<std::string> reports;
+    std::exception_ptr failure;
+    try {
+        EdCollectReports(reports, work);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!reports.empty()) emit SigMapReports(reports);
+    if (failure) std::rethrow_exception(failure);
 }
 
 void CVisWidget::OnResize() {

@@ -57,6 +57,13 @@ public:
 // goes, SigMapChanged after the new one exists), draws every frame through the visualisation, moves the camera
 // from held keys (polled every 25 ms) and the wheel, keeps ten camera slots, picks the cell and entity under a
 // pixel and draws overlay meshes. The central editor view derives from it. GUI thread only.
+//
+// A map read from a file holds values from elsewhere that reach every later frame. A critical-error report
+// raised while a frame of such a map is drawn, or while the key poll works on it, is taken as the map's data
+// speaking, as a report of the load is: it does not show the "Critical Error" box (whose every answer but
+// Ignore, which only a debugger gets, ends the process) but is answered Ignore, so the reporting code's fallback
+// runs, and handed on with SigMapReports after that frame or poll. For a map the editor made itself (NewMap)
+// and for all other work, a report is a fault of the program and keeps the box.
 class CVisWidget : public CEngineQTWidget {
     Q_OBJECT
 public:
@@ -85,6 +92,8 @@ public:
     void NewMap(std::uint16_t width, std::uint16_t height);
     void LoadMap(const std::string& path);
 
+    // Whether the map held was read from a file (LoadMap), not made by NewMap.
+    bool IsMapFromFile() const { return m_MapFromFile; }
     // Null without a map.
     CVisMain* GetVisMain() const { return m_VisMain.get(); }
     CLogTypeBase* GetLogType() const { return m_LogType.get(); }
@@ -138,6 +147,8 @@ signals:
     void SigRequestMapChange();
     void SigMapChanged();
     void SigMapChanged(CVisMain* visualisation);
+    // The report texts, in order, that one frame or key poll of a map read from a file raised (never empty).
+    void SigMapReports(const std::vector<std::string>& reports);
 
 protected slots:
     void keyPressEvent(QKeyEvent* event) override;
@@ -173,6 +184,11 @@ private:
     // The shared part of NewMap and LoadMap; `makeLogType` builds the new map's logic type on the trigger.
     template <class FMake>
     void ReplaceMap(FMake makeLogType);
+    // Runs the work of a frame or a key poll; for a map read from a file, with its critical-error reports
+    // collected and handed to SigMapReports afterwards (also when the work throws, which then passes on).
+    void CollectMapReports(const std::function<void()>& work);
+    // The key poll's work (OnEvent).
+    void PollKeys();
     void TearDownMap();
     // Mutes or unmutes the sound system by the user's sound option.
     void ApplySoundSetting();
@@ -194,6 +210,7 @@ private:
     float m_CameraSpeed = 1.0f;
     SCameraSlot m_CameraSlots[kSlotCount];
     std::unique_ptr<CVisMain> m_VisMain;
+    bool m_MapFromFile = false;
     std::unique_ptr<CLogTriggerBase> m_Trigger;
     std::unique_ptr<CLogTypeBase> m_LogType;
     CDspView* m_View = nullptr;

@@ -144,6 +144,10 @@ void CVisWidget::RestoreCameraSlot(int n) {
 }
 
 void CVisWidget::OnEvent() {
+    CollectMapReports([this] { PollKeys(); });
+}
+
+void CVisWidget::PollKeys() {
     if (CEdCameraManager* cameras = m_CameraManager.get()) {
         const float s = m_CameraSpeed;
         const float t = CBaseTimer::GetInstance().GetFrameTime();

@@ -151,8 +151,19 @@ Result CDspDeviceGL::Present() {
     glDisable(GL_FRAMEBUFFER_SRGB);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     const GLint w = static_cast<GLint>(m_Params.backBufferWidth), h = static_cast<GLint>(m_Params.backBufferHeight);
+    std::uint32_t clientWidth = 0, clientHeight = 0;
+    m_Context.GetClientSize(clientWidth, clientHeight);
+    const Rect to = PresentRect(m_Params.backBufferWidth, m_Params.backBufferHeight, clientWidth, clientHeight);
+    const GLint windowHeight = clientHeight ? static_cast<GLint>(clientHeight) : h;
+    if (to != Rect{0, 0, static_cast<std::int32_t>(clientWidth), static_cast<std::int32_t>(clientHeight)}) {
+        // A back buffer of another size than the window (a frame of a fixed size) stands on black.
+        const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        glClearBufferfv(GL_COLOR, 0, black);
+    }
+    const bool scaled = to.right - to.left != w || to.bottom - to.top != h;
     // The window's row 0 is its bottom edge; the back buffer's is its top.
-    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, w, h, to.left, windowHeight - to.top, to.right, windowHeight - to.bottom,
+                      GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
     m_Context.SwapBuffers();
     m_TargetsDirty = true;
     m_RenderStatesDirty = true;

@@ -116,6 +116,12 @@ inline bool ValidRect(const Rect& r, std::uint32_t width, std::uint32_t height) 
            r.right <= static_cast<std::int32_t>(width) && r.bottom <= static_cast<std::int32_t>(height);
 }
 
+// Where Present shows a back buffer of backWidth × backHeight in a window whose client area is clientWidth ×
+// clientHeight: whole and centred, at its own size where the client area holds it, else scaled down to fit it with
+// its aspect kept (never scaled up). The whole back buffer's rectangle when either size is 0.
+Rect PresentRect(std::uint32_t backWidth, std::uint32_t backHeight, std::uint32_t clientWidth,
+                 std::uint32_t clientHeight);
+
 struct Viewport {
     std::uint32_t x = 0, y = 0, width = 0, height = 0;
     float minZ = 0.0f, maxZ = 1.0f;

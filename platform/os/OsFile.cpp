@@ -109,11 +109,11 @@ int FileOpen(const std::string& path, const FileOpenOptions& options) {
     return handle;
 }
 
-int FileOpenRegular(const std::string& path, std::string& realPath) {
+int FileOpenRegular(const std::string& path, std::string& realPath, const PathFence* fence) {
     // A link put in the last component's place between the walk and the open is walked again.
     for (int attempt = 0; attempt < 4; ++attempt) {
         PathWalk walk;
-        WalkPath(path, walk);
+        WalkPath(path, walk, fence);
         realPath = walk.leadsTo;
         if (walk.folder < 0) {
             errno = walk.error ? walk.error : EINVAL;  // no error: the path names a folder ("/", "x/..")
@@ -138,6 +138,13 @@ int FileOpenRegular(const std::string& path, std::string& realPath) {
             opened.st_ino != named.st_ino) {
             ::close(handle);
             errno = EINVAL;
+            return -1;
+        }
+        // The folder the file was opened in, where it is now: renamed out of the fence since the walk, the
+        // file is not read.
+        if (fence && !fence->Holds(walk.folder)) {
+            ::close(handle);
+            errno = EXDEV;
             return -1;
         }
         if (::flock(handle, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {

@@ -19,6 +19,8 @@
 // Thread-safe: every function may be called from any thread (handles are used by one thread at a time).
 namespace os {
 
+class PathFence;
+
 enum class FileOpenMode { Read, Write, Append };
 
 struct FileOpenOptions {
@@ -40,8 +42,9 @@ int FileOpen(const std::string& path, const FileOpenOptions& options);
 // without waiting, and the open file must be the regular file looked at (same device and inode). `realPath`
 // receives the path the walk found, every link resolved: the folders on the way were held open, so a link
 // changed meanwhile cannot make it name another file. On a failure it receives where the name leads, as far
-// as the disk has it (PathLeadsTo). Shares as FileOpen.
-int FileOpenRegular(const std::string& path, std::string& realPath);
+// as the disk has it (PathLeadsTo). Shares as FileOpen. With a fence, the walk keeps to it (PathFence) and
+// the folder the file was opened in must lie in it once the file is open, judged by handle; else EXDEV.
+int FileOpenRegular(const std::string& path, std::string& realPath, const PathFence* fence = nullptr);
 bool FileClose(int handle);
 // An independent handle on the same open file with the same access and its own file position, starting at
 // 0 (unlike dup, whose handles share one position). Reopened through /proc/self/fd; where /proc is not

@@ -52,12 +52,6 @@ thread_local uint64_t t_LookupWork = 0;
 
 // A folder is the same folder under every name that leads to it ("/usr/bin", "/proc/self/root/usr/bin"):
 // the cache knows it by its device and inode, so a folder's names cannot multiply its listing.
-struct FolderId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FolderId&) const = default;
-};
-
 struct FolderIdHash {
     size_t operator()(const FolderId& id) const {
         return std::hash<uint64_t>()(uint64_t(id.inode) * 0x9E3779B97F4A7C15ull ^ uint64_t(id.device));
@@ -142,7 +136,7 @@ public:
     std::string Find(const std::string& directory, const std::string& name) {
         struct stat st {};
         if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-        const FolderId id{st.st_dev, st.st_ino};
+        const FolderId id{uint64_t(st.st_dev), uint64_t(st.st_ino)};
         const int64_t modified = Nanoseconds(st.st_mtim);
         std::lock_guard<std::mutex> lock(m_Mutex);
         auto it = m_Folders.find(id);
@@ -362,11 +356,157 @@ bool ReadLinkAt(int folder, const std::string& name, std::string& target) {
 
 }  // namespace
 
+namespace {
+
+bool FolderIdOfHandle(int handle, FolderId& id) {
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) return false;
+    id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    return true;
+}
+
+bool Contains(const std::vector<FolderId>& ids, const FolderId& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Calls `visit` with the identity of the held folder and of each folder above it, nearest first, up to the
+// file system's root, found by opening ".." from handle to handle (a folder's place now, whatever its names),
+// until `visit` returns true (then true). At most kWalkMaxSteps folders; each one is walked work.
+template <typename Visit>
+bool WalkUp(int folder, Visit visit) {
+    FolderId id;
+    if (!FolderIdOfHandle(folder, id)) return false;
+    int at = -1;
+    bool found = false;
+    for (int step = 0; step < kWalkMaxSteps; ++step) {
+        ++t_LookupWork;
+        if (visit(id)) {
+            found = true;
+            break;
+        }
+        const int up = ::openat(at >= 0 ? at : folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        FolderId above;
+        const bool known = up >= 0 && FolderIdOfHandle(up, above);
+        if (at >= 0) ::close(at);
+        at = up;
+        if (!known || above == id) break;  // the top: its ".." is itself
+        id = above;
+    }
+    if (at >= 0) ::close(at);
+    return found;
+}
+
+}  // namespace
+
+bool FolderIdOf(const std::string& path, FolderId& id) {
+    const std::string resolved = ResolvePath(path);
+    if (resolved.empty()) return false;
+    const int folder = ::open(resolved.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    const bool known = FolderIdOfHandle(folder, id);
+    ::close(folder);
+    return known;
+}
+
+bool PathFence::AddRoot(const std::string& path) {
+    const std::string resolved = ResolvePath(path);
+    if (resolved.empty()) return false;
+    const int folder = ::open(resolved.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    FolderId root;
+    if (FolderIdOfHandle(folder, root) && !Contains(m_Roots, root)) {
+        m_Roots.push_back(root);
+        WalkUp(folder, [&](const FolderId& id) {
+            if (!(id == root) && !Contains(m_Above, id)) m_Above.push_back(id);
+            return false;
+        });
+    }
+    ::close(folder);
+    return true;
+}
+
+bool PathFence::Holds(int folder, int* depth) const {
+    int below = 0;
+    const bool held = WalkUp(folder, [&](const FolderId& id) { return IsRoot(id) || (++below, false); });
+    if (depth) *depth = below;
+    return held;
+}
+
+bool PathFence::IsRoot(const FolderId& id) const {
+    return Contains(m_Roots, id);
+}
+
+bool PathFence::IsAbove(const FolderId& id) const {
+    return Contains(m_Above, id);
+}
+
 PathWalk::~PathWalk() {
     if (folder >= 0) ::close(folder);
 }
 
-void WalkPath(const std::string& path, PathWalk& walk) {
+namespace {
+
+// Where a fenced walk stands: inside a root (so many folders below it), or above one on the way down. Inside,
+// steps down and up are counted; where the count would leave a root, and wherever the walk stands above, the
+// folder handle is judged afresh.
+class FenceStanding {
+public:
+    explicit FenceStanding(const PathFence* fence) : m_Fence(fence) {}
+
+    bool Fenced() const { return m_Fence != nullptr; }
+    bool Inside() const { return !m_Fence || m_Inside; }
+    // Links are followed inside, and above only before the walk has been inside: a link inside the data
+    // may lead into it by its whole name, not through a link outside.
+    bool FollowsLinks() const { return !m_Fence || m_Inside || !m_Entered; }
+
+    // Where the held folder stands now; false when the fence does not hold it or a root below it.
+    bool Judge(int folder) {
+        if (!m_Fence) return true;
+        m_Inside = m_Fence->Holds(folder, &m_Depth);
+        m_Entered = m_Entered || m_Inside;
+        FolderId id;
+        return m_Inside || (FolderIdOfHandle(folder, id) && m_Fence->IsAbove(id));
+    }
+
+    // After a step down into the held folder.
+    bool Down(int folder) {
+        if (!m_Fence) return true;
+        if (m_Inside) {
+            ++m_Depth;
+            return true;
+        }
+        FolderId id;
+        if (!FolderIdOfHandle(folder, id)) return false;
+        if (m_Fence->IsRoot(id)) {
+            m_Inside = m_Entered = true;
+            m_Depth = 0;
+            return true;
+        }
+        return m_Fence->IsAbove(id);
+    }
+
+    // After a step up by ".." into the held folder: stepping out of a root leaves the data even where a
+    // root holds the folder above it.
+    bool Up(int folder) {
+        if (!m_Fence) return true;
+        if (m_Inside && m_Depth > 0) {
+            --m_Depth;
+            return true;
+        }
+        const bool wasInside = m_Inside;
+        return Judge(folder) && (m_Inside || !wasInside);
+    }
+
+private:
+    const PathFence* m_Fence;
+    bool m_Inside = false;
+    bool m_Entered = false;
+    int m_Depth = 0;
+};
+
+}  // namespace
+
+void WalkPath(const std::string& path, PathWalk& walk, const PathFence* fence) {
     if (walk.folder >= 0) ::close(walk.folder);
     walk.folder = -1;
     walk.leaf.clear();
@@ -381,6 +521,7 @@ void WalkPath(const std::string& path, PathWalk& walk) {
     // The folder reached, by its components from the root, and a handle on it.
     std::vector<std::string> real;
     int folder = -1;
+    FenceStanding standing(fence);
     const auto start = [&](bool absolute) {
         if (folder >= 0) ::close(folder);
         real.clear();
@@ -396,8 +537,13 @@ void WalkPath(const std::string& path, PathWalk& walk) {
         folder = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
         return folder >= 0;
     };
+    // Starts again from the root or the working folder; the error that stops the walk, or 0.
+    const auto restart = [&](bool absolute) {
+        if (!start(absolute)) return errno;
+        return standing.Judge(folder) ? 0 : EXDEV;
+    };
     PushComponents(left, resolved);
-    int error = start(resolved[0] == '/') ? 0 : errno;
+    int error = restart(resolved[0] == '/');
     int links = 0, steps = 0;
     while (!error && !left.empty()) {
         if (++steps > kWalkMaxSteps) {
@@ -417,17 +563,23 @@ void WalkPath(const std::string& path, PathWalk& walk) {
             ::close(folder);
             folder = up;
             if (!real.empty()) real.pop_back();
+            if (!standing.Up(folder)) error = EXDEV;
             continue;
         }
         std::string target;
         if (ReadLinkAt(folder, name, target)) {
+            if (!standing.FollowsLinks()) {
+                error = EXDEV;
+                left.push_front(name);
+                break;
+            }
             if (++links > kWalkMaxLinks || target.empty()) {
                 error = target.empty() ? ENOENT : ELOOP;
                 left.push_front(name);
                 break;
             }
             PushComponents(left, target);
-            if (target[0] == '/' && !start(true)) error = errno;
+            if (target[0] == '/') error = restart(true);
             continue;
         }
         if (errno != EINVAL) {
@@ -451,7 +603,12 @@ void WalkPath(const std::string& path, PathWalk& walk) {
         ::close(folder);
         folder = next;
         real.push_back(name);
+        if (!standing.Down(folder)) error = EXDEV;
     }
+    // Where the walk ends, found or not, the fence must hold its folder as the handle finds it now: a count
+    // of steps cannot see a folder renamed under the walk.
+    if (standing.Fenced() && error != EXDEV && (!standing.Inside() || (folder >= 0 && !fence->Holds(folder))))
+        error = EXDEV;
     t_LookupWork += uint64_t(steps);
     std::string leads;
     for (const std::string& part : real) leads += "/" + part;

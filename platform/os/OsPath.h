@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Case-insensitive path resolution: the engine names files the Windows way ("Base\Texture\Grass.DDS"), the
 // disk holds them in whatever case the data came in. Every file service of this layer resolves its paths
@@ -48,6 +49,39 @@ ResolveCacheLimits SetResolvedPathCacheLimits(const ResolveCacheLimits& limits);
 // another's look-ups (a script's) charges the difference.
 uint64_t PathLookupWork();
 
+// A folder known by what it is (device and inode), whatever names lead to it.
+struct FolderId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FolderId&) const = default;
+};
+// The folder `path` leads to (resolved as ResolvePath does, links followed); false when it leads to none.
+bool FolderIdOf(const std::string& path, FolderId& id);
+
+// The folders a walk is kept to (its roots), known by what they are, not by their names. A fenced walk may
+// stand in a root or below one, and in the folders above the roots on its way down to one (a path from the
+// file system's root, a link's absolute target). Once it has stood inside, it may not step out by "..", nor
+// follow a link while it stands above. Where it would stand anywhere else it stops (EXDEV) before it looks
+// at anything there, also at a name that is missing, so whether a folder outside exists never shows. Where
+// it stands is judged by its folder handles, walking up by "..", so a folder renamed meanwhile is found
+// where it is, not where the walk's text says.
+class PathFence {
+public:
+    // Keeps walks to the folder `path` leads to as well; false, and nothing kept, when it leads to none.
+    bool AddRoot(const std::string& path);
+    // Whether the folder held by the handle lies in a root now (a root itself or below one), and how many
+    // folders below the nearest root. Thread-safe: each look-up walks fresh handles.
+    bool Holds(int folder, int* depth = nullptr) const;
+    bool IsRoot(const FolderId& id) const;
+    // Whether the folder lies above a root (on the way down to one).
+    bool IsAbove(const FolderId& id) const;
+
+private:
+    std::vector<FolderId> m_Roots;
+    // Every folder above a root, up to the file system's root.
+    std::vector<FolderId> m_Above;
+};
+
 // Where a path leads on the disk, found without /proc: the path is resolved as ResolvePath does, then followed
 // from the root (or the working folder) one component at a time through folder handles, every link on the
 // way resolved (the last component's too, also one whose target is missing), at most 40 links and 4096
@@ -67,7 +101,9 @@ struct PathWalk {
     PathWalk(const PathWalk&) = delete;
     PathWalk& operator=(const PathWalk&) = delete;
 };
-void WalkPath(const std::string& path, PathWalk& walk);
+// With a fence, the walk keeps to it (PathFence): where it would step out, or ends (found or not) where the
+// fence does not hold, `error` is EXDEV.
+void WalkPath(const std::string& path, PathWalk& walk, const PathFence* fence = nullptr);
 // WalkPath's `leadsTo`; empty for an empty path.
 std::string PathLeadsTo(const std::string& path);
 

@@ -1,15 +1,20 @@
 #pragma once
 
-// Docks driven as a user drives them (a double click on the title, the float button, a drag by the title) and
-// whether a dock the user shows can be reached. Widget tests only (xvfb-run -a).
+// Docks driven as a user drives them (a double click on the title, the float button, a drag by the title), the
+// wait for their deferred fitting, and whether a dock the user shows can be reached. Widget tests only (xvfb-run
+// -a).
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,12 +22,49 @@
 #include <QStringList>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QTest>
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "DockGuard.h"
+
+// Dock tests wait for what they look at, never for a time: the event loop runs until `holds` answers true, the
+// layouts asked for are done, no dock slides to its place and the window's dock guard has no fitting left to run,
+// or until capMs went by (a generous cap: a loaded machine runs the deferred fitting late). → whether it held.
+inline bool EdWaitForDocks(QMainWindow& window, const std::function<bool()>& holds, int capMs = 20000) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // A dock dropped or moved by the window's layout slides to its place.
+        const QList<QPropertyAnimation*> slides = window.findChildren<QPropertyAnimation*>();
+        const bool sliding = std::any_of(slides.begin(), slides.end(), [](const QPropertyAnimation* slide) {
+            return slide->state() == QAbstractAnimation::Running;
+        });
+        if (!sliding && !CDockGuard::Of(window).IsFitPending() && holds()) return true;
+        if (waited.elapsed() >= capMs) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+inline bool EdWaitForDocks(QMainWindow& window) {
+    return EdWaitForDocks(window, [] { return true; });
+}
+
+// Shows the window maximised: exposed, then (the window system answers late on a loaded machine) filling the
+// screen's free area with its docks at rest. → whether it came to that.
+inline bool EdShowMaximised(QMainWindow& window) {
+    window.showMaximized();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    return EdWaitForDocks(window, [&window] {
+        return window.isMaximized() && window.frameGeometry() == window.screen()->availableGeometry();
+    });
+}
 
 // A point of the dock's title bar left of its buttons, docked or floating.
 inline QPoint EdDockTitlePoint(const QDockWidget& dock) {

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 
 // The timeline's tests build without the editor library: no prompt, and no view whose tools could ask.
 #if __has_include("EdPrompt.h")
@@ -45,4 +47,18 @@ inline void EdWaitEvents(int ms) {
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();
     }
+}
+
+// The picture `grab` takes once `shows` holds for it (the X server shows a frame a little later on a loaded
+// machine), the event loop running between grabs; the last one after capMs.
+inline QImage EdGrabWhen(const std::function<QImage()>& grab, const std::function<bool(const QImage&)>& shows,
+                         int capMs = 20000) {
+    QElapsedTimer waited;
+    waited.start();
+    QImage picture = grab();
+    while (!shows(picture) && waited.elapsed() < capMs) {
+        EdWaitEvents(40);
+        picture = grab();
+    }
+    return picture;
 }

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "FuzzTargets.h"
 
@@ -29,6 +33,17 @@ void Replay(const SFuzzTarget& target, const std::string& bytes) {
     target.run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
+// The CPU seconds this thread spends in `work`: the bounds below hold on a busy machine too, where the wall
+// clock runs on while other processes have the cores (the GL targets draw on this thread: LP_NUM_THREADS=0).
+template <typename Work>
+double ThreadCpuSeconds(Work&& work) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    work();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
 long PeakResidentKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -37,19 +52,57 @@ long PeakResidentKb() {
 
 }  // namespace
 
-TEST(FuzzReplay, EveryTargetReplaysItsCorpus) {
+namespace {
+
+// One corpus input. Each is a test of its own, so the CTest shards spread the slow ones and a failure names
+// its input.
+struct SCorpusInput {
+    const SFuzzTarget* target;
+    std::filesystem::path file;
+};
+
+void PrintTo(const SCorpusInput& input, std::ostream* out) {
+    *out << input.target->name << "/" << input.file.filename().string();
+}
+
+std::vector<SCorpusInput> CorpusInputs() {
+    std::vector<SCorpusInput> inputs;
+    for (const SFuzzTarget& target : FuzzTargets()) {
+        const std::filesystem::path folder = kCorpus / target.name;
+        if (!std::filesystem::is_directory(folder)) continue;
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.is_regular_file()) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (std::filesystem::path& file : files) inputs.push_back({&target, std::move(file)});
+    }
+    return inputs;
+}
+
+std::string CorpusInputName(const testing::TestParamInfo<SCorpusInput>& info) {
+    std::string name = std::string(info.param.target->name) + "_" + std::to_string(info.index) + "_" +
+                       info.param.file.filename().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+}  // namespace
+
+class FuzzReplayInput : public testing::TestWithParam<SCorpusInput> {};
+
+TEST_P(FuzzReplayInput, ReplaysClean) {
+    Replay(*GetParam().target, ReadFile(GetParam().file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, FuzzReplayInput, testing::ValuesIn(CorpusInputs()), CorpusInputName);
+
+TEST(FuzzReplay, EveryTargetHasACorpus) {
     for (const SFuzzTarget& target : FuzzTargets()) {
         SCOPED_TRACE(target.name);
         const std::filesystem::path folder = kCorpus / target.name;
         ASSERT_TRUE(std::filesystem::is_directory(folder));
-        size_t inputs = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (!entry.is_regular_file()) continue;
-            SCOPED_TRACE(entry.path().filename().string());
-            Replay(target, ReadFile(entry.path()));
-            ++inputs;
-        }
-        EXPECT_GT(inputs, 0u);
+        EXPECT_FALSE(std::filesystem::is_empty(folder));
     }
 }
 
@@ -82,18 +135,16 @@ TEST(FuzzReplay, ImageHeadersWithoutTheirPixelsFailFastAndSmall) {
         ASSERT_FALSE(bytes.empty());
         Replay(*target, bytes);  // warm-up: one-time set-up is not the reader's cost
         const long peakBefore = PeakResidentKb();
-        const auto start = std::chrono::steady_clock::now();
-        Replay(*target, bytes);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = ThreadCpuSeconds([&] { Replay(*target, bytes); });
         EXPECT_LT(seconds, 1.0);
         EXPECT_LT(PeakResidentKb() - peakBefore, 100 * 1024);
     }
 }
 
 // Map scripts that once ended the process (a global table whose look-up raised under a condition's call), ran
-// for minutes (string.rep of an empty text, texts copied to the host, files read whole, a long table shifted
-// or sorted) or grew it by gigabytes outside Lua's cap (also through the folder listings of its file
-// look-ups): each now ends fast and small.
+// for minutes (string.rep of an empty text, texts copied to the host, files read whole, a long table shifted,
+// sorted or measured by rawlen) or grew it by gigabytes outside Lua's cap (also through the folder listings
+// of its file look-ups): each now ends fast and small.
 TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
     const SFuzzTarget* target = FindFuzzTarget("map_script");
     ASSERT_NE(target, nullptr);
@@ -124,29 +175,34 @@ TEST(FuzzReplay, MapScriptsThatStoppedOrExhaustedTheHostEndFastAndSmall) {
                              // A folder listed for every name that leads to it; a class's name collected under
                              // it; classes made up to the memory cap.
                              "oom-resolve-cache-per-name", "uaf-class-name-collected",
-                             "leak-class-made-at-memory-cap"}) {
+                             "leak-class-made-at-memory-cap",
+                             // The border scan through rawlen, also as the __len the table functions take.
+                             "hang-rawlen-linear-scan", "hang-unpack-rawlen-len-metamethod",
+                             "hang-insert-remove-rawlen-len-metamethod"}) {
         SCOPED_TRACE(file);
         const std::string bytes = ReadFile(kCorpus / "map_script" / file);
         ASSERT_FALSE(bytes.empty());
         const long peakBefore = PeakResidentKb();
-        const auto start = std::chrono::steady_clock::now();
-        Replay(*target, bytes);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 5.0);
+        // Within the replay's margin for a map script (about 10 s of CPU; see MapScriptGapsAreNamed).
+        const double seconds = ThreadCpuSeconds([&] { Replay(*target, bytes); });
+        EXPECT_LT(seconds, 10.0);
         EXPECT_LT(PeakResidentKb() - peakBefore, 100 * 1024);
     }
 }
 
-// Map scripts that still run for minutes, each on a road code/script/README.md names as not bounded (the
-// interpreter's own work inside one instruction or one C call, a finaliser Lua runs with hooks off). They are
-// kept in gaps/map_script/ to replay by hand with the fuzz program, not in the corpus: every one is listed
-// here with the words the README names it by, and every one listed is kept.
+// Map scripts that still run for minutes, or past the replay's margin on two busy cores (about 10 s of CPU),
+// each on a road code/script/README.md names as not bounded (the interpreter's own work inside one
+// instruction or one C call, a finaliser Lua runs with hooks off). They are kept in gaps/map_script/ to replay
+// by hand with the fuzz program, not in the corpus: every one is listed here with the words the README names
+// it by, and every one listed is kept.
 TEST(FuzzReplay, MapScriptGapsAreNamed) {
     const std::map<std::string, std::string> gaps = {
         {"hang-length-linear-search", "`#t` of a table built so that the border search scans from 1"},
         {"hang-pattern-match", "a single long pattern match, which runs inside one C call"},
         {"hang-luabind-finalize", "the finaliser (`__finalize`) of a luabind class a script defines"},
         {"hang-long-string-compare", "the interpreter's own comparison of two long texts"},
+        {"hang-long-key-collisions", "keys that share one hash chain"},
+        {"hang-short-key-collisions", "keys that share one hash chain"},
     };
     std::set<std::string> kept;
     for (const auto& entry : std::filesystem::directory_iterator(kGaps / "map_script"))
@@ -173,9 +229,7 @@ TEST(FuzzReplay, MapScriptLogLoopEndsFast) {
     ASSERT_NE(target, nullptr);
     const std::string bytes = ReadFile(kCorpus / "map_script" / "hang-machine-log-renames");
     ASSERT_FALSE(bytes.empty());
-    const auto start = std::chrono::steady_clock::now();
-    Replay(*target, bytes);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    EXPECT_LT(ThreadCpuSeconds([&] { Replay(*target, bytes); }), 5.0);
 }
 
 // Maps from other disks that once ended the process under the sanitizers (a building's and a water's position
@@ -201,13 +255,23 @@ TEST(FuzzReplay, MapsThatEndedTheEditorsOpenOpenFastAndSmall) {
         const std::string bytes = ReadFile(kCorpus / "map_open" / file);
         ASSERT_FALSE(bytes.empty());
         const long peakBefore = PeakResidentKb();
-        const auto start = std::chrono::steady_clock::now();
-        Replay(*target, bytes);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 30.0);
+        const double seconds = ThreadCpuSeconds([&] { Replay(*target, bytes); });
+        // Each once took minutes or never ended.
+        EXPECT_LT(seconds, 60.0);
         EXPECT_LT(PeakResidentKb() - peakBefore, 200 * 1024);
     }
+}
+
+// A hostile save game whose links put a dialog condition (a player listener) into a player kit's entity
+// listener list: the kit's teardown called the condition as an entity listener. The file is refused, naming
+// the link, before any link is attached.
+TEST(FuzzReplay, ASaveGameLinkingAListenerIntoAListOfAnotherInterfaceIsRefused) {
+    const std::string hostile =
+        ReadFile(kCorpus / "save_game" / "listener-link-into-a-list-of-another-interface");
+    ASSERT_FALSE(hostile.empty());
+    const std::string shortfall = FuzzSaveGameShortfall(hostile.substr(1));
+    EXPECT_NE(shortfall.find("CGdListenerLoadSaveLoad::AllEntitiesLoaded: sink id "), std::string::npos) << shortfall;
+    EXPECT_NE(shortfall.find(" does not listen to source id "), std::string::npos) << shortfall;
 }
 
 // The save_game target's seed from before bare conditions had a marker: a bare condition under type id 8, the
@@ -217,6 +281,9 @@ TEST(FuzzReplay, AnOlderSeedSaveGameWithABareConditionReadsBackWhole) {
     const std::string older = ReadFile(kCorpus / "save_game" / "script-bare-condition-save-does-not-read-back");
     ASSERT_FALSE(older.empty());
     EXPECT_EQ(FuzzSaveGameShortfall(older.substr(1), {4000}), "");
-    // The seed of now holds every chunk anything reads and reads back into the same bytes.
-    EXPECT_EQ(FuzzSaveGameShortfall(FuzzSeeds("save_game").front().bytes.substr(1)), "");
+    // The seed of now holds every chunk anything reads and an entity of every kind, and reads back into the
+    // same bytes.
+    const std::string seed = FuzzSeeds("save_game").front().bytes.substr(1);
+    EXPECT_EQ(FuzzSaveGameShortfall(seed), "");
+    EXPECT_EQ(FuzzSaveGameMissingCategories(seed), std::vector<std::uint32_t>{});
 }

@@ -4,9 +4,12 @@
 #include <map>
 #include <optional>
 
+#include "AiActivityFactory.h"
 #include "AiChiefsServices.h"
+#include "AiClan.h"
 #include "AiClanConfig.h"
 #include "AiDataStore.h"
+#include "AiGroup.h"
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
 #include "DrwAtmosphere.h"
@@ -30,6 +33,8 @@
 #include "GdAbilityFactory.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPortal.h"
+#include "GdBuilding.h"
+#include "GdBuildingFootprint.h"
 #include "GdCombatChains.h"
 #include "GdEntityArea.h"
 #include "GdEntityImpostor.h"
@@ -87,6 +92,7 @@
 #include "RPGInventory.h"
 #include "RPGScriptData.h"
 #include "RPGSpellBase.h"
+#include "ResMain.h"
 #include "SampleData.h"
 #include "ScriptAction.h"
 #include "ScriptActionLoaders.h"
@@ -2327,10 +2333,11 @@ std::string FuzzSavedPlayerRecord(uint32_t category, uint32_t id) {
 // The figure world saved as the game saves (9009, 9000, 9010, then the game data in mode 2) after ten steps:
 // its two warriors, an object with a lever, a portal and a travel stone, a wood deposit with a worker on its
 // way, a named portal point, a player kit with goods, a no-build and a defence area, a script zone, an
-// atmosphere and a music zone, an impostor, a water, a script group, a human player with RPG data, a computer
-// clan with its AI configuration (the AI on), a script machine with a variable, conditions and actions of
-// classes and bare ones, and a dialog condition's listener links; then, in flight, a spell on the first warrior
-// and an arrow at it.
+// atmosphere and a music zone, an impostor, a water, a script group, a human player with RPG data and a house
+// of its own, a computer clan with its AI configuration (the AI on), a script machine with a variable,
+// conditions and actions of classes and bare ones, and a dialog condition's listener links; then, in flight, a
+// spell on the first warrior and an arrow at it, and a gathering group the clan has just formed of a warrior
+// of its own.
 std::string FuzzFigureWorldSaveGame() {
     CBaseMemoryStreamOutput file;
     {
@@ -2377,6 +2384,11 @@ std::string FuzzFigureWorldSaveGame() {
             IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false);
         }
         new CGdAspectNPCTag(*CGdIdAdministration::GetInstance().GetEntity(901), "pl_clan");
+        // Without grass beneath and on its ground settled, as placing it or loading it leaves it (a load's
+        // settling counts in the ground's change counter).
+        CGdBuildingFootprint::ClearGrassUnderBuilding(
+            *CreateBuilding(CMatVector3(12.0f, 0.0f, 44.0f), 0.0f, uint16_t(kFuzzBuilding), false, 1, 900, true, 1));
+        CGdBuildingFootprint::SettleBuildingGround();
         CAiClanConfig config;
         config.Parameters = {{4, 10}, {5, 0}};
         IGdAiDataStore::Get().SetClanConfig("pl_clan", config);
@@ -2404,6 +2416,15 @@ std::string FuzzFigureWorldSaveGame() {
         arrowAttack.GetDamage().push_back({1, 4.0f, 6.0f});
         CGdIdAdministration::GetInstance().AddEntity(
             new CGdProjectileArrow(1, world.Foe().GetID(), 2, target, 20.0f, arrowAttack));
+        // Formed after the steps, so that the clan's first ticks do not dissolve it.
+        auto& clan = dynamic_cast<CAiClan&>(*CGdIdAdministration::GetInstance().GetEntity(901));
+        CGdFigure* gatherer = CGdFigure::CreateAndRegister(
+            CMatVector3(40.0f, 0.0f, 24.0f), clan.GetID(), CResMain::GetInstance().UnitGetRTS(kFuzzWarrior),
+            CGdFigure::TASK_WARRIOR, 2, 0);
+        clan.AddToClan(*gatherer);
+        CAiGroup* gathering = AiCreateGroup(CAiActivityFactory::Instance().CreateGather(clan.GetRef(), 1),
+                                            clan.GetRef(), CAiGroup::TYPE_GATHERING, 2);
+        gathering->AddFigure(gatherer->GetID());
         CCnkFileOutput writer(&file, 1, 1, true);
         world.Map().SaveMap(writer, 2);
     }

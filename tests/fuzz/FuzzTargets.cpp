@@ -136,7 +136,9 @@
 #include "SonoSoundSystem.h"
 #include "SonoVolumeMixer.h"
 #include "TestAudRecordingBackend.h"
+#include "TestBuildingModel.h"
 #include "TestMapFields.h"
+#include "TestMapOpen.h"
 #include "TestResDatabase.h"
 #include "TestTempDir.h"
 #include "TreeKit.h"
@@ -175,6 +177,7 @@ public:
         std::filesystem::remove(m_Dir / relative);
         os::ForgetResolvedPaths();
     }
+    const std::filesystem::path& Path() const { return m_Dir.Path(); }
 
 private:
     CFuzzHome() {
@@ -1456,28 +1459,11 @@ private:
     os::MessageBoxHandler m_Previous;
 };
 
-// A water of a map as its open made it: what the cells it floods must lie under.
-struct SFuzzWater {
-    float level = 0.0f;
-    bool legacy = false;
-};
-
 // What the first open of a map made and reported.
 struct SFuzzMapOpened {
     std::vector<SFuzzMapEntity> entities;
-    std::vector<std::string> reports;
-    std::map<std::uint16_t, SFuzzWater> waters;  // by water id
+    SMapOpenFacts facts;
 };
-
-std::map<std::uint16_t, SFuzzWater> FuzzMapWaters() {
-    std::map<std::uint16_t, SFuzzWater> waters;
-    CGdIdAdministration::EntityMap map;
-    for (const auto& [id, entity] :
-         CGdIdAdministration::GetInstance().GetCategoryMap(map, CGdEntity::CATEGORY_WATER))
-        if (const auto* water = dynamic_cast<const CGdWater*>(entity))
-            waters[water->GetWaterId()] = SFuzzWater{water->GetSurfaceLevel(), water->IsLegacy()};
-    return waters;
-}
 
 // Where two saves of a map differ, chunk by chunk; "" when every chunk is the same.
 std::string FuzzChunkDifferences(const std::string& first, const std::string& second) {
@@ -1495,138 +1481,87 @@ std::string FuzzChunkDifferences(const std::string& first, const std::string& se
     return {};
 }
 
-// The world chunk the first open saved beside the one it read: the same, but for what an open makes anew by
-// its records' own rules, the count and change counters a load writes, the ground and grass under buildings
-// (levelled and cleared as each is read) and the cells waters flood, each of which must lie at or below its
-// water's level. "" when so (or when the world chunk is not in the layouts of the current writers, which a
-// save rewrites); else what changed.
-std::string FuzzWorldChanges(const std::string& input, const std::string& saved,
-                             const std::map<std::uint16_t, SFuzzWater>& waters) {
-    // The engine reads some files the strict reader of the chunk format does not (a cut last chunk): those
-    // are compared by the reopen alone.
-    FmtCnkFile a, b;
-    std::vector<SMapField> fa, fb;
-    try {
-        a = FmtCnkReadFile(input);
-        b = FmtCnkReadFile(saved);
-        fa = MapFields(a, 1000);
-        fb = MapFields(b, 1000);
-    } catch (const std::exception&) {
-        return {};
-    }
-    if (fa.size() != fb.size()) return {};
-    bool buildings = false;
-    for (const FmtCnkReadChunk& chunk : b.chunks)
-        buildings = buildings || (chunk.id == 1006 && !chunk.payload.empty());
-    auto bytes = [](const FmtCnkFile& file, const SMapField& f) {
-        return file.chunks[f.chunkIndex].payload.substr(f.at, f.size);
-    };
-    auto u16 = [](const std::string& p, std::size_t at) {
-        return std::uint16_t(std::uint8_t(p[at]) | std::uint8_t(p[at + 1]) << 8);
-    };
-    const SMapField* flags[2] = {};
-    const SMapField* registry[2] = {};
-    const SMapField* blocks[2] = {};
-    std::uint32_t width = 0, height = 0, groundAt = 0;
-    for (std::size_t i = 0; i < fa.size(); ++i) {
-        const SMapField &x = fa[i], &y = fb[i];
-        if (x.Key() != y.Key()) return {};
-        if (y.level == "CGdWorld" && y.member == "size x") width = u16(bytes(b, y), 0);
-        if (y.level == "CGdWorld" && y.member == "size y") height = u16(bytes(b, y), 0);
-        if (y.level == "HeightField" && y.member == "level 0 samples before") groundAt = y.at;
-        if (y.member == "WorldFlags cells") flags[0] = &x, flags[1] = &y;
-        if (y.level == "CGdWaterRegistry" && y.member == "cells") registry[0] = &x, registry[1] = &y;
-        if (y.member == "BlockMerged bits") blocks[0] = &x, blocks[1] = &y;
-        if (x.size == y.size && bytes(a, x) == bytes(b, y)) continue;
-        if (x.rule.outside == EMapFieldAnswer::Derived) continue;
-        const bool ground = (x.level == "HeightField" || x.level == "AviaticHeightField") &&
-                            x.member.find("sample") != std::string::npos && x.member != "sample count";
-        if (buildings && (ground || x.member == "stencil bits")) continue;
-        if (&x == flags[0] || &x == registry[0] || &x == blocks[0]) continue;
-        return x.Where() + " changed";
-    }
-    if (!flags[1] || !registry[1] || !blocks[1] || !width || !height) return {};
-    // Cell by cell: a cell the open flooded lies at or below the level of the water that holds it.
-    const std::string& wa = a.chunks[flags[0]->chunkIndex].payload;
-    const std::string& wb = b.chunks[flags[1]->chunkIndex].payload;
-    auto bit = [&](const std::string& p, const SMapField& f, std::uint32_t x, std::uint32_t z) {
-        const std::size_t word = std::size_t(z) * ((width + 31) / 32) + x / 32;
-        return (std::uint8_t(p[f.at + 4 * word + (x % 32) / 8]) >> (x % 8)) & 1;
-    };
-    auto sample = [&](std::uint32_t x, std::uint32_t z) {
-        float h = 0.0f;
-        std::memcpy(&h, wb.data() + groundAt + 4 * (std::size_t(z % height) * width + x % width), 4);
-        return h;
-    };
-    for (std::uint32_t z = 0; z < height; ++z)
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::size_t cell = std::size_t(z) * width + x;
-            const std::uint8_t fa8 = std::uint8_t(wa[flags[0]->at + cell]),
-                               fb8 = std::uint8_t(wb[flags[1]->at + cell]);
-            const std::uint16_t ra = u16(wa, registry[0]->at + 2 * cell),
-                                rb = u16(wb, registry[1]->at + 2 * cell);
-            if (fa8 == fb8 && ra == rb && bit(wa, *blocks[0], x, z) == bit(wb, *blocks[1], x, z)) continue;
-            if (!(fb8 & CGdWorld::FLAG_WATER)) continue;  // dried, or blocked anew without water
-            const auto water = waters.find(rb);
-            const float level =
-                water == waters.end() ? std::numeric_limits<float>::quiet_NaN() : water->second.level;
-            float h = sample(x, z);
-            if (water != waters.end() && !water->second.legacy)
-                h = std::min({h, sample(x + 1, z), sample(x, z + 1), sample(x + 1, z + 1)});
-            if (!(double(h) <= double(level)))
-                return "cell " + std::to_string(x) + ", " + std::to_string(z) + " flooded by water " +
-                       std::to_string(rb) + " above its level";
-        }
-    return {};
-}
-
-// A map the editor saved opens again, with the entities its first open made, reporting nothing the first
-// open did not (a figure whose unit the save rewrote is reported with other words), and saves again as the
-// first save, chunk for chunk; and unless its first open reported a replacement, the first save holds the
-// world chunk read, but for what an open makes anew (FuzzWorldChanges). A save that writes what does not read
-// back, reads back as another map, or an open that changes the world without a word, ends the process, so the
-// fuzzer reports it.
-void FuzzReopenSavedMap(const std::string& input, const std::string& saved, const SFuzzMapOpened& opened) {
-    if (opened.reports.empty()) {
-        const std::string changed = FuzzWorldChanges(input, saved, opened.waters);
-        if (!changed.empty()) {
-            std::fprintf(stderr, "map_open: the first save changed the world chunk read without a word: %s\n",
-                         changed.c_str());
-            std::abort();
-        }
-    }
-    std::vector<SFuzzMapEntity> reopened;
+// A saved map opened and saved again: its entities, its reports and the save. A save that does not open again
+// ends the process.
+struct SFuzzMapReopened {
+    std::vector<SFuzzMapEntity> entities;
     std::vector<std::string> reports;
-    std::string again;
+    std::string saved;
+};
+
+SFuzzMapReopened FuzzReopen(const std::string& saved) {
+    SFuzzMapReopened out;
     try {
         CFuzzReports recorder;
         CLogTriggerEditor trigger(10.0f);
         CCnkFileInput reader(Stream(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()),
                              "fuzz.map");
         CLogTypeEditorLoadMap map(&trigger, &reader, nullptr);
-        reopened = FuzzMapEntities();
-        reports = recorder.Texts();
-        CBaseMemoryStreamOutput out;
+        out.entities = FuzzMapEntities();
+        out.reports = recorder.Texts();
+        CBaseMemoryStreamOutput written;
         {
-            CCnkFileOutput writer(&out, 1, 1, true);
+            CCnkFileOutput writer(&written, 1, 1, true);
             map.SaveMap(writer, 1);
         }
-        again.assign(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+        out.saved.assign(reinterpret_cast<const char*>(written.GetData()), written.GetSize());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "map_open: the saved map does not open and save again: %s\n", e.what());
         std::abort();
     }
     FuzzDestroyWorld();
-    if (const std::string differences = FuzzChunkDifferences(saved, again); !differences.empty()) {
-        std::fprintf(stderr, "map_open: the second save differs from the first: %s\n", differences.c_str());
+    return out;
+}
+
+// The first save holds what the open read, but for what a report of the open named and what the records' own
+// rules make anew (MapOpenChanges). The saved map opens again with the entities its first open made,
+// reporting nothing the first open did not (a figure whose unit the save rewrote is reported with other
+// words), and saves again as the first save, chunk for chunk; team records of older versions, which the save
+// writes in the current one, settle at the first save instead: the second save may differ from the first in
+// them alone and the third is the second. A save that writes what does not read back, reads back as another
+// map, or an open that changes the map without a word, ends the process, so the fuzzer reports it.
+void FuzzReopenSavedMap(const std::string& input, const std::string& saved, const SFuzzMapOpened& opened) {
+    if (const std::string changed = MapOpenChanges(input, saved, opened.facts); !changed.empty()) {
+        std::fprintf(stderr, "map_open: the first save changed what the open read without a word:\n%s",
+                     changed.c_str());
         std::abort();
     }
-    for (const std::string& report : reports) {
-        if (std::find(opened.reports.begin(), opened.reports.end(), report) != opened.reports.end()) continue;
+    const SFuzzMapReopened again = FuzzReopen(saved);
+    std::vector<SMapRecord> older;
+    try {
+        older = MapOlderTeamRecords(FmtCnkReadFile(input));
+    } catch (const std::exception&) {
+        // A file the strict reader cannot read holds no records it can name.
+    }
+    if (older.empty()) {
+        if (const std::string differences = FuzzChunkDifferences(saved, again.saved); !differences.empty()) {
+            std::fprintf(stderr, "map_open: the second save differs from the first: %s\n",
+                         differences.c_str());
+            std::abort();
+        }
+    } else {
+        if (const std::string differences = MapSaveDifferences(saved, again.saved, older);
+            !differences.empty()) {
+            std::fprintf(stderr,
+                         "map_open: the second save differs from the first beyond older team records:\n%s",
+                         differences.c_str());
+            std::abort();
+        }
+        if (const std::string differences = FuzzChunkDifferences(again.saved, FuzzReopen(again.saved).saved);
+            !differences.empty()) {
+            std::fprintf(stderr, "map_open: the third save differs from the second: %s\n",
+                         differences.c_str());
+            std::abort();
+        }
+    }
+    const std::vector<std::string>& first = opened.facts.reports;
+    for (const std::string& report : again.reports) {
+        if (std::find(first.begin(), first.end(), report) != first.end()) continue;
         std::fprintf(stderr, "map_open: the saved map reports what its first open did not: %s\n",
                      report.c_str());
         std::abort();
     }
+    const std::vector<SFuzzMapEntity>& reopened = again.entities;
     if (reopened == opened.entities) return;
     std::fprintf(stderr, "map_open: the saved map opens with other entities (%zu, first open %zu)\n",
                  reopened.size(), opened.entities.size());
@@ -1674,10 +1609,10 @@ void FuzzMapOpen(const std::uint8_t* data, std::size_t size) {
             CCnkFileInput reader(Stream(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()),
                                  "fuzz.map");
             map = std::make_unique<CLogTypeEditorLoadMap>(&trigger, &reader, nullptr);
-            opened.reports = recorder.Texts();
+            opened.facts.reports = recorder.Texts();
         }
         opened.entities = FuzzMapEntities();
-        opened.waters = FuzzMapWaters();
+        opened.facts.buildings = MapOpenBuildings();
         CVisMain root(map.get(), nullptr, nullptr, nullptr, nullptr);
         root.SetAutoLighting(false);
         root.SetFarDistance(1000.0f);
@@ -2043,22 +1978,46 @@ std::string FuzzReadAndSaveGame(const std::string& file, bool step) {
     }
 }
 
-std::string FuzzSaveGameShortfall(const std::string& file, const std::set<std::uint16_t>& rewritten) {
+namespace {
+
+// Runs `read` over the figure world's database, written before and removed after, and returns the error it
+// threw ("" when none).
+template <typename F>
+std::string OverFigureDatabase(F&& read) {
     CFuzzHome::Get();
     FuzzWriteFigureDatabase();
     CResMain::DestroyTheInstance();
-    SFuzzSaveReach reach;
-    std::string saved;
-    std::string shortfall;
+    std::string error;
     try {
-        saved = FuzzReadSaveGame(file, false, &reach);
-        FuzzReadSaveGame(saved, true);
+        read();
     } catch (const std::runtime_error& e) {
-        shortfall = e.what();
+        error = e.what();
     }
     FuzzDestroyWorld();
     CResMain::DestroyTheInstance();
     FuzzRemoveFigureDatabase();
+    return error;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> FuzzSaveGameMissingCategories(const std::string& file) {
+    SFuzzSaveReach reach;
+    OverFigureDatabase([&] { FuzzReadSaveGame(file, false, &reach); });
+    std::vector<std::uint32_t> missing;
+    for (const std::uint32_t category : kFuzzEntityCategories)
+        if (std::find(reach.categories.begin(), reach.categories.end(), category) == reach.categories.end())
+            missing.push_back(category);
+    return missing;
+}
+
+std::string FuzzSaveGameShortfall(const std::string& file, const std::set<std::uint16_t>& rewritten) {
+    SFuzzSaveReach reach;
+    std::string saved;
+    const std::string shortfall = OverFigureDatabase([&] {
+        saved = FuzzReadSaveGame(file, false, &reach);
+        FuzzReadSaveGame(saved, true);
+    });
     if (!shortfall.empty()) return shortfall;
     const FmtCnkFile before = FmtCnkReadFile(file);
     const FmtCnkFile after = FmtCnkReadFile(saved);
@@ -2098,8 +2057,13 @@ void FuzzSaveGame(const std::uint8_t* data, std::size_t size) {
     // Every input is made from the seed: one that stops early would keep them all from the records behind.
     static const bool seedChecked = [] {
         const std::string shortfall = FuzzSaveGameShortfall(seed);
-        if (shortfall.empty()) return true;
-        std::fprintf(stderr, "save_game: the seed save game does not read back whole: %s\n", shortfall.c_str());
+        if (!shortfall.empty()) {
+            std::fprintf(stderr, "save_game: the seed save game does not read back whole: %s\n", shortfall.c_str());
+            std::abort();
+        }
+        const std::vector<std::uint32_t> missing = FuzzSaveGameMissingCategories(seed);
+        if (missing.empty()) return true;
+        std::fprintf(stderr, "save_game: the seed save game holds no entity of category %u\n", unsigned(missing.front()));
         std::abort();
     }();
     (void)seedChecked;
@@ -2292,7 +2256,6 @@ public:
     void OnJobEnd(int) override { DeleteCurrentJob(); }
 };
 
-constexpr std::uint32_t kFuzzWarrior = 100;
 }  // namespace
 
 void FuzzWriteFigureDatabase() {
@@ -2374,6 +2337,16 @@ void FuzzWriteFigureDatabase() {
     wood.radius = 1.0f;
     data.more.push_back(FmtResChunk{9014, 2, {FmtBlob(object)}, false});
     data.more.push_back(FmtResChunk{9015, 2, {FmtBlob(wood)}, false});
+    // A house with a model: a work place in front of it and an aim point above, so that it has positions.
+    FmtBuildingBase house;
+    house.id = uint16_t(kFuzzBuilding);
+    house.health = 200;
+    house.armour = 2;
+    house.entityByte = 3;
+    house.models = {{0, 1, 0, (CFuzzHome::Get().Path() / "fuzz_house").string(), ""}};
+    data.more.push_back(FmtResChunk{9008, 4, {FmtBlob(house, FmtBuildingRTSPart{})}, false});
+    CFuzzHome::Get().Write("fuzz_house.drs", BuildingModelDrs({ModelLocator(4, 0.0f, 0.0f, -3.0f),
+                                                               ModelLocator(7, 0.0f, 5.0f, 0.0f)}));
     const std::string database = data.File();
     CFuzzHome::Get().Write("base/data/GameData.cff", reinterpret_cast<const std::uint8_t*>(database.data()),
                            database.size());
@@ -2404,6 +2377,7 @@ void FuzzWriteFigureDatabase() {
 void FuzzRemoveFigureDatabase() {
     CFuzzHome::Get().Remove("base/data/GameData.cff");
     CFuzzHome::Get().Remove("base/data/AbilityParameters.xml");
+    CFuzzHome::Get().Remove("fuzz_house.drs");
 }
 
 struct CFuzzFigureWorld::SState {

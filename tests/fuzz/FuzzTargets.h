@@ -58,12 +58,14 @@ inline constexpr std::uint32_t kFuzzCorpseSpellIds[] = {394, 436};
 inline constexpr std::uint32_t kFuzzAbilityTypes[] = {900, 901, 902, 903, 904, 905, 906, 907,
                                                       908, 909, 910, 911, 912, 913, 914, 915};
 
-// The figure world's database (the warrior, the spells, an object and a deposit, the ability parameters) in
-// the fuzz home, and its removal.
+// The figure world's database (the warrior, the spells, an object, a deposit and a house with its model, the
+// ability parameters) in the fuzz home, and its removal.
 void FuzzWriteFigureDatabase();
 void FuzzRemoveFigureDatabase();
+inline constexpr std::uint32_t kFuzzWarrior = 100;   // an RTS warrior of race 3
 inline constexpr std::uint32_t kFuzzObject = 600;    // a lever (plain), a portal and a travel stone
 inline constexpr std::uint32_t kFuzzResource = 700;  // wood, kept in a collision cylinder
+inline constexpr std::uint32_t kFuzzBuilding = 800;  // an RTS house of the warrior's race, with a model
 
 class CLogTypeBase;
 
@@ -87,6 +89,10 @@ private:
     struct SState;
     std::unique_ptr<SState> m_State;
 };
+
+// The entity categories a save game holds no record of (of those its chunks 1000 to 1024 hold), read over the
+// figure world's database; empty when it holds every kind. A reading that throws made none past its stop.
+std::vector<std::uint32_t> FuzzSaveGameMissingCategories(const std::string& file);
 
 // Why the save game `file` does not read back whole over the figure world's database ("" when it does): read,
 // it must open every chunk that anything reads (all but the player's), and saved again hold the same chunks

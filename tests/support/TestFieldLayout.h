@@ -180,7 +180,7 @@ private:
 void TeamManagerRecord(CMapFieldReader& r);
 // The clans' configurations of the AI store's chunk (chunk 3000), from the clan count on.
 void AiClanConfigurations(CMapFieldReader& r);
-// The world record from its texture slots on (the grids, height fields, grass and water registry).
-void WorldTexturesAndGrids(CMapFieldReader& r);
+// The world record of `version` from its texture slots on (the grids, height fields, grass and water registry).
+void WorldTexturesAndGrids(CMapFieldReader& r, uint8_t version = 14);
 
 }  // namespace field_layout

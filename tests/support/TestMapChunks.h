@@ -19,6 +19,15 @@ inline std::vector<FmtCnkReadChunk> TestMapChunks(const std::string& file) {
     return chunks;
 }
 
+// A map file of the chunks as they are, every one stored plain (so a field's bytes can be written in place),
+// with the file's header.
+inline std::string TestMapFileBytes(const FmtCnkFile& file) {
+    std::vector<FmtCnkChunk> chunks;
+    for (const FmtCnkReadChunk& chunk : file.chunks)
+        chunks.push_back(FmtCnkChunk{chunk.id, chunk.key, chunk.version, chunk.payload, false, {}, {}, {}});
+    return FmtCnkWriteFile(file.header, chunks);
+}
+
 // Where the chunks of two map files differ (change counters aside): one line per differing chunk with both
 // sizes, the number of differing bytes and the first differing offset; empty when they are equal.
 inline std::string TestMapDifferences(const std::string& first, const std::string& later) {

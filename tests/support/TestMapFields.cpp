@@ -13,25 +13,55 @@ namespace {
 
 using namespace field_layout;
 
+// --- rules a map alone gives ---
+
+// A record of the game database in a map: one it lacks is reported by the look-up where it is read, and again
+// where its visual is made, and kept.
+SMapFieldRule MapLookup(const std::string& what, SMapFieldRule rule = Any(), const std::string& expect = "illegal") {
+    const std::string before = rule.outside == EMapFieldAnswer::Kept ? std::string() : rule.answer + "; ";
+    rule = Lookup(what, rule, expect);
+    rule.answer = before + "one the database lacks reported by the look-up (and its visual's), kept";
+    return rule;
+}
+
+// A number only an older version holds, read and not kept: the record a save writes has no such field.
+SMapFieldRule Dropped() {
+    SMapFieldRule rule = Any();
+    rule.answer = "read, not kept (the version a save writes has no such field)";
+    return rule;
+}
+
+// A number only an older version holds, kept as what the reader makes of it: `answer` says what, `alongside`
+// the members of the version a save writes that hold it.
+SMapFieldRule Converted(const std::string& answer, std::vector<std::string> alongside) {
+    SMapFieldRule rule = Any();
+    rule.answer = answer;
+    rule.alongside = std::move(alongside);
+    return rule;
+}
+
 // --- the records ---
 
 }  // namespace
 
+// Older versions store less: version 1 the relations alone, 2 no colours, 3 no common sight.
 void field_layout::TeamManagerRecord(CMapFieldReader& r) {
     r.Level("CGdTeamManager");
-    r.U8("version", Version({1, 2, 3, 4}, "CGdTeamManager::Load: unhandled version!"));
+    const uint8_t version =
+        r.U8("version", Version({1, 2, 3, 4}, "CGdTeamManager::Load: unhandled version!"));
     const uint16_t relations = r.U16("relation count", Count());
     for (uint16_t i = 0; i < relations; ++i) {
         r.U8("relation team a", Keyed(Any(), true, false));
         r.U8("relation team b", Keyed(Any(), true, false));
         r.I8("relation", Keyed(Any(), false, false));
     }
+    if (version == 1) return;
     const uint16_t teams = r.U16("team count", Count());
     for (uint16_t i = 0; i < teams; ++i) {
         r.Text("team name");
         r.U8("team id", Along(Any(), {"team colour"}));
-        r.U8("team colour", Made(Any(), "41, 42, 43 for teams 1 to 3"));
-        r.U32("team common sight");
+        if (version >= 3) r.U8("team colour", Made(Any(), "41, 42, 43 for teams 1 to 3"));
+        if (version == 4) r.U32("team common sight");
     }
 }
 
@@ -44,21 +74,23 @@ void TeamSetups(CMapFieldReader& r) {
     for (uint32_t s = 0; s < count; ++s) {
         r.Begin("team setup");
         r.Level("CLogTeamSetup");
-        r.U8("version", Version({1, 2, 3}, "CLogTeamSetup::CLogTeamSetup: unhandled version!"));
+        // Versions 1 and 2 store no colours.
+        const uint8_t version =
+            r.U8("version", Version({1, 2, 3}, "CLogTeamSetup::CLogTeamSetup: unhandled version!"));
         r.Text("name");
         const uint8_t teams = r.U8("team count", Count());
         for (uint8_t t = 0; t < teams; ++t) {
             r.Level("CLogTeam");
             r.Text("name");
             r.U8("number", Along(Any(), {"colour"}));
-            r.U8("colour", Made(Any(), "41, 42, 43 for teams 1 to 3"));
+            if (version == 3) r.U8("colour", Made(Any(), "41, 42, 43 for teams 1 to 3"));
             const uint8_t players = r.U8("player count", Count());
             for (uint8_t p = 0; p < players; ++p) {
                 r.Level("CLogTeamPlayer");
                 r.U8("player type", Shown("1 to 4"));
                 r.Text("name");
                 r.U8("fraction", Shown("1 to 8"));
-                r.U8("colour");
+                if (version == 3) r.U8("colour");
                 r.Text("player kit");
             }
         }
@@ -134,16 +166,31 @@ uint64_t LevelSamples(uint32_t width, uint32_t height) {
 
 void HeightField(CMapFieldReader& r, const std::string& name, bool ground) {
     r.Level(name);
-    r.U32("tag", Version({0x0046451D}, ""));
-    r.U32("version", Version({1, 2}, ""));
-    r.U32("change counter low", Derived("0 (a load does not keep it)"));
-    r.U32("change counter high", Derived("0 (a load does not keep it)"));
-    const uint32_t width = r.U32("width", WorldSize());
-    const uint32_t height = r.U32("height", WorldSize());
     SMapFieldRule extent =
         Replaced(0, 0, "the world's extent (its size in cells x 1.4)", "the world's extent",
                  "height field extent other than the world's replaced");
     extent.matches = true;
+    if (r.PeekU32() != 0x0046451D) {
+        // The untagged form of the oldest maps: the sizes, an unused float, level 0 only (the levels above
+        // are made as the samples are read).
+        const uint32_t width = r.U32("width", WorldSize());
+        const uint32_t height = r.U32("height", WorldSize());
+        r.F32("size x", extent);
+        r.Level(name + ", untagged form");
+        r.F32("unused", Dropped());
+        r.Level(name);
+        r.F32("size z", extent);
+        r.Bytes("level 0 samples", uint64_t(width) * height * 4);
+        return;
+    }
+    r.U32("tag", Version({0x0046451D}, ""));
+    const uint32_t version = r.U32("version", Version({1, 2}, ""));
+    if (version == 2) {
+        r.U32("change counter low", Derived("0 (a load does not keep it)"));
+        r.U32("change counter high", Derived("0 (a load does not keep it)"));
+    }
+    const uint32_t width = r.U32("width", WorldSize());
+    const uint32_t height = r.U32("height", WorldSize());
     r.F32("size x", extent);
     r.F32("size z", extent);
     r.U32("sample count", Derived("the count the sizes give"));
@@ -170,7 +217,8 @@ void HeightField(CMapFieldReader& r, const std::string& name, bool ground) {
 
 void GrassRecord(CMapFieldReader& r) {
     r.Level("CGdGrass");
-    r.U8("version", Version({1, 2, 3, 4}, "CGdGrass::CGdGrass: mapfile: wrong version!"));
+    const uint8_t version =
+        r.U8("version", Version({1, 2, 3, 4}, "CGdGrass::CGdGrass: mapfile: wrong version!"));
     SMapFieldRule asRead = Count();
     asRead.range = "as read";
     BitGrid(r, "stencil", asRead);
@@ -182,39 +230,58 @@ void GrassRecord(CMapFieldReader& r) {
         r.U32("MaxGrassCount", count);
         r.F32("Width",
               Replaced(0, 10, "0 to 10", "2 (the default)", "impossible grass layer value replaced"));
-        r.F32("HeightScale", Shown("0 to 10"));
+        r.F32("HeightScale",
+              Replaced(0, 10, "0 to 10", "2 (the default)", "impossible grass layer value replaced"));
         r.F32("HeightVariance", Replaced(0, 1, "0 to 1 (a version-4 value above 1 divided by 128 first)",
                                          "0.15 (the default)", "impossible grass layer value replaced"));
         r.F32("WindWobbelRadius", Shown("0 to 5"));
         r.F32("WindWobbelSpeed", Shown("0 to 10"));
-        r.F32("WindLuminanceModulator");
-        r.F32("ColorVariance");
-        r.F32("LuminanceFactorMin", Shown("0 to 1"));
-        r.F32("LuminanceFactorMax", Shown("0 to 1"));
-        r.Vector("BladeColor", Shown("0 to 1"));
-        r.F32("BladeColorWeightUpper");
-        r.F32("BladeColorWeightLower");
+        if (version >= 2) r.F32("WindLuminanceModulator");
+        if (version == 4) {
+            r.F32("ColorVariance");
+            r.F32("LuminanceFactorMin", Shown("0 to 1"));
+            r.F32("LuminanceFactorMax", Shown("0 to 1"));
+        } else {
+            // Steps of 1/256.
+            r.Level("CGdGrass layer, versions 1 to 3");
+            r.I32("colour variance steps",
+                  Converted("kept as ColorVariance, steps / 256", {"ColorVariance"}));
+            r.I32("luminance minimum steps",
+                  Converted("kept as LuminanceFactorMin, 1 - steps / 256", {"LuminanceFactorMin"}));
+            r.I32("luminance maximum steps",
+                  Converted("kept as LuminanceFactorMax, 1 - steps / 256", {"LuminanceFactorMax"}));
+            r.Level("CGdGrass layer");
+        }
+        if (version >= 3) {
+            r.Vector("BladeColor", Shown("0 to 1"));
+            r.F32("BladeColorWeightUpper");
+            r.F32("BladeColorWeightLower");
+        }
         ByteGrid(r, "density", asRead);
     }
 }
 
 void WorldRecord(CMapFieldReader& r) {
     r.Level("CGdWorld");
-    r.U8("version", Version({11, 12, 13, 14}, "CGdWorld::CGdWorld:: cant handle map-version"));
+    const uint8_t version =
+        r.U8("version", Version({11, 12, 13, 14}, "CGdWorld::CGdWorld:: cant handle map-version"));
     const SMapFieldRule size = Matches("the size of every grid, a power of two up to 4096", "");
     r.U16("size x", size);
     r.U16("size y", size);
-    r.Text("music loop");
-    r.Text("music opener");
-    r.U32("music waits for cut-scene");
-    for (int i = 0; i < 4; ++i) r.Text("level sound");
-    WorldTexturesAndGrids(r);
+    if (version >= 12) {
+        r.Text("music loop");
+        r.Text("music opener");
+        r.U32("music waits for cut-scene");
+    }
+    if (version >= 13)
+        for (int i = 0; i < 4; ++i) r.Text("level sound");
+    WorldTexturesAndGrids(r, version);
 }
 
 }  // namespace
 
 // The world record from its texture slots on: the same in a map and in a save game.
-void field_layout::WorldTexturesAndGrids(CMapFieldReader& r) {
+void field_layout::WorldTexturesAndGrids(CMapFieldReader& r, uint8_t version) {
     SMapFieldRule slots = Count();
     slots.range = "at most 32";
     const uint8_t count = r.U8("texture slot count", slots);
@@ -230,6 +297,7 @@ void field_layout::WorldTexturesAndGrids(CMapFieldReader& r) {
     HeightField(r, "HeightField", true);
     HeightField(r, "AviaticHeightField", false);
     GrassRecord(r);
+    if (version < 14) return;
     r.Level("CGdWaterRegistry");
     const uint32_t width = r.U32("width", WorldSize());
     const uint32_t height = r.U32("height", WorldSize());
@@ -257,26 +325,52 @@ void MapAspect(CMapFieldReader& r, uint16_t type) {
             return;
         case 6: {
             r.Level("CGdAspectLoot");
-            r.U8("version", Version({1, 2}, "CGdAspectLoot"));
+            const uint8_t version = r.U8("version", Version({1, 2}, "CGdAspectLoot"));
             const uint8_t count = r.U8("entry count", Count());
             for (uint8_t i = 0; i < count; ++i) {
-                r.U8("drop chance");
+                if (version == 2) r.U8("drop chance");
                 r.U8("item type");
                 r.U32("item id");
                 r.U16("level");
                 r.U32("skill");
             }
+            if (version == 1) {
+                // The slots the loot once rolled: a map keeps the list alone.
+                r.Level("CGdAspectLoot, version 1");
+                const uint8_t slots = r.U8("slot count", Count());
+                for (uint8_t i = 0; i < slots; ++i) {
+                    r.U16("slot number", Dropped());
+                    r.U8("slot type", Dropped());
+                    r.U32("slot item", Dropped());
+                    for (const char* member :
+                         {"slot generic id", "slot generic prefix", "slot generic suffix"})
+                        r.U32(member, Dropped());
+                    r.U16("slot generic level", Dropped());
+                    r.U16("slot count of items", Dropped());
+                }
+            }
             return;
         }
         case 14:
             r.Level("CGdAspectInitialWorkerSpawn");
-            r.U8("version", Version({1, 2, 3}, "CGdAspectInitialWorkerSpwan: map-file wrong version!"));
+            if (r.U8("version", Version({1, 2, 3}, "CGdAspectInitialWorkerSpwan: map-file wrong version!")) ==
+                2) {
+                r.Level("CGdAspectInitialWorkerSpawn, version 2");
+                r.U32("unused", Dropped());
+                r.Level("CGdAspectInitialWorkerSpawn");
+            }
             r.U16("worker amount");
             return;
         case 22:
             r.Level("CGdAspectPortal");
-            r.U8("version", Version({1, 2}, "CGdAspectPortal: map-file wrong version!"));
-            r.U32("disable counter");
+            if (r.U8("version", Version({1, 2}, "CGdAspectPortal: map-file wrong version!")) == 1) {
+                r.Level("CGdAspectPortal, version 1");
+                r.U32("enabled",
+                      Converted("kept as the disable counter: 0 gives 1, another 0", {"disable counter"}));
+                r.Level("CGdAspectPortal");
+            } else {
+                r.U32("disable counter");
+            }
             r.Text("target map");
             r.Text("target point");
             r.Text("UI string");
@@ -325,10 +419,15 @@ void EntityLevel(CMapFieldReader& r) {
     r.Level("CGdEntity");
     r.U32("category", Kind("the record's category", "read as that kind's record, or refused"));
     r.U32("sub-category", Derived("0"));
-    r.U8("version", Version({1, 2}, "CGdEntity::CGdEntity: mapfile: wrong file version!"));
-    const uint16_t count = r.U16("aspect count", Count());
+    uint32_t count = 0;
+    if (r.U8("version", Version({1, 2}, "CGdEntity::CGdEntity: mapfile: wrong file version!")) == 1) {
+        r.Level("CGdEntity, version 1");
+        count = r.U32("aspect count", Count());
+    } else {
+        count = r.U16("aspect count", Count());
+    }
     static const std::set<uint16_t> kCarried = {1, 3, 6, 13, 14, 22, 23, 24, 25};
-    for (uint16_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         r.Level("CGdEntity");
         const uint16_t type =
             r.U16("aspect type",
@@ -340,8 +439,9 @@ void EntityLevel(CMapFieldReader& r) {
 // The positioned level: what each kind makes of its place as it is read.
 void PositionedLevel(CMapFieldReader& r, uint32_t category) {
     r.Level("CGdEntityPositioned");
-    r.U8("version",
-         Version({1, 2, 3, 4, 5, 6, 7, 8, 9}, "CGdEntity::CGdEntityPositioned: mapfile: wrong version!"));
+    const uint8_t version =
+        r.U8("version",
+             Version({1, 2, 3, 4, 5, 6, 7, 8, 9}, "CGdEntity::CGdEntityPositioned: mapfile: wrong version!"));
     const std::vector<std::string> vis = {"VisPosition x", "VisPosition y", "VisPosition z"};
     std::vector<std::string> ground = vis;
     ground.push_back("WorldPosition y");
@@ -368,23 +468,61 @@ void PositionedLevel(CMapFieldReader& r, uint32_t category) {
     r.F32("WorldPosition x", x);
     r.F32("WorldPosition y", y);
     r.F32("WorldPosition z", x);
-    r.F32("VisPosition x", v);
-    r.F32("VisPosition y", v);
-    r.F32("VisPosition z", v);
+    // Older versions: no place of the visual (the position's), angles of other orders or none.
+    if (version == 9) {
+        r.F32("VisPosition x", v);
+        r.F32("VisPosition y", v);
+        r.F32("VisPosition z", v);
+    } else if (version == 7) {
+        r.Level("CGdEntityPositioned, version 7");
+        for (const char* member : {"unused 1", "unused 2", "unused 3"}) r.F32(member, Dropped());
+        r.Level("CGdEntityPositioned");
+    } else if (version == 2) {
+        r.F32("Angle y", Placement("0"));
+        return;
+    } else if (version == 1) {
+        r.Level("CGdEntityPositioned, version 1");
+        r.U16("heading in degrees", Converted("kept as Angle y, degrees x pi / 180", {"Angle y"}));
+        return;
+    }
     r.F32("Angle x", Placement("0"));
     r.F32("Angle y", Placement("0"));
     r.F32("Angle z", Placement("0"));
+    if (version >= 3 && version <= 5) {
+        r.Level("CGdEntityPositioned, versions 3 to 5");
+        r.F32("unused", Dropped());
+    }
 }
 
-SMapFieldRule Radius(const std::string& becomes) {
-    return Replaced(0, 1e9, "finite, 0 to 1e9", becomes, "impossible radius replaced");
+// The largest map's extent (4096 cells of 1.4): no zone's or area's size reaches beyond it.
+constexpr double kMapFieldExtent = double(4096.0f * 1.4f);
+
+SMapFieldRule Radius(const std::string& becomes, const std::string& expect) {
+    return Replaced(0, kMapFieldExtent, "finite, 0 to 5734.4 (the largest map's extent)", becomes, expect);
 }
 
 void ZoneShape(CMapFieldReader& r) {
     r.U32("shape kind");
-    r.Vector("box minimum");
-    r.Vector("box maximum");
-    r.F32("radius", Radius("1 (the default)"));
+    // Each corner within the largest map's extent of the position, the minimum at most the maximum.
+    const SMapFieldRule box =
+        Replaced(-kMapFieldExtent, kMapFieldExtent,
+                 "finite, |v| <= 5734.4 (the largest map's extent), at most the box maximum's",
+                 "the default box (-0.5 to 0.5)", "impossible radius or box replaced",
+                 {"box minimum x", "box minimum y", "box minimum z", "box maximum x", "box maximum y",
+                  "box maximum z"});
+    SMapFieldRule top = box;
+    top.range = "finite, |v| <= 5734.4 (the largest map's extent), at least the box minimum's";
+    for (const char* axis : {" x", " y", " z"}) {
+        SMapFieldRule low = box;
+        low.atMost = std::string("box maximum") + axis;
+        r.F32(std::string("box minimum") + axis, low);
+    }
+    for (const char* axis : {" x", " y", " z"}) {
+        SMapFieldRule high = top;
+        high.atLeast = std::string("box minimum") + axis;
+        r.F32(std::string("box maximum") + axis, high);
+    }
+    r.F32("radius", Radius("1 (the default)", "impossible radius or box replaced"));
     r.Vector("centre");
 }
 
@@ -415,41 +553,67 @@ void EntityRecord(CMapFieldReader& r) {
         case 1:
             PositionedLevel(r, category);
             r.Level("CGdFigure");
-            r.U8("version", Version({1, 2, 3, 4}, "CGdFigure::CGdFigure: mapfile: unhandled version"));
-            r.U32("unit number", Lookup("a unit of the database"));
-            r.U32("unit kind",
-                  Lookup("1 (NPC) or 2 (RTS) naming a unit of the database; another kind reported, kept",
-                         Any(), ""));
-            r.U8("team");
-            r.U16("level", Normalised(1, 65535, "1 to 65535", "0 becomes 1"));
+            {
+                const uint8_t version = r.U8(
+                    "version", Version({1, 2, 3, 4}, "CGdFigure::CGdFigure: mapfile: unhandled version"));
+                r.U32("unit number", MapLookup("a unit of the database"));
+                r.U32("unit kind",
+                      MapLookup("1 (NPC) or 2 (RTS) naming a unit of the database; another kind reported, kept",
+                             Any(), ""));
+                if (version == 2) {
+                    r.Level("CGdFigure, version 2");
+                    r.U16("unused", Dropped());
+                }
+                if (version >= 3) r.U8("team");
+                if (version == 4) r.U16("level", Normalised(1, 65535, "1 to 65535", "0 becomes 1"));
+            }
             return;
         case 2: {
             PositionedLevel(r, category);
             r.Level("CGdBuilding");
-            r.U8("version", Version({4, 5, 6, 7}, "CGdBuilding::CGdBuilding: map-file: wrong version!"));
-            r.U16("type", Lookup("a building of the database"));
+            const uint8_t version =
+                r.U8("version", Version({4, 5, 6, 7}, "CGdBuilding::CGdBuilding: map-file: wrong version!"));
+            r.U16("type", MapLookup("a building of the database"));
             r.U8("team");
             r.U16("level", Normalised(1, 65535, "1 to 65535", "0 becomes 1"));
             r.U32("owner");
-            r.U8("RTS", Lookup("0 or 1, with the type naming a building of the database", Flag()));
-            r.U8("flatten", Along(Flag(), {"CGdWorld / HeightField", "CGdWorld / AviaticHeightField",
-                                           "CGdWorld / CGdGrass", "WorldPosition y", "VisPosition y"}));
-            r.U8("decal disabled", Flag());
+            r.U8("RTS", MapLookup("0 or 1, with the type naming a building of the database", Flag()));
+            if (version >= 6)
+                r.U8("flatten", Along(Flag(), {"CGdWorld / HeightField", "CGdWorld / AviaticHeightField",
+                                               "CGdWorld / CGdGrass", "WorldPosition y", "VisPosition y"}));
+            if (version >= 7) r.U8("decal disabled", Flag());
+            if (version < 5) return;
             const uint16_t count = r.U16("upgrade count", Count());
-            for (uint16_t i = 0; i < count; ++i) r.U32("upgrade id", Lookup("an upgrade of the database"));
+            for (uint16_t i = 0; i < count; ++i) r.U32("upgrade id", MapLookup("an upgrade of the database"));
             return;
         }
         case 3:
         case 5: {
             PositionedLevel(r, category);
             r.Level("CGdObject");
-            r.U8("version", Version({1, 2, 3, 4}, "CGdObject::CGdObject: mapfile: wrong version!"));
-            r.U32("type", Lookup(category == 3 ? "an object of the database" : "a resource of the database"));
-            SMapFieldRule delta = Made(
-                Placement("0"), "where the ground and the delta stand below 0: minus the ground's height");
-            delta.expect = "impossible height delta replaced";
-            r.F32("height delta", Along(delta, {"WorldPosition y", "VisPosition y"}));
-            r.F32("scale");
+            const uint8_t version =
+                r.U8("version", Version({1, 2, 3, 4}, "CGdObject::CGdObject: mapfile: wrong version!"));
+            const std::string database =
+                category == 3 ? "an object of the database" : "a resource of the database";
+            if (version == 1) {
+                r.Level("CGdObject, version 1");
+                // Saved as the current version's type.
+                r.U16("type", Along(MapLookup(database), {"type"}));
+                r.Level("CGdObject");
+            } else {
+                r.U32("type", MapLookup(database));
+            }
+            if (version >= 3) {
+                SMapFieldRule delta =
+                    Made(Placement("0"),
+                         "where the ground and the delta stand below 0: minus the ground's height");
+                delta.expect = "impossible height delta or scale replaced";
+                r.F32("height delta", Along(delta, {"WorldPosition y", "VisPosition y"}));
+            }
+            // The property page writes any scale above 0 and makes 1 of the others.
+            if (version == 4)
+                r.F32("scale", Replaced(0.001, 100, "finite, 0.001 to 100", "1",
+                                        "impossible height delta or scale replaced"));
             if (category == 5) {
                 r.Level("CGdObjectResource");
                 r.U8("version",
@@ -466,13 +630,16 @@ void EntityRecord(CMapFieldReader& r) {
         }
         case 6:
             r.Level("CGdEntityImpostor");
-            r.U8("version", Version({1, 2}, "CGdEntityImpostor::CGdEntityImpostor: unhandled version!"));
-            r.Text("name");
-            r.Vector("translation");
-            for (int row = 0; row < 3; ++row) r.Vector("rotation row " + std::to_string(row));
-            r.F32("fog distance");
-            r.U8("slices");
-            r.U8("active", Derived("1 (a map's backdrops start active)"));
+            {
+                const uint8_t version = r.U8(
+                    "version", Version({1, 2}, "CGdEntityImpostor::CGdEntityImpostor: unhandled version!"));
+                r.Text("name");
+                r.Vector("translation");
+                for (int row = 0; row < 3; ++row) r.Vector("rotation row " + std::to_string(row));
+                r.F32("fog distance");
+                r.U8("slices");
+                if (version == 2) r.U8("active", Derived("1 (a map's backdrops start active)"));
+            }
             return;
         case 7:
         case 11:
@@ -482,33 +649,43 @@ void EntityRecord(CMapFieldReader& r) {
             return;
         case 10: {
             r.Level("CGdPlayerKit");
-            r.U8("version", Version({1, 2, 3}, "CGdPlayerKit::CGdPlayerKit: mapfile: wrong version!"));
+            const uint8_t version =
+                r.U8("version", Version({1, 2, 3}, "CGdPlayerKit::CGdPlayerKit: mapfile: wrong version!"));
+            if (version == 1) return;
             const uint8_t count = r.U8("good count", Count());
             for (uint8_t i = 0; i < count; ++i) {
                 r.U8("good type");
                 r.U16("good amount");
             }
-            r.U32("active");
+            if (version == 3) r.U32("active");
             return;
         }
-        case 13:
+        case 13: {
             PositionedLevel(r, category);
             r.Level("CGdWater");
-            r.U8("version", Version({1, 2, 3, 4, 5, 0x81, 0x82, 0x83, 0x84, 0x85},
-                                    "CGdWater::CGdWater: mapfile: wrong version!"));
+            // The high bit marks the flooding of older maps; the rest is the layout's version.
+            const uint8_t version = r.U8("version", Version({1, 2, 3, 4, 5, 0x81, 0x82, 0x83, 0x84, 0x85},
+                                                            "CGdWater::CGdWater: mapfile: wrong version!")) &
+                                    0x7F;
             r.F32("level", Along(Replaced(-1e9, 1e9, "finite, |v| <= 1e9", "-1e9 (dry, under any ground)",
                                           "impossible level replaced"),
                                  {"CGdWorld / CGdWorld grids", "CGdWorld / CGdWaterRegistry"}));
             r.U8("type");
+            if (version == 1) return;
             r.Text("colour parameters");
-            r.Text("lava parameters");
+            if (version >= 4) r.Text("lava parameters");
             r.Text("wave parameters");
-            r.U16("water id");
+            if (version == 5) r.U16("water id");
             return;
+        }
         case 17:
             PositionedLevel(r, category);
             r.Level("CGdEntityAtmoZone");
-            r.U8("version", Version({1, 2}, ""));
+            if (r.U8("version", Version({1, 2}, "")) == 1) {
+                ZoneShape(r);
+                r.Text("day sound");
+                return;
+            }
             ZoneShape(r);
             r.Text("day sound");
             r.Text("night sound");
@@ -518,14 +695,26 @@ void EntityRecord(CMapFieldReader& r) {
         case 18:
             PositionedLevel(r, category);
             r.Level("CGdEntityMusicZone");
-            r.U8("version", Version({1, 2, 3}, ""));
-            ZoneShape(r);
-            r.F32("time start");
-            r.F32("time end");
-            r.F32("probability");
-            for (int set = 0; set < 2; ++set)
-                for (const char* text : {"opener", "loop", "alternative opener", "alternative loop"})
-                    r.Text(std::string("set ") + std::to_string(set) + " " + text);
+            {
+                const uint8_t version = r.U8("version", Version({1, 2, 3}, ""));
+                ZoneShape(r);
+                if (version == 1) {
+                    r.Text("set 0 opener");
+                    r.Text("set 0 loop");
+                    return;
+                }
+                if (version == 2) {
+                    for (const char* text : {"opener", "loop", "alternative opener", "alternative loop"})
+                        r.Text(std::string("set 0 ") + text);
+                }
+                r.F32("time start");
+                r.F32("time end");
+                if (version == 2) return;
+                r.F32("probability");
+                for (int set = 0; set < 2; ++set)
+                    for (const char* text : {"opener", "loop", "alternative opener", "alternative loop"})
+                        r.Text(std::string("set ") + std::to_string(set) + " " + text);
+            }
             return;
         case 19:
             PositionedLevel(r, category);
@@ -536,20 +725,26 @@ void EntityRecord(CMapFieldReader& r) {
         case 20:
             PositionedLevel(r, category);
             r.Level("CGdEntityAreaDefense");
-            r.U8("version",
-                 Version({1, 2, 3}, "CGdEntityAreaDefense::CGdEntityAreaDefense: mapfile: wrong version!"));
-            r.F32("radius", Radius("0"));
-            r.Text("name");
-            r.U32("troupsize");
-            r.I32("tower");
-            r.I32("priority");
+            {
+                const uint8_t version =
+                    r.U8("version",
+                         Version({1, 2, 3},
+                                 "CGdEntityAreaDefense::CGdEntityAreaDefense: mapfile: wrong version!"));
+                r.F32("radius", Radius("0", "impossible radius replaced"));
+                r.Text("name");
+                if (version == 3) {
+                    r.U32("troupsize");
+                    r.I32("tower");
+                }
+                if (version >= 2) r.I32("priority");
+            }
             return;
         case 21:
             PositionedLevel(r, category);
             r.Level("CGdEntityAreaNoBuild");
             r.U8("version",
                  Version({1}, "CGdEntityAreaNoBuild::CGdEntityAreaNoBuild: mapfile: wrong version!"));
-            r.F32("radius", Radius("0"));
+            r.F32("radius", Radius("0", "impossible radius replaced"));
             return;
         case 22:
             PositionedLevel(r, category);
@@ -568,7 +763,7 @@ void ClanConfiguration(CMapFieldReader& r) {
     SMapFieldRule version = Version({1, 2}, "");
     version.outside = EMapFieldAnswer::Kept;
     version.answer = "another: the chunk kept as read, unedited";
-    r.U8("version", version);
+    const uint8_t read = r.U8("version", version);
     uint32_t count = r.U32("parameter count", Count());
     for (uint32_t i = 0; i < count; ++i) {
         r.I32("parameter id", Keyed(Any(), true, true));
@@ -581,8 +776,11 @@ void ClanConfiguration(CMapFieldReader& r) {
         r.I32("tech tree type");
         r.I32("tech tree flag");
     }
-    count = r.U32("unit upgrade count", Count());
-    for (uint32_t i = 0; i < count; ++i) r.I32("unit upgrade");
+    // Version 1 has no unit upgrades; one this build cannot read is kept whole, as laid out here.
+    if (read != 1) {
+        count = r.U32("unit upgrade count", Count());
+        for (uint32_t i = 0; i < count; ++i) r.I32("unit upgrade");
+    }
     count = r.U32("military-only unit count", Count());
     for (uint32_t i = 0; i < count; ++i) r.I32("military-only unit", Keyed(Any(), true, true));
 }
@@ -623,7 +821,9 @@ std::string SMapField::Where() const {
 }
 
 namespace {
-std::vector<SMapField> ReadMapFields(const FmtCnkFile& file, int only) {
+// `whole`: bytes a chunk holds after its records are refused (a load that reads a count of records passes
+// over them).
+std::vector<SMapField> ReadMapFields(const FmtCnkFile& file, int only, bool whole = true) {
     std::vector<SMapField> fields;
     std::map<std::string, int> instances;
     for (size_t index = 0; index < file.chunks.size(); ++index) {
@@ -651,7 +851,7 @@ std::vector<SMapField> ReadMapFields(const FmtCnkFile& file, int only) {
                 if (chunk.id < 1000 || chunk.id > 1024) r.Fail("no map chunk");
                 while (!r.AtEnd()) EntityRecord(r);
         }
-        if (!r.AtEnd()) r.Fail("bytes left over");
+        if (whole && !r.AtEnd()) r.Fail("bytes left over");
     }
     return fields;
 }
@@ -763,4 +963,90 @@ std::string MapFieldDifferences(const FmtCnkFile& fileA, const std::vector<SMapF
         ++shown;
     }
     return out;
+}
+
+std::map<std::string, std::string> MapKeptEntries(const FmtCnkFile& file,
+                                                  const std::vector<SMapField>& fields,
+                                                  const std::function<bool(const SMapField&)>& mine,
+                                                  std::vector<size_t>& rest) {
+    std::map<std::string, std::string> kept;
+    std::string firstMember, key, value;
+    bool lastWins = false, open = false;
+    auto close = [&] {
+        if (open && (lastWins || !kept.count(key))) kept[key] = value;
+        key.clear(), value.clear(), open = false;
+    };
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const SMapField& f = fields[i];
+        const bool selected = mine(f);
+        const bool count = selected && f.rule.outside == EMapFieldAnswer::Count && i + 1 < fields.size() &&
+                           fields[i + 1].rule.keyed && fields[i + 1].level == f.level && mine(fields[i + 1]);
+        if (!selected || !(f.rule.keyed || count)) {
+            rest.push_back(i);
+            continue;
+        }
+        if (count) {
+            close();
+            firstMember = fields[i + 1].member;
+            continue;
+        }
+        if (f.member == firstMember) close();
+        open = true;
+        lastWins = f.rule.lastWins;
+        (f.rule.key ? key : value) += f.member + "=" + file.chunks[f.chunkIndex].payload.substr(f.at, f.size);
+    }
+    close();
+    return kept;
+}
+
+std::vector<SMapRecord> MapOlderTeamRecords(const FmtCnkFile& file) {
+    std::vector<SMapRecord> older;
+    for (const uint16_t id : {9000, 1014}) {
+        // The first chunk of the id is the one a load reads.
+        const auto chunk = std::find_if(file.chunks.begin(), file.chunks.end(),
+                                        [id](const FmtCnkReadChunk& c) { return c.id == id; });
+        if (chunk == file.chunks.end()) continue;
+        const FmtCnkFile one{file.header, {*chunk}};
+        std::vector<SMapField> fields;
+        try {
+            fields = ReadMapFields(one, -1, false);
+        } catch (const std::exception&) {
+            continue;
+        }
+        for (const SMapField& field : fields) {
+            if (field.member != "version" || (field.record != "team setup" && field.record != "team manager"))
+                continue;
+            const SMapRecord record{field.record, field.instance};
+            if (uint8_t(one.chunks[0].payload[field.at]) <= 2 &&
+                std::find(older.begin(), older.end(), record) == older.end())
+                older.push_back(record);
+        }
+    }
+    return older;
+}
+
+std::string MapSaveDifferences(const std::string& first, const std::string& second,
+                               const std::vector<SMapRecord>& passedOver) {
+    FmtCnkFile a, b;
+    std::vector<SMapField> fa, fb;
+    try {
+        a = FmtCnkReadFile(first);
+        b = FmtCnkReadFile(second);
+        fa = MapFields(a);
+        fb = MapFields(b);
+    } catch (const std::exception& e) {
+        return std::string("a save does not read as a map: ") + e.what() + "\n";
+    }
+    auto kept = [&passedOver](std::vector<SMapField>& fields) {
+        std::erase_if(fields, [&passedOver](const SMapField& f) {
+            return std::find(passedOver.begin(), passedOver.end(), SMapRecord{f.record, f.instance}) !=
+                   passedOver.end();
+        });
+    };
+    kept(fa);
+    kept(fb);
+    std::string out;
+    if (a.chunks.size() != b.chunks.size())
+        out += std::to_string(a.chunks.size()) + " chunks / " + std::to_string(b.chunks.size()) + "\n";
+    return out + MapFieldDifferences(a, fa, b, fb);
 }

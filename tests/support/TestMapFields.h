@@ -7,6 +7,8 @@
 // and the table of tests/tools/MapFields.md is made from the same list; the map_open fuzz target compares
 // saved maps field by field with it.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,8 @@ struct SMapFieldRule {
     bool key = false;      // with `keyed`: a member of the entry's key (the rest is its value)
     bool lastWins = false;  // with `keyed`: of entries read with one key the last stays, else the first
     bool lookup = false;    // names a record of the database: one it lacks is reported once by the look-up
+    // The value may not lie above (`atMost`) or below (`atLeast`) the member of that name in the same record.
+    std::string atMost, atLeast;
 
     // True when `value` (a float's, or an integer's value) lies in the range.
     bool Holds(double value) const;
@@ -84,3 +88,31 @@ std::string MapFieldTable(const std::vector<SMapField>& fields);
 std::string MapFieldDifferences(const FmtCnkFile& fileA, const std::vector<SMapField>& a,
                                 const FmtCnkFile& fileB, const std::vector<SMapField>& b,
                                 const std::vector<size_t>& ignored = {});
+
+// The entries kept by key among `fields` (those `mine` selects: a count followed by keyed members of its
+// level) as the load keeps them: "member=bytes" of the key members to those of the value members, the first
+// or the last of one key staying as the rule says. The indices of every other field go to `rest`, in order.
+std::map<std::string, std::string> MapKeptEntries(const FmtCnkFile& file,
+                                                  const std::vector<SMapField>& fields,
+                                                  const std::function<bool(const SMapField&)>& mine,
+                                                  std::vector<size_t>& rest);
+
+// A record of a map: its kind and which of that kind in the file, from 0.
+struct SMapRecord {
+    std::string record;
+    int instance = 0;
+    bool operator==(const SMapRecord&) const = default;
+};
+
+// The team records whose version reads colours and names by other rules than the version a save writes
+// (team setups of versions 1 and 2, team managers of versions 1 and 2, alone or in a setup): opened, such a
+// record is saved in the current version, which reads back upper-cased and with the built-in teams' colours.
+// Their fixed point begins at the first save: the first save and the second may differ in them, the second
+// and the third in nothing. Looks at the first team chunks (9000, 1014) as a load reads them; one these
+// layouts do not describe holds none.
+std::vector<SMapRecord> MapOlderTeamRecords(const FmtCnkFile& file);
+
+// How two saved maps differ, field by field, passing over the fields of `passedOver` in both ("" when equal,
+// the reason when one does not read as a map).
+std::string MapSaveDifferences(const std::string& first, const std::string& second,
+                               const std::vector<SMapRecord>& passedOver = {});

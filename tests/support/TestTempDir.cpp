@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Config.h"
+#include "FsFileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -56,8 +57,10 @@ TestScopedHome::TestScopedHome(const fs::path& home, bool alsoChangeWorkingDirec
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
     unsetenv("XDG_CONFIG_HOME");
-    // The configuration keeps the path of the home it was first made in; it follows the home instead.
+    // The configuration keeps the path of the home it was first made in, and the file system the diagnostics
+    // folder it first found; both follow the home instead, so no later test writes into a removed folder.
     CConfig::DestroyTheInstance();
+    CFsFileSystem::ResetProcessState();
     if (m_ChangedCwd) {
         m_OldCwd = fs::current_path();
         fs::current_path(home);
@@ -76,4 +79,5 @@ TestScopedHome::~TestScopedHome() {
     if (m_HadConfig) setenv("XDG_CONFIG_HOME", m_OldConfig.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
     CConfig::DestroyTheInstance();
+    CFsFileSystem::ResetProcessState();
 }

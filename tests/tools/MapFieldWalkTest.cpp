@@ -1,8 +1,8 @@
 // Every number a map gives, walked: a small map holding every record kind, each of its number fields written
-// with hostile values, opened as the editor opens a map (the visualisation built over it), saved and opened
-// again. Each value ends refused with a reader's error naming the record, reported once and replaced, or kept
-// where a map may hold it, and nothing else of the map changes (MapFieldWalk.h holds the fields and their
-// rules).
+// with hostile values, opened as the editor opens a map (the visualisation built over it and one frame drawn
+// on the GL display), saved and opened again. Each value ends refused with a reader's error naming the
+// record, reported once where it is read and replaced, or kept where a map may hold it; nothing is reported
+// after the load, and nothing else of the map changes (TestMapFields.h holds the fields and their rules).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -35,7 +36,7 @@ std::size_t __sanitizer_get_current_allocated_bytes();
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
-#include "DspShaderTestKit.h"
+#include "DspGLTestKit.h"
 #include "FmtBlobWriter.h"
 #include "FmtChunkFile.h"
 #include "GdAspectBuildingUpgrade.h"
@@ -56,6 +57,7 @@ std::size_t __sanitizer_get_current_allocated_bytes();
 #include "GdEntityZone.h"
 #include "GdFigure.h"
 #include "GdGameDataServices.h"
+#include "GdGrass.h"
 #include "GdIdAdministration.h"
 #include "GdObject.h"
 #include "GdObjectResource.h"
@@ -77,6 +79,7 @@ std::size_t __sanitizer_get_current_allocated_bytes();
 #include "ScriptServices.h"
 #include "TestMapChunks.h"
 #include "TestMapFields.h"
+#include "VisFreeCameraController.h"
 #include "VisMain.h"
 
 namespace {
@@ -110,6 +113,13 @@ void FillWalkMap(CLogTypeBase& logic) {
             }
         }
     world.Commit(grid);
+    // Few blades on the painted layer and none on the others: the grass visual makes every layer's blades for
+    // each sector of its window in every open, and only the first layer's numbers are walked.
+    for (uint32_t index = 0; index < CGdGrass::kLayerCount; ++index) {
+        CGdGrass::SGrassLayer layer = world.GetGrass().GetLayer(index);
+        layer.MaxGrassCount = index == 0 ? 8 : 0;
+        world.GetGrass().SetLayer(layer, index);
+    }
     // One small picture for every layer: the terrain visual loads each, once per open.
     for (uint32_t slot = 0; slot < CGdWorld::kTextureSlots; ++slot)
         world.SetTerrainTexture(slot, CGdWorld::STextureSlot{"base/gfx/common/grass01", slot == 2 ? 1u : 0u});
@@ -234,12 +244,188 @@ std::string SaveWalkMap(CLogTypeBase& map) {
     return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
 }
 
-// Every chunk stored plain, so a field's bytes can be written in place.
-std::string WalkFileBytes(const FmtCnkFile& file) {
-    std::vector<FmtCnkChunk> chunks;
-    for (const FmtCnkReadChunk& chunk : file.chunks)
-        chunks.push_back(FmtCnkChunk{chunk.id, chunk.key, chunk.version, chunk.payload, false, {}, {}, {}});
-    return FmtCnkWriteFile(file.header, chunks);
+// --- the older records ---
+
+// Edits records of a map in place, field by field: the layouts are read anew after every edit.
+class CWalkRecordEditor {
+public:
+    explicit CWalkRecordEditor(const std::string& bytes) : m_File(FmtCnkReadFile(bytes)) { Read(); }
+
+    // The first field of that record (kind and instance), level and member; the test fails without one.
+    const SMapField& Find(const std::string& record, int instance, const std::string& level,
+                          const std::string& member, int nth = 0) const {
+        for (const SMapField& field : m_Fields)
+            if (field.record == record && field.instance == instance && field.level == level &&
+                field.member == member && nth-- == 0)
+                return field;
+        ADD_FAILURE() << "no field " << record << " #" << instance << " / " << level << " / " << member;
+        static const SMapField none;
+        return none;
+    }
+    std::string Bytes(const SMapField& field) const {
+        return m_File.chunks[field.chunkIndex].payload.substr(field.at, field.size);
+    }
+    template <typename T>
+    T Value(const SMapField& field) const {
+        T value{};
+        std::memcpy(&value, m_File.chunks[field.chunkIndex].payload.data() + field.at, sizeof value);
+        return value;
+    }
+    // Replaces the bytes from `first`'s to `last`'s end (both of one chunk) by `bytes`.
+    void Replace(const SMapField& first, const SMapField& last, const std::string& bytes) {
+        const std::size_t chunk = first.chunkIndex, at = first.at, end = last.at + last.size;
+        m_File.chunks[chunk].payload.replace(at, end - at, bytes);
+        Read();
+    }
+    void Replace(const SMapField& field, const std::string& bytes) { Replace(field, field, bytes); }
+    // Inserts `bytes` before the field.
+    void Insert(const SMapField& field, const std::string& bytes) {
+        m_File.chunks[field.chunkIndex].payload.insert(field.at, bytes);
+        Read();
+    }
+    std::string Written() const { return TestMapFileBytes(m_File); }
+
+private:
+    void Read() { m_Fields = MapFields(m_File); }
+
+    FmtCnkFile m_File;
+    std::vector<SMapField> m_Fields;
+};
+
+// The small map with records of the older versions the readers still take, so that the numbers only those
+// hold are read: the ground's height field in its untagged form and the grass of version 3, the worker of
+// figure version 2 placed as version 7 places, the wolf of entity version 1 placed as version 5 places with
+// loot of version 1, the plain object of version 1, the gate's portal of version 1, the house's first workers
+// of version 2 and the portal point placed as version 1 places. Each record is rewritten whole, from its
+// version on, so that the map reads between the edits.
+std::string OlderWalkMap(const std::string& bytes) {
+    CWalkRecordEditor e(bytes);
+    auto field = [&e](const char* record, int instance, const char* level, const char* member, int nth = 0) {
+        return e.Find(record, instance, level, member, nth);
+    };
+    auto part = [&](const char* record, int instance, const char* level, const char* member) {
+        return e.Bytes(field(record, instance, level, member));
+    };
+    // The positioned level of the record's first instance from its version to its place in the world.
+    auto placedAt = [&](const char* record, uint8_t version) {
+        FmtBlobWriter placed;
+        placed.U8(version);
+        for (const char* member : {"WorldPosition x", "WorldPosition y", "WorldPosition z"})
+            placed.Bytes(part(record, 0, "CGdEntityPositioned", member));
+        return placed;
+    };
+    // The ground: sizes, an unused float, level 0 alone.
+    {
+        const char* kGround = "HeightField";
+        e.Replace(field("CGdWorld", 0, kGround, "tag"),
+                  field("CGdWorld", 0, kGround, "upper level samples after"),
+                  FmtBlobWriter()
+                      .Bytes(part("CGdWorld", 0, kGround, "width"))
+                      .Bytes(part("CGdWorld", 0, kGround, "height"))
+                      .Bytes(part("CGdWorld", 0, kGround, "size x"))
+                      .F32(0.0f)
+                      .Bytes(part("CGdWorld", 0, kGround, "size z"))
+                      .Bytes(part("CGdWorld", 0, kGround, "level 0 samples before"))
+                      .Bytes(part("CGdWorld", 0, kGround, "level 0 sample"))
+                      .Bytes(part("CGdWorld", 0, kGround, "level 0 samples after"))
+                      .Data());
+    }
+    // The grass: variance and luminance in steps of 1/256, height variance and wobble speed stored larger
+    // (the sizes stay, so the version goes last).
+    for (int layer = 0; layer < 3; ++layer) {
+        auto steps = [&](const char* member, bool fromOne) {
+            const SMapField& f = field("CGdWorld", 0, "CGdGrass layer", member, layer);
+            const float value = e.Value<float>(f);
+            e.Replace(
+                f,
+                FmtBlobWriter().I32(int32_t(std::lround((fromOne ? 1.0f - value : value) * 256.0f))).Data());
+        };
+        auto scaled = [&](const char* member, double factor) {
+            const SMapField& f = field("CGdWorld", 0, "CGdGrass layer", member, layer);
+            e.Replace(f, FmtBlobWriter().F32(float(e.Value<float>(f) * factor)).Data());
+        };
+        scaled("HeightVariance", 128.0);
+        scaled("WindWobbelSpeed", 6.2831853);
+        steps("ColorVariance", false);
+        steps("LuminanceFactorMin", true);
+        steps("LuminanceFactorMax", true);
+    }
+    e.Replace(field("CGdWorld", 0, "CGdGrass", "version"), FmtBlobWriter().U8(3).Data());
+    // The worker: three unused floats where the visual's place stands; an unused number for team and level.
+    e.Replace(field("CGdFigure", 0, "CGdEntityPositioned", "version"),
+              field("CGdFigure", 0, "CGdEntityPositioned", "VisPosition z"),
+              placedAt("CGdFigure", 7).Zeros(12).Data());
+    e.Replace(field("CGdFigure", 0, "CGdFigure", "version"), field("CGdFigure", 0, "CGdFigure", "level"),
+              FmtBlobWriter()
+                  .U8(2)
+                  .Bytes(part("CGdFigure", 0, "CGdFigure", "unit number"))
+                  .Bytes(part("CGdFigure", 0, "CGdFigure", "unit kind"))
+                  .U16(0)
+                  .Data());
+    // The wolf: its aspects counted in 32 bits; loot without drop chances but with a rolled slot; an unused
+    // float after the angles, no visual's place.
+    {
+        const SMapField& count = field("CGdFigure", 1, "CGdEntity", "aspect count");
+        e.Replace(field("CGdFigure", 1, "CGdEntity", "version"), count,
+                  FmtBlobWriter().U8(1).U32(e.Value<uint16_t>(count)).Data());
+    }
+    // One entry, as the small map gives the wolf.
+    EXPECT_EQ(e.Value<uint8_t>(field("CGdFigure", 1, "CGdAspectLoot", "entry count")), 1u);
+    e.Replace(field("CGdFigure", 1, "CGdAspectLoot", "version"),
+              field("CGdFigure", 1, "CGdAspectLoot", "skill"),
+              FmtBlobWriter()
+                  .U8(1)
+                  .U8(1)
+                  .Bytes(part("CGdFigure", 1, "CGdAspectLoot", "item type"))
+                  .Bytes(part("CGdFigure", 1, "CGdAspectLoot", "item id"))
+                  .Bytes(part("CGdFigure", 1, "CGdAspectLoot", "level"))
+                  .Bytes(part("CGdFigure", 1, "CGdAspectLoot", "skill"))
+                  .U8(1)
+                  .U16(0)
+                  .U8(2)
+                  .U32(7)
+                  .U32(1)
+                  .U32(2)
+                  .U32(3)
+                  .U16(4)
+                  .U16(1)
+                  .Data());
+    {
+        FmtBlobWriter placed;
+        placed.U8(5);
+        for (const char* member :
+             {"WorldPosition x", "WorldPosition y", "WorldPosition z", "Angle x", "Angle y", "Angle z"})
+            placed.Bytes(part("CGdFigure", 1, "CGdEntityPositioned", member));
+        e.Replace(field("CGdFigure", 1, "CGdEntityPositioned", "version"),
+                  field("CGdFigure", 1, "CGdEntityPositioned", "Angle z"), placed.F32(0.0f).Data());
+    }
+    // The plain object: its type in 16 bits, no height delta or scale.
+    e.Replace(field("CGdObject", 0, "CGdObject", "version"), field("CGdObject", 0, "CGdObject", "scale"),
+              FmtBlobWriter()
+                  .U8(1)
+                  .U16(uint16_t(e.Value<uint32_t>(field("CGdObject", 0, "CGdObject", "type"))))
+                  .Data());
+    // The gate's portal: an enabled flag for the counter.
+    e.Replace(
+        field("CGdObject", 2, "CGdAspectPortal", "version"),
+        field("CGdObject", 2, "CGdAspectPortal", "disable counter"),
+        FmtBlobWriter()
+            .U8(1)
+            .U32(e.Value<uint32_t>(field("CGdObject", 2, "CGdAspectPortal", "disable counter")) == 0 ? 1 : 0)
+            .Data());
+    // The house's first workers: an unused number before the amount.
+    e.Replace(field("CGdBuilding", 0, "CGdAspectInitialWorkerSpawn", "version"),
+              field("CGdBuilding", 0, "CGdAspectInitialWorkerSpawn", "worker amount"),
+              FmtBlobWriter()
+                  .U8(2)
+                  .U32(0)
+                  .Bytes(part("CGdBuilding", 0, "CGdAspectInitialWorkerSpawn", "worker amount"))
+                  .Data());
+    // The portal point: its heading in whole degrees, no visual's place or other angles.
+    e.Replace(field("CGdPortalPoint", 0, "CGdEntityPositioned", "version"),
+              field("CGdPortalPoint", 0, "CGdEntityPositioned", "Angle z"),
+              placedAt("CGdPortalPoint", 1).U16(90).Data());
+    return e.Written();
 }
 
 // --- allocation watch ---
@@ -276,16 +462,31 @@ std::size_t WalkPeakSince(std::size_t& base) {
 struct SWalkOpen {
     bool refused = false;
     std::string error;
-    std::vector<std::string> reports;
+    std::vector<std::string> reports;  // raised while the map was read
+    std::vector<std::string>
+        built;  // raised while its visualisation was built (the editor's Open lists them)
+    std::vector<std::string> drawn;  // raised while its frame was drawn (in the editor: a box after the Open)
     std::string saved;
+    bool shown = false;      // its visualisation was built and a frame drawn
+    std::string savedShown;  // saved after that
     double seconds = 0.0;
     bool leftWorld = false;  // a refused open left game data behind
 };
 
-// The editor's Open: the map read, its visualisation built and updated once, the map saved.
-SWalkOpen WalkOpen(const std::string& bytes, TestMessageBoxRecorder& boxes, bool visual) {
+// The editor's Open: the map read and saved; then, with a view, its visualisation built and one frame of it
+// drawn into the view as the editor's view draws it (the root updated, then the camera, which looks over the
+// map from beyond its south edge), unless `show` answers false for what the read made (as saved). Shown, the
+// map must save as before.
+SWalkOpen WalkOpen(const std::string& bytes, TestMessageBoxRecorder& boxes, CDspView* view,
+                   const std::function<bool(const std::string& saved)>& show = {}) {
     SWalkOpen result;
     boxes.Clear();
+    std::vector<std::string>* raised = &result.reports;
+    auto take = [&](std::vector<std::string>* next) {
+        for (const std::string& report : Reports(boxes)) raised->push_back(report);
+        boxes.Clear();
+        raised = next;
+    };
     const auto start = std::chrono::steady_clock::now();
     try {
         CLogTriggerEditor trigger(10.0f);
@@ -293,19 +494,33 @@ SWalkOpen WalkOpen(const std::string& bytes, TestMessageBoxRecorder& boxes, bool
             std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), false),
             "walk.map");
         CLogTypeEditorLoadMap map(&trigger, &reader, nullptr);
-        if (visual) {
-            CVisMain root(&map, nullptr, nullptr, nullptr, nullptr);
-            root.Update();
-        }
+        take(&result.built);
         result.saved = SaveWalkMap(map);
+        if (view && (!show || show(result.saved))) {
+            result.shown = true;
+            CVisMain root(&map, nullptr, nullptr, nullptr, nullptr);
+            root.SetAutoLighting(false);
+            root.SetFarDistance(1000.0f);
+            const CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+            const float x = world.GetWorldSizeXMeter() * 0.5f, z = world.GetWorldSizeYMeter();
+            CVisDebugCameraController camera(view, "Walk", CMatVector3(x, z * 0.6f, -z * 0.25f));
+            const float angles[4] = {-0.7f, 0.0f, 0.0f, 0.0f};
+            camera.SetOrientation(angles);
+            take(&result.drawn);
+            root.Update();
+            camera.Update();
+            root.PrepareFrame(camera);
+            root.Render(camera, 1);
+            take(&result.drawn);
+            result.savedShown = SaveWalkMap(map);
+        }
     } catch (const std::exception& e) {
         result.refused = true;
         result.error = BaseDescribeException(e);
         result.leftWorld = CGdIdAdministration::HasInstance();
     }
+    take(nullptr);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.reports = Reports(boxes);
-    boxes.Clear();
     return result;
 }
 
@@ -366,7 +581,9 @@ constexpr std::size_t kWalkMemoryLimit = std::size_t(1) << 30;  // bytes held at
 
 // The figures of a walk, for its summary line.
 struct SWalkFigures {
-    std::size_t cases = 0, refused = 0, replaced = 0, kept = 0, other = 0;
+    std::size_t values = 0, cases = 0, refused = 0, replaced = 0, kept = 0, other = 0;
+    std::size_t frames = 0;            // opens that drew a frame
+    std::size_t built = 0, drawn = 0;  // reports raised after a load: while the map was shown, in its frame
     double slowest = 0.0, seconds = 0.0;
     std::size_t mostMemory = 0;
     std::string slowestCase, mostMemoryCase;
@@ -380,20 +597,38 @@ struct SWalkWrite {
 
 class CMapFieldWalker {
 public:
-    CMapFieldWalker(const std::string& bytes, TestMessageBoxRecorder& boxes)
-        : m_Bytes(bytes), m_Base(FmtCnkReadFile(bytes)), m_BaseFields(MapFields(m_Base)), m_Boxes(boxes) {}
+    // Each open draws a frame into `view`. A map of `older` records is no fixed point of open and save (a
+    // save writes the current versions): its values are compared through the first save, with the first save
+    // of the map as given.
+    CMapFieldWalker(const std::string& bytes, TestMessageBoxRecorder& boxes, CDspView* view,
+                    bool older = false)
+        : m_Bytes(bytes),
+          m_Base(FmtCnkReadFile(bytes)),
+          m_BaseFields(MapFields(m_Base)),
+          m_BaseOlder(MapOlderTeamRecords(m_Base)),
+          m_Boxes(boxes),
+          m_View(view),
+          m_Older(older) {
+        if (!older) return;
+        const SWalkOpen open = WalkOpen(bytes, boxes, nullptr);
+        EXPECT_FALSE(open.refused) << open.error;
+        m_BaseSaved = FmtCnkReadFile(open.saved);
+        m_BaseSavedFields = MapFields(m_BaseSaved);
+    }
 
     const std::vector<SMapField>& Fields() const { return m_BaseFields; }
     const SWalkFigures& Figures() const { return m_Figures; }
 
-    // Writes `value` into the field, opens, saves and opens again; the failures, one line each, or "" when
-    // the value ended as the field's rule says. `opened` tells whether the first open took the map.
+    // Writes `value` into the field, opens (a frame drawn), saves and opens again; the failures, one line
+    // each, or "" when the value ended as the field's rule says. `opened` tells whether the first open took
+    // the map.
     std::string Run(const SMapField& field, const SWalkValue& value, bool& opened) {
+        ++m_Figures.values;
         const FmtCnkFile file = Written({{&field, value}});
-        const std::string bytes = WalkFileBytes(file);
+        const std::string bytes = TestMapFileBytes(file);
         const std::string name = field.Where() + " = " + value.text;
         std::string failures;
-        const SWalkOpen first = Open(name, bytes, false, failures);
+        const SWalkOpen first = Open(name, bytes, failures);
         opened = !first.refused;
         auto fail = [&failures](const std::string& line) { failures += line + "\n"; };
 
@@ -423,23 +658,37 @@ public:
                    first.reports[0].find(rule.expect) == std::string::npos) {
             fail("reported without \"" + rule.expect + "\": " + first.reports[0]);
         }
+        // Whatever was read, replaced or kept, is shown without a word. Only a record the database lacks is
+        // reported again where its visual looks it up, as where it was read; no frame reports.
+        for (const std::string& report : first.built)
+            if (!rule.lookup || report.find(rule.expect) == std::string::npos)
+                fail(std::string("reported while the map was shown (") + WantName(want) +
+                     " wanted): " + report);
+        if (!first.drawn.empty())
+            fail(std::string("reported in the frame (") + WantName(want) +
+                 " wanted): " + Joined(first.drawn));
         ++(want == EWant::Replaced ? m_Figures.replaced
            : want == EWant::Kept   ? m_Figures.kept
                                    : m_Figures.other);
 
         // The first save: what was read, but for the field (and what goes with it) where it was replaced or
-        // made.
-        const bool asRead = TestMapDifferences(bytes, first.saved).empty();
-        if (!asRead && want != EWant::Structure) {
+        // made. Of older records, what the map as given saves, but for what goes with the field.
+        const bool asRead = !m_Older && TestMapDifferences(bytes, first.saved).empty();
+        if (m_Older && want != EWant::Structure) {
+            const std::string changed = ChangedSave(field, first.saved);
+            if (!changed.empty()) fail("the save changed what it should keep:\n" + changed);
+        } else if (!asRead && want != EWant::Structure) {
             const std::string changed =
                 Changed(field, file, FmtCnkFile(FmtCnkReadFile(first.saved)), want != EWant::Kept);
             if (!changed.empty()) fail("the save changed what it should keep:\n" + changed);
         }
 
         // Opened again: without a word the first open did not say, and saved as before. A save that gave back
-        // what was read opens as the first open did.
+        // what was read opens as the first open did. Team records of older versions settle at the first save:
+        // the second save may differ from the first in them alone, and the third is the second.
         if (asRead) return Named(name, failures);
-        const SWalkOpen again = WalkOpen(first.saved, m_Boxes, false);
+        // The values the first open drew, as saved: read without a frame.
+        const SWalkOpen again = Open(name + " (saved)", first.saved, failures, false);
         if (again.refused) {
             fail("the save does not open again: " + again.error);
         } else {
@@ -447,18 +696,30 @@ public:
                 if (want == EWant::Replaced ||
                     std::find(first.reports.begin(), first.reports.end(), report) == first.reports.end())
                     fail("the save reports on its open: " + report);
-            const std::string drift = TestMapDifferences(first.saved, again.saved);
-            if (!drift.empty()) fail("the second save differs from the first:\n" + drift);
+            const std::vector<SMapRecord> older = MapOlderTeamRecords(file);
+            if (older.empty()) {
+                const std::string drift = TestMapDifferences(first.saved, again.saved);
+                if (!drift.empty()) fail("the second save differs from the first:\n" + drift);
+            } else {
+                const std::string drift = MapSaveDifferences(first.saved, again.saved, older);
+                if (!drift.empty())
+                    fail("the second save differs from the first beyond older team records:\n" + drift);
+                const SWalkOpen third = WalkOpen(again.saved, m_Boxes, nullptr);
+                const std::string settled =
+                    third.refused ? third.error : TestMapDifferences(again.saved, third.saved);
+                if (!settled.empty()) fail("the third save differs from the second:\n" + settled);
+            }
         }
         return Named(name, failures);
     }
 
-    // Writes every value at once and opens the map with its visualisation: the visual side of many values in
-    // one open, which must end without a memory error, within the time and the memory. The failures, or "".
+    // Writes every value at once and opens the map, a frame drawn: many values in one open, which must end
+    // without a memory error, within the time and the memory, and draw without a report. The failures, or "".
     std::string RunVisual(const std::string& name, const std::vector<SWalkWrite>& writes) {
         std::string failures;
-        const SWalkOpen open = Open(name, WalkFileBytes(Written(writes)), true, failures);
+        const SWalkOpen open = Open(name, TestMapFileBytes(Written(writes)), failures);
         if (open.leftWorld) failures += "a refused open left its game data: " + open.error + "\n";
+        if (!open.drawn.empty()) failures += "reported in the frame: " + Joined(open.drawn) + "\n";
         return Named(name + " (" + std::to_string(writes.size()) + " fields)", failures);
     }
 
@@ -513,7 +774,8 @@ private:
             default:
                 break;
         }
-        if (rule.Holds(value.value)) return rule.made ? EWant::Made : EWant::Kept;
+        if (rule.Holds(value.value) && WithinPartners(field, value.value))
+            return rule.made ? EWant::Made : EWant::Kept;
         switch (rule.outside) {
             case EMapFieldAnswer::Refused:
                 return EWant::Refused;
@@ -526,6 +788,20 @@ private:
         }
     }
 
+    // Whether `value` keeps to the members of its record the rule bounds it by (a box's minimum and maximum).
+    bool WithinPartners(const SMapField& field, double value) const {
+        for (const SMapField& partner : m_BaseFields) {
+            if (partner.record != field.record || partner.instance != field.instance ||
+                partner.level != field.level || partner.type != EMapFieldType::F32)
+                continue;
+            float bound = 0.0f;
+            std::memcpy(&bound, m_Base.chunks[partner.chunkIndex].payload.data() + partner.at, 4);
+            if (partner.member == field.rule.atMost && !(value <= bound)) return false;
+            if (partner.member == field.rule.atLeast && !(value >= bound)) return false;
+        }
+        return true;
+    }
+
     FmtCnkFile Written(const std::vector<SWalkWrite>& writes) const {
         FmtCnkFile file = m_Base;
         for (const SWalkWrite& w : writes)
@@ -535,12 +811,23 @@ private:
         return file;
     }
 
-    SWalkOpen Open(const std::string& name, const std::string& bytes, bool visual, std::string& failures) {
+    // One open, its map shown and a frame drawn unless `frame` is off or the read made a map (as saved)
+    // already shown without a report in this walk: the same map draws the same frame.
+    SWalkOpen Open(const std::string& name, const std::string& bytes, std::string& failures,
+                   bool frame = true) {
         std::size_t base = 0;
         WalkPeakSince(base);
-        SWalkOpen open = WalkOpen(bytes, m_Boxes, visual);
+        SWalkOpen open = WalkOpen(bytes, m_Boxes, frame ? m_View : nullptr, [this](const std::string& saved) {
+            return !m_Shown.count(std::hash<std::string>()(saved));
+        });
         const std::size_t peak = WalkPeakSince(base);
         ++m_Figures.cases;
+        m_Figures.frames += open.shown;
+        if (open.shown && open.built.empty() && open.drawn.empty())
+            m_Shown.insert(std::hash<std::string>()(open.saved));
+        if (open.shown && open.savedShown != open.saved) failures += "the map saves otherwise once shown\n";
+        m_Figures.built += open.built.size();
+        m_Figures.drawn += open.drawn.size();
         m_Figures.seconds += open.seconds;
         if (open.seconds > m_Figures.slowest) {
             m_Figures.slowest = open.seconds;
@@ -551,10 +838,14 @@ private:
             m_Figures.mostMemoryCase = name;
         }
         if (std::getenv("KV2_WALK_LOG"))
-            std::printf("case %s%s -> %s\n", name.c_str(), visual ? " (visual)" : "",
+            std::printf("case %s -> %s\n", name.c_str(),
                         open.refused ? ("refused: " + open.error).c_str()
                                      : ("opened, " + std::to_string(open.reports.size()) + " reports" +
-                                        (open.reports.empty() ? "" : ": " + Joined(open.reports)))
+                                        (open.reports.empty() ? "" : ": " + Joined(open.reports)) + ", " +
+                                        std::to_string(open.built.size()) + " while shown" +
+                                        (open.built.empty() ? "" : ": " + Joined(open.built)) + ", " +
+                                        std::to_string(open.drawn.size()) + " in the frame" +
+                                        (open.drawn.empty() ? "" : ": " + Joined(open.drawn)))
                                            .c_str());
         if (open.seconds > kWalkOpenLimit)
             failures += "the open took " + std::to_string(open.seconds) + " s\n";
@@ -586,55 +877,58 @@ private:
         };
         // The entries kept by key in the field's record and level, with the count before them, compare as
         // maps: an entry read with the key of another may leave one entry fewer. The rest compares in order.
-        auto entries = [&](const FmtCnkFile& file, const std::vector<SMapField>& list,
-                           std::vector<size_t>& rest) {
-            std::map<std::string, std::string> kept;
-            std::string firstMember, key, value;
-            bool lastWins = false, open = false;
-            auto close = [&] {
-                if (open && (lastWins || !kept.count(key))) kept[key] = value;
-                key.clear(), value.clear(), open = false;
-            };
-            for (size_t i = 0; i < list.size(); ++i) {
-                const SMapField& f = list[i];
-                const bool mine =
-                    f.record == field.record && f.instance == field.instance && f.level == field.level;
-                const bool count = mine && f.rule.outside == EMapFieldAnswer::Count && i + 1 < list.size() &&
-                                   list[i + 1].rule.keyed && list[i + 1].level == f.level;
-                if (!mine || !(f.rule.keyed || count)) {
-                    rest.push_back(i);
-                    continue;
-                }
-                if (count) {
-                    close();
-                    firstMember = i + 1 < list.size() ? list[i + 1].member : "";
-                    continue;
-                }
-                if (f.member == firstMember) close();
-                open = true;
-                lastWins = f.rule.lastWins;
-                (f.rule.key ? key : value) +=
-                    f.member + "=" + file.chunks[f.chunkIndex].payload.substr(f.at, f.size);
-            }
-            close();
-            return kept;
+        auto mine = [&field](const SMapField& f) {
+            return f.record == field.record && f.instance == field.instance && f.level == field.level;
         };
         std::vector<size_t> restRead, restSaved;
-        const bool keyedSame = entries(read, fields, restRead) == entries(saved, savedFields, restSaved);
+        const bool keyedSame = MapKeptEntries(read, fields, mine, restRead) ==
+                               MapKeptEntries(saved, savedFields, mine, restSaved);
         std::vector<SMapField> a, b;
         std::vector<size_t> ignored;
+        // Team records of older versions are saved in the current one, which the reopen checks.
+        auto older = [this](const SMapField& f) {
+            return std::find(m_BaseOlder.begin(), m_BaseOlder.end(), SMapRecord{f.record, f.instance}) !=
+                   m_BaseOlder.end();
+        };
         for (size_t i : restRead) {
             const SMapField& f = fields[i];
+            if (older(f)) continue;
             const bool self = f.chunkIndex == field.chunkIndex && f.at == field.at;
             if ((f.chunk == 1000 && f.member.rfind("change counter", 0) == 0) || (self && selfMayChange) ||
                 along(f))
                 ignored.push_back(a.size());
             a.push_back(f);
         }
-        for (size_t i : restSaved) b.push_back(savedFields[i]);
+        for (size_t i : restSaved)
+            if (!older(savedFields[i])) b.push_back(savedFields[i]);
         std::string out = MapFieldDifferences(read, a, saved, b, ignored);
         if (!keyedSame) out += "the entries kept by key differ\n";
         return out;
+    }
+
+    // How the first save of a map of older records differs from the one of the map as given beyond what goes
+    // with the field (its record's members the rule names, the change counters).
+    std::string ChangedSave(const SMapField& field, const std::string& saved) const {
+        FmtCnkFile file;
+        std::vector<SMapField> fields;
+        try {
+            file = FmtCnkReadFile(saved);
+            fields = MapFields(file);
+        } catch (const std::exception& e) {
+            return std::string("the save does not read as a map: ") + e.what();
+        }
+        std::vector<size_t> ignored;
+        for (size_t i = 0; i < m_BaseSavedFields.size(); ++i) {
+            const SMapField& f = m_BaseSavedFields[i];
+            bool along = f.chunk == 1000 && f.member.rfind("change counter", 0) == 0;
+            for (const std::string& a : field.rule.alongside)
+                along = along ||
+                        (a.find(" / ") != std::string::npos
+                             ? f.Key().rfind(a, 0) == 0
+                             : f.member == a && f.record == field.record && f.instance == field.instance);
+            if (along) ignored.push_back(i);
+        }
+        return MapFieldDifferences(m_BaseSaved, m_BaseSavedFields, file, fields, ignored);
     }
 
     uint32_t Original(const SMapField& field) const {
@@ -654,7 +948,13 @@ private:
     const std::string m_Bytes;
     const FmtCnkFile m_Base;
     const std::vector<SMapField> m_BaseFields;
+    const std::vector<SMapRecord> m_BaseOlder;
     TestMessageBoxRecorder& m_Boxes;
+    CDspView* m_View;
+    const bool m_Older;
+    FmtCnkFile m_BaseSaved;  // of a map of older records: its first save, and the fields of that
+    std::vector<SMapField> m_BaseSavedFields;
+    std::set<std::size_t> m_Shown;  // the maps shown without a report, by their save's hash
     SWalkFigures m_Figures;
 };
 
@@ -673,11 +973,45 @@ protected:
             FillWalkMap(map);
             first = SaveWalkMap(map);
         }
-        const SWalkOpen again = WalkOpen(first, boxes, false);
+        const SWalkOpen again = WalkOpen(first, boxes, nullptr);
         EXPECT_FALSE(again.refused) << again.error;
-        bytes = WalkFileBytes(FmtCnkReadFile(again.saved));
+        bytes = TestMapFileBytes(FmtCnkReadFile(again.saved));
         return bytes;
     }
+    // The small map with records of older versions (OlderWalkMap).
+    const std::string& OlderMap() {
+        static std::string bytes;
+        if (bytes.empty()) bytes = OlderWalkMap(WalkMap());
+        return bytes;
+    }
+    // The fields of the older records' map that the small map does not hold: the numbers only older versions
+    // hold.
+    std::vector<SMapField> OlderOnlyFields() {
+        std::set<std::string> current;
+        for (const SMapField& field : MapFields(FmtCnkReadFile(WalkMap()))) current.insert(field.Key());
+        std::vector<SMapField> older;
+        for (const SMapField& field : MapFields(FmtCnkReadFile(OlderMap())))
+            if (!current.count(field.Key())) older.push_back(field);
+        return older;
+    }
+    // The view the opens draw their frame into, on the GL display (made on first use, ended with the test).
+    CDspView* FrameView() {
+        if (!m_Frames.view) {
+            EXPECT_NO_FATAL_FAILURE(m_Frames.Open(160, 120));
+            std::filesystem::current_path(root);
+            os::ForgetResolvedPaths();
+            // The first frame compiles the shaders: drawn here, it counts against no case's time.
+            if (m_Frames.view) (void)WalkOpen(WalkMap(), boxes, m_Frames.view);
+        }
+        return m_Frames.view;
+    }
+    void TearDown() override {
+        m_Frames.Close();
+        SampleMapOpenTest::TearDown();
+    }
+
+private:
+    CTestGLView m_Frames;
 };
 
 }  // namespace
@@ -686,7 +1020,10 @@ protected:
 // rules the walk checks; a field added, dropped or given another rule since is a failure here.
 // KV2_WRITE_MAP_FIELDS=1 writes the table anew.
 TEST_F(MapFieldWalkTest, TheFieldTableIsTheOneTheWalkChecks) {
-    const std::string table = MapFieldTable(MapFields(FmtCnkReadFile(WalkMap())));
+    std::vector<SMapField> fields = MapFields(FmtCnkReadFile(WalkMap()));
+    const std::vector<SMapField> older = OlderOnlyFields();
+    fields.insert(fields.end(), older.begin(), older.end());
+    const std::string table = MapFieldTable(fields);
     const std::string head =
         "# The numbers of a map file\n\n"
         "Every number the map readers take from a file, made by `MapFieldTable` "
@@ -703,7 +1040,21 @@ TEST_F(MapFieldWalkTest, TheFieldTableIsTheOneTheWalkChecks) {
         "it, so\n"
         "one past what the data hold is refused and a smaller one reads other records (refused, or kept as "
         "those).\n"
-        "Texts and byte arrays (grid cells, samples, pixels) are read whole and are not listed.\n\n";
+        "Texts and byte arrays (grid cells, samples, pixels) are read whole and are not listed.\n"
+        "Team records of older versions (team setups of versions 1 and 2, team managers of versions 1 and 2) "
+        "store\n"
+        "no colours and read every team as colour 1 and the oldest team manager's names as stored; the save "
+        "writes\n"
+        "the current versions, which read the built-in teams' colours and upper-case names: a map holding "
+        "such "
+        "a\n"
+        "record settles at its first save, not at its open (the second save may differ from the first in "
+        "those\n"
+        "records alone, the third is the second). Every open of the walk also shows the map and draws a\n"
+        "frame of it: what a map keeps or gets as a replacement is shown without a report, but a record the\n"
+        "database lacks, which its visual looks up again. The rows whose level names versions (at the end)\n"
+        "hold the numbers only older records hold, walked on the small map with such records: a save writes\n"
+        "the current versions, so there the first save is what every later open and save gives.\n\n";
     if (std::getenv("KV2_WRITE_MAP_FIELDS")) std::ofstream(KV2_MAP_FIELDS, std::ios::binary) << head << table;
     std::ifstream in(KV2_MAP_FIELDS, std::ios::binary);
     const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -748,45 +1099,179 @@ TEST_F(MapFieldWalkTest, TheSmallMapHoldsEveryRecordKindAndTheLayoutsReadAllOfIt
                                "CGdAspectInitialWorkerSpawn", "CGdAspectPortal", "CGdAspectTravelStone",
                                "CGdAspectMerchant", "CGdAspectRoam"})
         EXPECT_EQ(levels.count(aspect), 1u) << aspect;
-    CTestRecordingDisplay display(0x300, 0x300);
-    std::filesystem::current_path(root);
-    os::ForgetResolvedPaths();
-    const SWalkOpen again = WalkOpen(bytes, boxes, true);
+    const SWalkOpen again = WalkOpen(bytes, boxes, FrameView());
     ASSERT_FALSE(again.refused) << again.error;
     EXPECT_EQ(again.reports, std::vector<std::string>{});
+    EXPECT_EQ(again.built, std::vector<std::string>{});
+    EXPECT_EQ(again.drawn, std::vector<std::string>{});
     const FmtCnkFile saved = FmtCnkReadFile(again.saved);
     EXPECT_EQ(MapFieldDifferences(file, fields, saved, MapFields(saved)), "");
 }
 
+// Team records of older versions read colour 1 and names as stored; the save writes the current versions,
+// which read them upper-cased and with the built-in teams' colours: such a map settles at its first save. The
+// walk passes over exactly those records from the first save to the second and holds the third to the second.
+TEST_F(MapFieldWalkTest, OlderTeamRecordsSettleAtTheFirstSaveAndTheWalkSaysSo) {
+    FmtCnkFile file = FmtCnkReadFile(WalkMap());
+    // Relations of version 1 name their teams by their ids' characters: "\x01" and "a" (97).
+    const std::string relationsV1 =
+        FmtBlobWriter().U8(1).U16(2).U8(1).U8(1).U8(1).U8(97).U8(1).U8(0xFF).Data();
+    const std::string setups = FmtBlobWriter()
+                                   .U32(2)
+                                   // Version 2: the built-in "tm_Animal" (2) and a team with a player.
+                                   .U8(2)
+                                   .Str("two")
+                                   .U8(2)
+                                   .Str("tm_Animal")
+                                   .U8(2)
+                                   .U8(0)
+                                   .Str("left")
+                                   .U8(4)
+                                   .U8(1)
+                                   .U8(3)
+                                   .Str("player one")
+                                   .U8(1)
+                                   .Str("pk_kit1")
+                                   .U8(2)
+                                   .U16(1)
+                                   .U8(4)
+                                   .U8(4)
+                                   .U8(1)
+                                   .U16(2)
+                                   .Str("tm_Animal")
+                                   .U8(2)
+                                   .Str("left")
+                                   .U8(4)
+                                   // Version 1: one team, relations of version 1.
+                                   .U8(1)
+                                   .Str("one")
+                                   .U8(1)
+                                   .Str("old")
+                                   .U8(1)
+                                   .U8(0)
+                                   .Bytes(relationsV1)
+                                   .Data();
+    for (FmtCnkReadChunk& chunk : file.chunks) {
+        if (chunk.id == 9000) chunk.payload = setups;
+        if (chunk.id == 1014) chunk.payload = relationsV1;
+    }
+    const std::string bytes = TestMapFileBytes(file);
+    const std::vector<SMapRecord> older = MapOlderTeamRecords(FmtCnkReadFile(bytes));
+    EXPECT_EQ(older, (std::vector<SMapRecord>{{"team setup", 0}, {"team setup", 1}, {"team manager", 0}}));
+    const SWalkOpen first = WalkOpen(bytes, boxes, nullptr);
+    ASSERT_FALSE(first.refused) << first.error;
+    EXPECT_EQ(first.reports, std::vector<std::string>{});
+    const SWalkOpen second = WalkOpen(first.saved, boxes, nullptr);
+    const SWalkOpen third = WalkOpen(second.saved, boxes, nullptr);
+    EXPECT_NE(MapSaveDifferences(first.saved, second.saved), "");
+    EXPECT_EQ(MapSaveDifferences(first.saved, second.saved, older), "");
+    EXPECT_EQ(TestMapDifferences(second.saved, third.saved), "");
+
+    CMapFieldWalker walker(bytes, boxes, FrameView());
+    for (const SMapField& field : MapWalkFields(walker.Fields())) {
+        if (field.chunk != 9000 && field.chunk != 1014) continue;
+        for (const SWalkValue& value : WalkValues(field.type)) {
+            bool opened = false;
+            const std::string failures = walker.Run(field, value, opened);
+            if (!failures.empty()) ADD_FAILURE() << failures;
+        }
+    }
+}
+
+// The small map with older records reads whole with the numbers only those hold; it opens and shows without a
+// report, and its first save (of the current versions) opens and saves as itself.
+TEST_F(MapFieldWalkTest, TheSmallMapWithOlderRecordsReadsTheirNumbersAndItsFirstSaveIsTheFixedPoint) {
+    std::set<std::string> levels;
+    for (const SMapField& field : OlderOnlyFields())
+        if (field.IsNumber()) levels.insert(field.level);
+    EXPECT_EQ(
+        levels,
+        (std::set<std::string>{
+            "CGdAspectInitialWorkerSpawn, version 2", "CGdAspectLoot, version 1",
+            "CGdAspectPortal, version 1", "CGdEntity, version 1", "CGdEntityPositioned, version 1",
+            "CGdEntityPositioned, version 7", "CGdEntityPositioned, versions 3 to 5", "CGdFigure, version 2",
+            "CGdGrass layer, versions 1 to 3", "CGdObject, version 1", "HeightField, untagged form"}));
+    const SWalkOpen first = WalkOpen(OlderMap(), boxes, FrameView());
+    ASSERT_FALSE(first.refused) << first.error;
+    EXPECT_EQ(first.reports, std::vector<std::string>{});
+    EXPECT_EQ(first.built, std::vector<std::string>{});
+    EXPECT_EQ(first.drawn, std::vector<std::string>{});
+    const SWalkOpen again = WalkOpen(first.saved, boxes, nullptr);
+    ASSERT_FALSE(again.refused) << again.error;
+    EXPECT_EQ(again.reports, std::vector<std::string>{});
+    EXPECT_EQ(TestMapDifferences(first.saved, again.saved), "");
+}
+
+// Every number only older records hold, walked on the small map with such records, as the other numbers are.
+TEST_F(MapFieldWalkTest, EveryHostileValueOfTheNumbersOnlyOlderRecordsHoldEndsAsTheFieldsRuleSays) {
+    CMapFieldWalker walker(OlderMap(), boxes, FrameView(), true);
+    std::set<std::string> only;
+    for (const SMapField& field : OlderOnlyFields()) only.insert(field.Key());
+    std::size_t walked = 0;
+    for (const SMapField& field : MapWalkFields(walker.Fields())) {
+        if (!only.count(field.Key())) continue;
+        ++walked;
+        for (const SWalkValue& value : WalkValues(field.type)) {
+            bool opened = false;
+            const std::string failures = walker.Run(field, value, opened);
+            if (!failures.empty()) ADD_FAILURE() << failures;
+        }
+    }
+    EXPECT_GT(walked, 0u);
+    const SWalkFigures& f = walker.Figures();
+    std::printf(
+        "older records: %zu fields, %zu values, %zu opens (%zu refused, %zu replaced, %zu kept, %zu other), "
+        "%zu "
+        "frames, reports after the load: %zu while shown, %zu in frames; %.1f s in opens\n",
+        walked, f.values, f.cases, f.refused, f.replaced, f.kept, f.other, f.frames, f.built, f.drawn,
+        f.seconds);
+}
+
 namespace {
 // The walk in parts (each its own test, so the sharded entries share it out): the chunks of the map by id.
+// Each open builds the map's visual and draws a frame: a group of chunks is walked in slices (every
+// `slices`-th field from `slice` on), so that each part keeps within an entry's time.
 struct SWalkPart {
-    const char* name;
+    std::string name;
     std::vector<uint16_t> chunks;
+    std::size_t slice = 0, slices = 1;
 };
-const SWalkPart kWalkParts[] = {
-    {"World", {1000}},
-    {"Figures", {1007}},
-    {"Buildings", {1006}},
-    {"Objects", {1001, 1003}},
-    {"WaterAndPortalPoints", {1008, 1012}},
-    {"ZonesAndAreas", {1010, 1011, 1020, 1021, 1022}},
-    {"KitsGroupsBackdropsClans", {1004, 1018, 1024, 1015, 1013, 1016}},
-    {"TeamsMapInformationWeatherAi", {9000, 9010, 1014, 1019, 3000}},
-};
+std::vector<SWalkPart> WalkParts() {
+    const struct {
+        const char* name;
+        std::vector<uint16_t> chunks;
+        std::size_t slices;
+    } groups[] = {
+        {"World", {1000}, 12},
+        {"Figures", {1007}, 8},
+        {"Buildings", {1006}, 4},
+        {"Objects", {1001, 1003}, 8},
+        {"WaterAndPortalPoints", {1008, 1012}, 8},
+        {"ZonesAndAreas", {1010, 1011, 1020, 1021, 1022}, 20},
+        {"KitsGroupsBackdropsClans", {1004, 1018, 1024, 1015, 1013, 1016}, 8},
+        {"TeamsMapInformationWeatherAi", {9000, 9010, 1014, 1019, 3000}, 4},
+    };
+    std::vector<SWalkPart> parts;
+    for (const auto& group : groups)
+        for (std::size_t slice = 0; slice < group.slices; ++slice)
+            parts.push_back({group.name + std::to_string(slice), group.chunks, slice, group.slices});
+    return parts;
+}
 
 class MapFieldWalkPartTest : public MapFieldWalkTest, public testing::WithParamInterface<SWalkPart> {};
 }  // namespace
 
 TEST_P(MapFieldWalkPartTest, EveryHostileValueEndsAsTheFieldsRuleSays) {
-    CMapFieldWalker walker(WalkMap(), boxes);
+    CMapFieldWalker walker(WalkMap(), boxes, FrameView());
     const SWalkPart& part = GetParam();
     std::size_t walked = 0;
     // The values each field opened with, gathered for the visual opens: by value, the positioned level apart.
     std::map<std::string, std::vector<SWalkWrite>> visual;
     const std::vector<SMapField> fields = MapWalkFields(walker.Fields());
+    std::size_t index = 0;
     for (const SMapField& field : fields) {
         if (std::find(part.chunks.begin(), part.chunks.end(), field.chunk) == part.chunks.end()) continue;
+        if (index++ % part.slices != part.slice) continue;
         ++walked;
         for (const SWalkValue& value : WalkValues(field.type)) {
             bool opened = false;
@@ -800,30 +1285,27 @@ TEST_P(MapFieldWalkPartTest, EveryHostileValueEndsAsTheFieldsRuleSays) {
         }
     }
     // The visualisation over many values at once: a map whose values the logic took, shown.
-    {
-        CTestRecordingDisplay display(0x300, 0x300);
-        std::filesystem::current_path(root);
-        os::ForgetResolvedPaths();
-        for (const auto& [group, writes] : visual) {
-            const std::string failures = walker.RunVisual(std::string(part.name) + " " + group, writes);
-            if (!failures.empty()) ADD_FAILURE() << failures;
-        }
+    for (const auto& [group, writes] : visual) {
+        const std::string failures = walker.RunVisual(part.name + " " + group, writes);
+        if (!failures.empty()) ADD_FAILURE() << failures;
     }
     const SWalkFigures& f = walker.Figures();
     std::printf(
-        "%s: %zu fields, %zu opens (%zu refused, %zu replaced, %zu kept, %zu other), %.1f s in opens, "
-        "slowest %.2f s (%s), most memory %zu MB (%s)\n",
-        part.name, walked, f.cases, f.refused, f.replaced, f.kept, f.other, f.seconds, f.slowest,
-        f.slowestCase.c_str(), f.mostMemory >> 20, f.mostMemoryCase.c_str());
+        "%s: %zu fields, %zu values, %zu opens (%zu refused, %zu replaced, %zu kept, %zu other), %zu frames, "
+        "reports after the load: %zu while shown, %zu in frames; %.1f s in opens, slowest %.2f s (%s), most "
+        "memory %zu MB (%s)\n",
+        part.name.c_str(), walked, f.values, f.cases, f.refused, f.replaced, f.kept, f.other, f.frames, f.built,
+        f.drawn, f.seconds, f.slowest, f.slowestCase.c_str(), f.mostMemory >> 20, f.mostMemoryCase.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Chunks, MapFieldWalkPartTest, testing::ValuesIn(kWalkParts),
+INSTANTIATE_TEST_SUITE_P(Chunks, MapFieldWalkPartTest, testing::ValuesIn(WalkParts()),
                          [](const testing::TestParamInfo<SWalkPart>& part) {
-                             return std::string(part.param.name);
+                             return part.param.name;
                          });
 
-// The longer walk, over the sample map and each value with the visualisation on its own (off by default, a
-// tool whose figures a note can quote): KV2_WALK_SAMPLE_MAP=all walks every chunk, or a list of chunk ids
+// The longer walk, over the sample map, each value in an open of its own drawn as on the small map (off by
+// default, a tool whose figures a note can quote): KV2_WALK_SAMPLE_MAP=all walks every chunk, or a list of
+// chunk ids
 // ("1000,1007") walks those.
 TEST_F(MapFieldWalkTest, TheSampleMapWalkedValueByValueWithItsVisualisation) {
     const char* chunks = std::getenv("KV2_WALK_SAMPLE_MAP");
@@ -834,10 +1316,7 @@ TEST_F(MapFieldWalkTest, TheSampleMapWalkedValueByValueWithItsVisualisation) {
         std::getline(list, id, ',');
         if (id != "all" && !id.empty()) only.insert(uint16_t(std::stoul(id)));
     }
-    CMapFieldWalker walker(WalkFileBytes(FmtCnkReadFile(ReadFs(sample::kMap))), boxes);
-    CTestRecordingDisplay display(0x300, 0x300);
-    std::filesystem::current_path(root);
-    os::ForgetResolvedPaths();
+    CMapFieldWalker walker(TestMapFileBytes(FmtCnkReadFile(ReadFs(sample::kMap))), boxes, FrameView());
     std::size_t walked = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const SMapField& field : MapWalkFields(walker.Fields())) {
@@ -845,17 +1324,17 @@ TEST_F(MapFieldWalkTest, TheSampleMapWalkedValueByValueWithItsVisualisation) {
         ++walked;
         for (const SWalkValue& value : WalkValues(field.type)) {
             bool opened = false;
-            std::string failures = walker.Run(field, value, opened);
-            if (opened)
-                failures += walker.RunVisual(field.Where() + " = " + value.text, {SWalkWrite{&field, value}});
+            const std::string failures = walker.Run(field, value, opened);
             if (!failures.empty()) ADD_FAILURE() << failures;
         }
     }
     const SWalkFigures& f = walker.Figures();
     std::printf(
-        "sample map: %zu fields, %zu opens (%zu refused, %zu replaced, %zu kept, %zu other), %.1f s in "
-        "opens, %.1f s in all, slowest %.2f s (%s), most memory %zu MB (%s)\n",
-        walked, f.cases, f.refused, f.replaced, f.kept, f.other, f.seconds,
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), f.slowest,
+        "sample map: %zu fields, %zu values, %zu opens (%zu refused, %zu replaced, %zu kept, %zu other), %zu "
+        "frames, reports after the load: %zu while shown, %zu in frames; %.1f s in opens, %.1f s in all, "
+        "slowest "
+        "%.2f s (%s), most memory %zu MB (%s)\n",
+        walked, f.values, f.cases, f.refused, f.replaced, f.kept, f.other, f.frames, f.built, f.drawn,
+        f.seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), f.slowest,
         f.slowestCase.c_str(), f.mostMemory >> 20, f.mostMemoryCase.c_str());
 }

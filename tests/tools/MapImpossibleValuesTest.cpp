@@ -779,9 +779,10 @@ uint32_t HostileBits(float value) {
 
 }  // namespace
 
-// Besides places and heights, a read object's height delta, a zone's radius and a grass layer's blade count,
-// width and height variance that no map can hold are reported once, naming the record and the value, and
-// replaced where they are read; the first save is the fixed point.
+// Besides places and heights, a read object's height delta and scale, a zone's radius and box, an area's
+// radius and a grass layer's blade count, width, height and height variance that no map can hold are reported
+// once, naming the record and the value, and replaced where they are read; the first save is the fixed point.
+// (Kept, each of the sizes ended the editor at its first frame: a box upside down or far left of the world.)
 TEST_F(MapImpossibleValuesTest, OtherImpossibleNumbersAreReportedOnceAndReplacedWhereTheyAreRead) {
     const std::string clean = ReadFs(sample::kMap);
     CLogTriggerEditor trigger(10.0f);
@@ -791,13 +792,36 @@ TEST_F(MapImpossibleValuesTest, OtherImpossibleNumbersAreReportedOnceAndReplaced
         uint32_t becomes;
     } cases[] = {
         {{"height delta", 1001, "CGdObject", "height delta", HostileBits(kNaN),
-          "impossible height delta replaced"},
+          "impossible height delta or scale replaced"},
          HostileBits(0.0f)},
+        {{"object scale NaN", 1001, "CGdObject", "scale", HostileBits(kNaN),
+          "impossible height delta or scale replaced (ID: "},
+         HostileBits(1.0f)},
+        {{"object scale 0", 1001, "CGdObject", "scale", HostileBits(0.0f), "Scale: 0, now 1"},
+         HostileBits(1.0f)},
+        {{"object scale -1", 1001, "CGdObject", "scale", HostileBits(-1.0f), "Scale: -1, now 1"},
+         HostileBits(1.0f)},
+        {{"resource scale 3e38", 1003, "CGdObject", "scale", HostileBits(3e38f), "Scale: 3e+38, now 1"},
+         HostileBits(1.0f)},
+        {{"resource scale -inf", 1003, "CGdObject", "scale", HostileBits(-kInf), "Scale: -inf, now 1"},
+         HostileBits(1.0f)},
+        {{"atmosphere zone box", 1010, "CGdEntityAtmoZone", "box minimum x", HostileBits(-3e38f),
+          "LocalBox min x: -3e+38"},
+         HostileBits(-0.5f)},
+        {{"script zone box upside down", 1022, "CGdEntityScriptZone", "box maximum y", HostileBits(-1000.0f),
+          "LocalBox max y: -1000, LocalBox max z: 0.5, now the default box"},
+         HostileBits(0.5f)},
+        {{"atmosphere zone radius beyond any map", 1010, "CGdEntityAtmoZone", "radius", HostileBits(1e9f),
+          "Radius: 1e+09, now 1"},
+         HostileBits(1.0f)},
+        {{"blade height", 1000, "CGdGrass layer", "HeightScale", HostileBits(-0.01f),
+          "HeightScale: -0.01, now 2"},
+         HostileBits(2.0f)},
         {{"atmosphere zone radius", 1010, "CGdEntityAtmoZone", "radius", HostileBits(-1.0f),
-          "impossible radius replaced"},
+          "impossible radius or box replaced"},
          HostileBits(1.0f)},
         {{"script zone radius", 1022, "CGdEntityScriptZone", "radius", HostileBits(kInf),
-          "impossible radius replaced"},
+          "impossible radius or box replaced"},
          HostileBits(1.0f)},
         {{"blades per sector", 1000, "CGdGrass layer", "MaxGrassCount", 0x7FFFFFFFu,
           "impossible grass layer value replaced"},

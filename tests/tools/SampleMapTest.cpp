@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -342,6 +343,9 @@ public:
 // The map's sound through OpenAL Soft's loopback device, as the editor hears it: the level's opener plays
 // wherever the camera is; the sound zone's wind, whose drone the test listens for, only where the zone lies.
 TEST_F(SampleRootTest, TheSoundZoneIsHeardWhereItLiesAndTheMusicEverywhere) {
+    // The atmosphere's one-shots are drawn from the C library's generator: seeded, what is heard does not
+    // depend on the tests that ran before.
+    std::srand(1);
     SampleSoundClock clock;
     CLogTriggerEditor trigger(10.0f);
     CCnkFileInput reader(sample::kMap);

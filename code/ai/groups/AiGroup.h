@@ -19,6 +19,9 @@ class CPathRect;
 // that one pointer serves the group's entity listener list and its group listener list.
 class CAiGroupListener : public CGdEntityListener {
 public:
+    using ListenerInterface = CAiGroupListener;
+    using ListenerExtends = CGdEntityListener;
+
     virtual void OnGroupRemoved(CAiGroup* /*group*/) {}
     virtual void OnGroupActivityChanged(CAiGroup* /*group*/, int32_t /*oldType*/, int32_t /*oldKey*/,
                                         int32_t /*newType*/, int32_t /*newKey*/) {}

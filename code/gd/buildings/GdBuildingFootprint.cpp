@@ -334,7 +334,12 @@ bool CGdBuildingFootprint::SettleBuildingGround(const std::vector<SSample>* site
             uneven = height(sample) != height(*first);
             if (uneven) break;
         }
-        if (!uneven) continue;
+        // Skipped, the levelling still counts as the commit it is, so every load leaves the ground's change
+        // counter where the first one did.
+        if (!uneven) {
+            world->CountUnchangedGroundUpdate();
+            continue;
+        }
         SetGround(*world, area, AverageHeight(field, area));
         for (const SSample& sample : area) moved.insert(key(sample));
     }

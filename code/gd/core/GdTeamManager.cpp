@@ -141,9 +141,9 @@ void CGdTeamManager::Load(CBaseStreamInput& in) {
         int8_t relation = 0;
         in >> a >> b >> relation;
         m_Relations.insert({{a, b}, relation});
-        // The oldest record names each team by the character of its id. Named and coloured as the version 4
-        // a save writes reads back, so that the first save is already what every later open gives.
-        if (version == 1) m_Teams[ToUpper(std::string(1, char(a)))] = STeamRecord{a, FixedColor(a, 1), 0};
+        // The oldest record names each team by the character of its id, as stored (not upper-cased),
+        // colour 1.
+        if (version == 1) m_Teams[std::string(1, char(a))] = STeamRecord{a, 1, 0};
     }
     if (version == 1) return;
 
@@ -154,7 +154,7 @@ void CGdTeamManager::Load(CBaseStreamInput& in) {
         STeamRecord team;
         in >> name >> team.id;
         if (version == 2) {
-            team.color = FixedColor(team.id, 1);
+            team.color = 1;  // stored no colour, and the fixed colours came with version 3
         } else {
             in >> team.color;
             team.color = FixedColor(team.id, team.color);

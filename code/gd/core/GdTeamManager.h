@@ -52,9 +52,11 @@ public:
 
     // Record version 4, the same in maps and save games.
     void Save(CBaseStreamOutput& out) const;
-    // Adds a record of version 1 to 4 to what is held (existing pairs and names are kept). Every version
-    // reads its names upper-cased and the colours of ids 1 to 3 as 41 to 43 (older ones stored no colour: 1
-    // for the others), as the version 4 its save writes reads back. Throws std::runtime_error
+    // Adds a record of version 1 to 4 to what is held (existing pairs and names are kept, but version 1
+    // sets the team it names). Versions 2 to 4 upper-case the names; 3 and 4 give ids 1 to 3 the colours 41
+    // to 43; 2 gives every team colour 1; 1 names each team by the character of its id, not upper-cased,
+    // colour 1. The version 4 a save writes is read by its own rules, so such an older record settles at its
+    // first save, not at its open. Throws std::runtime_error
     // "CGdTeamManager::Load: unhandled version! (Version: v / Current: 4)" on any other version, and the
     // stream's errors on short data.
     void Load(CBaseStreamInput& in);

@@ -16,10 +16,10 @@ CGdEntityArea::CGdEntityArea(uint32_t category, CBaseStreamInput& in, int mode,
     : CGdEntityGrounded(category, in, mode, links) {}
 
 void CGdEntityArea::KeepReadRadiusDefined(const char* function) {
-    // The radius spans the area's box: one no map can hold (negative, not finite, beyond any map) would make
-    // a box that is none.
+    // The radius spans the area's box in the spatial index and its visual's: one no map can hold (negative,
+    // not finite, beyond any map) would make a box that is none.
     CGdReadReplacements replaced;
-    replaced.KeepWithin("Radius", m_Radius, 0.0f, kPositionLimit, 0.0f);
+    replaced.KeepWithin("Radius", m_Radius, 0.0f, kExtentLimit, 0.0f);
     replaced.Report(".\\GdEntityArea.cpp", __LINE__, function, "impossible radius",
                     "ID: " + std::to_string(GetID()) + " / Category: " + std::to_string(GetCategory()));
     SetCubeBox(m_Radius);

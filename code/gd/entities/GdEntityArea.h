@@ -22,7 +22,7 @@ protected:
     CGdEntityArea(uint32_t category, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     // The dump's header "# <name> #", the "Crc: " line, the positioned dump and the "Radius: " line.
     void DumpHead(CBaseStreamTextOutput& out, const char* name) const;
-    // The radius as read: one not finite, negative or beyond kPositionLimit is reported (naming the area and
+    // The radius as read: one not finite, negative or beyond kExtentLimit is reported (naming the area and
     // the value, from `function`) and becomes 0; then the entity box is ±radius.
     void KeepReadRadiusDefined(const char* function);
 

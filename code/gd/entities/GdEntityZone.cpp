@@ -65,13 +65,33 @@ void CGdEntityZone::ReadShape(CBaseStreamInput& in) {
     ReadZoneVector(in, m_LocalBox.max);
     in >> m_Radius;
     ReadZoneVector(in, m_Center);
-    // The radius spans the zone's box: one no map can hold (negative, not finite, beyond any map) would make
-    // a box that is none.
+    // The radius and the box span the zone's box in the spatial index and its visuals' boxes: one no map can
+    // hold (negative, not finite, beyond any map, a minimum above its maximum) would make a box that is none.
     CGdReadReplacements replaced;
-    replaced.KeepWithin("Radius", m_Radius, 0.0f, kPositionLimit, 1.0f);
-    replaced.Report(".\\GdEntityZone.cpp", __LINE__, "CGdEntityZone::CGdEntityZone", "impossible radius",
+    replaced.KeepWithin("Radius", m_Radius, 0.0f, kExtentLimit, 1.0f);
+    KeepBoxDefined(replaced);
+    replaced.Report(".\\GdEntityZone.cpp", __LINE__, "CGdEntityZone::CGdEntityZone",
+                    "impossible radius or box",
                     "ID: " + std::to_string(GetID()) + " / Category: " + std::to_string(GetCategory()));
     ApplyShapeRule();
+}
+
+void CGdEntityZone::KeepBoxDefined(CGdReadReplacements& replaced) {
+    static const char* const kNames[2][3] = {{"LocalBox min x", "LocalBox min y", "LocalBox min z"},
+                                             {"LocalBox max x", "LocalBox max y", "LocalBox max z"}};
+    std::string read;
+    bool kept = true;
+    for (int corner = 0; corner < 2; ++corner)
+        for (int axis = 0; axis < 3; ++axis) {
+            const float value = (corner ? m_LocalBox.max : m_LocalBox.min)[axis];
+            read += std::string(read.empty() ? "" : ", ") + kNames[corner][axis] + ": " +
+                    CGdReadReplacements::ValueText(value);
+            kept = kept && value >= -kExtentLimit && value <= kExtentLimit;
+        }
+    for (int axis = 0; axis < 3; ++axis) kept = kept && m_LocalBox.min[axis] <= m_LocalBox.max[axis];
+    if (kept) return;
+    replaced.Note(read + ", now the default box");
+    m_LocalBox = DefaultLocalBox();
 }
 
 void CGdEntityZone::KeepDefaultShape(const char* className, uint8_t version) {

@@ -7,6 +7,8 @@
 #include "GeoSphere.h"
 #include "MatVector3.h"
 
+class CGdReadReplacements;
+
 // The shape shared by script, atmosphere and music zones: a box or a sphere around the zone's position.
 // ShapeKind 0 is a box (LocalBox, relative to the position), 1 a radius; the entity box of the spatial
 // index follows the shape (LocalBox, or the cube ±Radius). Center is the position a radius zone was made
@@ -47,7 +49,9 @@ protected:
     // The class's fields after the shape, as saved and fed to the checksum.
     virtual void WriteFields(CBaseStreamOutput& /*out*/) const {}
     // Reads the 44 bytes, then sets the entity box by the shape rule. A radius not finite, negative or beyond
-    // kPositionLimit is reported (naming the zone and the value) and becomes 1.0, the default.
+    // kExtentLimit becomes 1.0, the default; a box with a coordinate not finite or beyond kExtentLimit from
+    // the position, or a minimum above its maximum, becomes the default box: reported once, naming the zone
+    // and each value as read.
     void ReadShape(CBaseStreamInput& in);
     // For a record of a version the class does not know: nothing after the version byte is read, the shape
     // keeps its defaults under the shape rule, and one WARN line names the class, the zone's id and the
@@ -55,6 +59,8 @@ protected:
     void KeepDefaultShape(const char* className, uint8_t version);
 
 private:
+    // A LocalBox read that no map holds becomes the default box, noted in `replaced`.
+    void KeepBoxDefined(CGdReadReplacements& replaced);
     // The entity box: the cube ±Radius for a radius zone; for a box zone LocalBox, first re-centred on x
     // and z when its minimum x and z are both at least 0.
     void ApplyShapeRule();

@@ -6,6 +6,10 @@ class CGdEntity;
 // buildings, ...) extend this one by single, non-virtual inheritance (see CGdListenerList).
 class CGdEntityListener {
 public:
+    // The save-game link resolver's chain (GdListenerInterface.h).
+    using ListenerInterface = CGdEntityListener;
+    using ListenerExtends = void;
+
     virtual ~CGdEntityListener() = default;
     // A combat aspect (type 5) is being attached; called before the entity can hand it out.
     virtual void OnCombatAspectAdded(CGdEntity* /*entity*/) {}

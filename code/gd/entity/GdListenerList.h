@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BaseRegistration.h"
+#include "GdListenerInterface.h"
 
 class CGdListenerLoadSaveSave;
 
@@ -12,8 +13,10 @@ class CGdListenerLoadSaveSave;
 class CGdListenerListBase {
 public:
     virtual ~CGdListenerListBase() = default;
+    // The interface of the listeners the list holds; a listener is attached only when it fits it.
+    virtual const SGdListenerInterface& GetInterface() const = 0;
     // Appends (listener, description). `listener` is the very pointer the list held when it was saved:
-    // the listener-interface pointer (see CGdListenerList).
+    // the listener-interface pointer (see CGdListenerList), of an interface that fits GetInterface.
     virtual void Attach(void* listener, const char* description) = 0;
 };
 
@@ -33,6 +36,7 @@ public:
         const char* description = nullptr;
     };
 
+    const SGdListenerInterface& GetInterface() const override { return GdListenerInterfaceOf<T>(); }
     void Attach(void* listener, const char* description) override {
         Add(static_cast<T*>(listener), description);
     }

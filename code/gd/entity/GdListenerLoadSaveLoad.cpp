@@ -1,6 +1,8 @@
 #include "GdListenerLoadSaveLoad.h"
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "BaseAssert.h"
 #include "BaseMemoryStream.h"
@@ -76,16 +78,17 @@ void CGdListenerLoadSaveLoad::LoadSourceInfo(CGdListenerListBase* source, const 
     uint32_t id = 0;
     *m_IdStream >> id;
     const auto held = m_SourceMap.find(id);
-    m_Journal.push_back({true, id, held != m_SourceMap.end(), held != m_SourceMap.end() ? held->second : nullptr});
+    m_Journal.push_back({true, id, held != m_SourceMap.end(), held != m_SourceMap.end() ? held->second : nullptr, {}});
     m_SourceMap[id] = source;
 }
 
-void CGdListenerLoadSaveLoad::LoadSinkInfo(void* sink, const char* /*description*/) {
+void CGdListenerLoadSaveLoad::LoadSink(void* sink, const SGdListenerInterface& interface,
+                                       const char* /*description*/) {
     uint32_t id = 0;
     *m_IdStream >> id;
     const auto held = m_SinkMap.find(id);
-    m_Journal.push_back({false, id, held != m_SinkMap.end(), held != m_SinkMap.end() ? held->second : nullptr});
-    m_SinkMap[id] = sink;
+    m_Journal.push_back({false, id, held != m_SinkMap.end(), nullptr, held != m_SinkMap.end() ? held->second : SSink{}});
+    m_SinkMap[id] = {sink, &interface};
 }
 
 CGdListenerLoadSaveLoad::SMark CGdListenerLoadSaveLoad::Mark() const {
@@ -97,11 +100,11 @@ void CGdListenerLoadSaveLoad::Rollback(const SMark& mark) {
         const SAnnounced& announced = m_Journal.back();
         if (announced.source) {
             if (announced.held)
-                m_SourceMap[announced.id] = static_cast<CGdListenerListBase*>(announced.before);
+                m_SourceMap[announced.id] = announced.sourceBefore;
             else
                 m_SourceMap.erase(announced.id);
         } else if (announced.held) {
-            m_SinkMap[announced.id] = announced.before;
+            m_SinkMap[announced.id] = announced.sinkBefore;
         } else {
             m_SinkMap.erase(announced.id);
         }
@@ -111,6 +114,11 @@ void CGdListenerLoadSaveLoad::Rollback(const SMark& mark) {
 }
 
 void CGdListenerLoadSaveLoad::AllEntitiesLoaded() {
+    struct SLink {
+        CGdListenerListBase* source;
+        void* sink;
+    };
+    std::vector<SLink> links;
     CLinkReader reader(*m_LinkStream);
     while (m_LinkStream->BytesLeft().value_or(0) > 0) {
         std::string sourceDescription;
@@ -121,7 +129,7 @@ void CGdListenerLoadSaveLoad::AllEntitiesLoaded() {
         // allocate more than the chunk holds.
         if (!reader.ReadString(sourceDescription) || !reader.ReadU32(sourceId) ||
             !reader.ReadString(sinkDescription) || !reader.ReadU32(sinkId)) {
-            return;
+            break;
         }
         auto sink = m_SinkMap.find(sinkId);
         if (sink == m_SinkMap.end()) {
@@ -139,6 +147,14 @@ void CGdListenerLoadSaveLoad::AllEntitiesLoaded() {
                 sourceId, sourceDescription.c_str());
             continue;
         }
-        source->second->Attach(sink->second, "Load");
+        // The list would call the sink as a listener it is not. Checked for every record before any is
+        // attached, so a refused file leaves no list holding a sink of it.
+        if (!GdListenerFits(*sink->second.interface, source->second->GetInterface())) {
+            throw std::runtime_error("CGdListenerLoadSaveLoad::AllEntitiesLoaded: sink id " + std::to_string(sinkId) +
+                                     ", desc " + sinkDescription + " does not listen to source id " +
+                                     std::to_string(sourceId) + ", desc " + sourceDescription + ".");
+        }
+        links.push_back({source->second, sink->second.pointer});
     }
+    for (const SLink& link : links) link.source->Attach(link.sink, "Load");
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "GdListenerInterface.h"
 #include "GdListenerLoadSaveBase.h"
 
 class CBaseMemoryStreamInput;
@@ -23,9 +24,13 @@ public:
     explicit CGdListenerLoadSaveLoad(CCnkFileInput& file);
     ~CGdListenerLoadSaveLoad() override;
 
-    // Each reads the next u32 of the id stream; throws the stream's error when none is left.
+    // Each reads the next u32 of the id stream; throws the stream's error when none is left. A sink is
+    // announced as the listener-interface pointer its lists hold, and keeps that interface.
     void LoadSourceInfo(CGdListenerListBase* source, const char* description);
-    void LoadSinkInfo(void* sink, const char* description);
+    template <class T>
+    void LoadSinkInfo(T* sink, const char* description) {
+        LoadSink(const_cast<std::remove_cv_t<T>*>(sink), GdListenerInterfaceOf<T>(), description);
+    }
 
     // A point of the reading to come back to: a reader that tries one reading of a stretch of records and,
     // when it does not fit, another (the script host's state machines) takes back what the first announced:
@@ -38,20 +43,29 @@ public:
     void Rollback(const SMark& mark);
 
     // Attaches the saved links. A record naming an unknown sink or source is reported and skipped; a record
-    // cut short (any length or id reaching past the data) is reported and ends the reading.
+    // cut short (any length or id reaching past the data) is reported and ends the reading. A record putting
+    // a sink into a list of an interface the sink is not of refuses the file (std::runtime_error naming the
+    // record) before any link is attached.
     void AllEntitiesLoaded();
 
 private:
+    struct SSink {
+        void* pointer = nullptr;
+        const SGdListenerInterface* interface = nullptr;
+    };
+    void LoadSink(void* sink, const SGdListenerInterface& interface, const char* description);
+
     std::unique_ptr<CBaseMemoryStreamInput> m_IdStream;
     std::unique_ptr<CBaseMemoryStreamInput> m_LinkStream;
     std::map<uint32_t, CGdListenerListBase*> m_SourceMap;
-    std::map<uint32_t, void*> m_SinkMap;
+    std::map<uint32_t, SSink> m_SinkMap;
     // Each announcement's id and what its map held there before, newest last.
     struct SAnnounced {
         bool source;
         uint32_t id;
         bool held;
-        void* before;
+        CGdListenerListBase* sourceBefore;
+        SSink sinkBefore;
     };
     std::vector<SAnnounced> m_Journal;
 };

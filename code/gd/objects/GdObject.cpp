@@ -94,10 +94,12 @@ void CGdObject::ReadRecord(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLo
         in >> m_Type >> m_HeightDelta >> m_Scale;
         if (links) links->LoadSourceInfo(&m_ObjectListeners, "CGdObject::CreateFromStream");
     }
-    // The delta raises the object's place: one no map can hold would put it where no entity may stand.
+    // The delta raises the object's place: one no map can hold would put it where no entity may stand. The
+    // scale spans its model's boxes in every visual: NaN, 0 or below turn it inside out or to nothing.
     CGdReadReplacements replaced;
     replaced.KeepWithin("HeightDelta", m_HeightDelta, -kPositionLimit, kPositionLimit, 0.0f);
-    replaced.Report(".\\GdObject.cpp", __LINE__, "CGdObject::CGdObject", "impossible height delta",
+    replaced.KeepWithin("Scale", m_Scale, kMinScale, kMaxScale, 1.0f);
+    replaced.Report(".\\GdObject.cpp", __LINE__, "CGdObject::CGdObject", "impossible height delta or scale",
                     "ID: " + std::to_string(GetID()) + " / Category: " + std::to_string(GetCategory()));
 }
 

@@ -21,11 +21,17 @@ class CGdObject : public CGdEntityPositioned {
 public:
     static constexpr uint8_t kMapVersion = 4;
     static constexpr uint8_t kSaveVersion = 2;
+    // The scales a read record may hold: the property page writes any above 0 (it makes 1 of the others);
+    // beyond these no model stays a model on any map.
+    static constexpr float kMinScale = 0.001f;
+    static constexpr float kMaxScale = 100.0f;
 
     // A new object of category 3: placed, then set up from its record (CResMain::ObjectGet, which reports
     // an unknown id).
     CGdObject(uint32_t type, const CMatVector3& position, float heading);
-    // Read after the factory took category and sub-category, then placed and set up. Throws
+    // Read after the factory took category and sub-category, then placed and set up. A HeightDelta not
+    // finite or beyond kPositionLimit becomes 0, a Scale outside kMinScale to kMaxScale (NaN too) 1: reported
+    // once, naming the object and each value as read. Throws
     // std::runtime_error "CGdObject::CGdObject: mapfile: wrong version!" or "...: savefile: wrong version!",
     // and the stream's errors (a file-system error ends the record quietly instead).
     CGdObject(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);

@@ -12,6 +12,9 @@ class CGdObjectResource;
 // event does nothing by default.
 class CGdObjectListener : public CGdEntityPositionedListener {
 public:
+    using ListenerInterface = CGdObjectListener;
+    using ListenerExtends = CGdEntityPositionedListener;
+
     // First thing in the object's destructor.
     virtual void OnObjectDestroyed(CGdObject* /*object*/) {}
     // The object's lever aspect was enabled, disabled, or switched.
@@ -28,6 +31,9 @@ public:
 // What a resource object tells its listeners besides the object events.
 class CGdObjectResourceListener : public CGdObjectListener {
 public:
+    using ListenerInterface = CGdObjectResourceListener;
+    using ListenerExtends = CGdObjectListener;
+
     // TakeAmount, and a map load that takes the record's amount.
     virtual void OnAmountChanged(CGdObjectResource* /*resource*/, uint16_t /*oldAmount*/, uint16_t /*newAmount*/) {}
     // First thing in the resource object's destructor.

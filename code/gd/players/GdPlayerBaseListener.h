@@ -13,6 +13,9 @@ class CGdPlayerBase;
 // while it is told.
 class CGdPlayerBaseListener : public CGdEntityListener {
 public:
+    using ListenerInterface = CGdPlayerBaseListener;
+    using ListenerExtends = CGdEntityListener;
+
     virtual void OnAvatarSpawned(CGdPlayerBase* /*player*/, CGdEntity* /*figure*/, uint32_t /*flag*/) {}
     virtual void OnAvatarDied(CGdPlayerBase* /*player*/, CGdEntity* /*figure*/) {}
     virtual void OnFigureTeleported(CGdPlayerBase* /*player*/, CGdEntity* /*figure*/) {}

@@ -12,6 +12,9 @@ class CGdPlayer;
 // Every event does nothing by default; told in list order over a copy of the list.
 class CGdPlayerListener : public CGdEntityListener {
 public:
+    using ListenerInterface = CGdPlayerListener;
+    using ListenerExtends = CGdEntityListener;
+
     // First thing in the player's destructor.
     virtual void OnPlayerDestroy(CGdPlayer* /*player*/) {}
     virtual void OnDialogSelected(CGdPlayer* /*player*/, const std::string& /*text*/, uint32_t /*value*/) {}

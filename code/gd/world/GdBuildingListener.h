@@ -10,6 +10,9 @@ class CGdBuilding;
 // What a building tells its own listeners; every call has an empty default.
 class CGdBuildingListener : public CGdEntityPositionedListener {
 public:
+    using ListenerInterface = CGdBuildingListener;
+    using ListenerExtends = CGdEntityPositionedListener;
+
     virtual void OnOwnerChanged(CGdBuilding* /*building*/, uint32_t /*previousOwner*/) {}
     // Raised by others, never by the building.
     virtual void OnBuildingValue(CGdBuilding* /*building*/, uint32_t /*value*/) {}

@@ -40,6 +40,8 @@ public:
     // the entity makes no area and no footprint (no ground levelled, no water flooded, no grass cleared)
     // until it is moved; saved there, it reads back as it was.
     static constexpr float kOffMap = -1000.0f;
+    // The extent of the largest map (4096 cells of 1.4): no zone's or area's size reaches beyond it.
+    static constexpr float kExtentLimit = 4096.0f * 1.4f;
 
     // A new entity (new id) at `position` with heading `heading`; the default box (−1, 0, −1)–(1, 10, 1).
     // Inserted into the spatial index.

@@ -10,6 +10,9 @@ struct CMatVector3;
 // inheritance (the listener lists rely on it); every event does nothing by default.
 class CGdEntityPositionedListener : public CGdEntityListener {
 public:
+    using ListenerInterface = CGdEntityPositionedListener;
+    using ListenerExtends = CGdEntityListener;
+
     // First thing in the positioned entity's destructor.
     virtual void OnPositionedDestroyed(CGdEntityPositioned* /*entity*/) {}
     // The dialog aspect was created, or its enabled state or value changed.

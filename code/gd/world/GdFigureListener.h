@@ -12,6 +12,9 @@ class CGdFigure;
 // event does nothing by default.
 class CGdFigureListener : public CGdEntityPositionedListener {
 public:
+    using ListenerInterface = CGdFigureListener;
+    using ListenerExtends = CGdEntityPositionedListener;
+
     // A job reports a value.
     virtual void OnJobValue(CGdFigure* /*figure*/, uint32_t /*value*/) {}
     // SetOwner; `previousOwner` is the owner before.

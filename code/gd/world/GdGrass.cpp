@@ -78,6 +78,8 @@ void CGdGrass::ReadLayer(CBaseStreamInput& in, uint8_t version, uint32_t index) 
     // The width is also how many cells each blade's foot asks the ground about: a wider one would scan the
     // whole field for every blade.
     replaced.KeepWithin("Width", layer.Width, 0.0f, kMaxWidth, SGrassLayer().Width);
+    // The height tops every grass sector's box: below 0 the boxes stand upside down.
+    replaced.KeepWithin("HeightScale", layer.HeightScale, 0.0f, kMaxHeightScale, SGrassLayer().HeightScale);
     // A variance still above 1 would be divided again by every later load of the version 4 a save writes.
     replaced.KeepWithin("HeightVariance", layer.HeightVariance, 0.0f, 1.0f, SGrassLayer().HeightVariance);
     replaced.Report(".\\GdGrass.cpp", __LINE__, "CGdGrass::CGdGrass", "impossible grass layer value",

@@ -24,8 +24,9 @@ public:
     // The most blades a layer may ask of one terrain sector, the grass parameter panel's own limit: a map's
     // grass visual makes that many for each of its sectors, so far more would take gigabytes.
     static constexpr uint32_t kMaxGrassCount = 128;
-    // The widest blade the grass panel takes.
+    // The widest blade and the tallest the grass panel takes.
     static constexpr float kMaxWidth = 10.0f;
+    static constexpr float kMaxHeightScale = 10.0f;
 
     struct SGrassLayer {
         std::string BladeTextureFilename = "base/gfx/common/grass01.dds";
@@ -51,11 +52,11 @@ public:
     // bit set.
     CGdGrass(uint32_t width, uint32_t height);
     // Reads a record of version 1 to 4. A layer's MaxGrassCount above kMaxGrassCount becomes kMaxGrassCount,
-    // a Width outside 0 to kMaxWidth the default 2, and a HeightVariance outside 0 to 1 after the older
-    // forms' conversion the default 0.15 (NaN lies outside every range): reported once per layer, naming it
-    // and each value as read. Throws std::runtime_error "CGdGrass::CGdGrass: mapfile: wrong version!" on
-    // another version, the stream's read error when the data is short (also when a stored size needs more
-    // bytes than the stream holds).
+    // a Width outside 0 to kMaxWidth and a HeightScale outside 0 to kMaxHeightScale the default 2, and a
+    // HeightVariance outside 0 to 1 after the older forms' conversion the default 0.15 (NaN lies outside
+    // every range): reported once per layer, naming it and each value as read. Throws std::runtime_error
+    // "CGdGrass::CGdGrass: mapfile: wrong version!" on another version, the stream's read error when the data
+    // is short (also when a stored size needs more bytes than the stream holds).
     explicit CGdGrass(CBaseStreamInput& in);
     virtual ~CGdGrass() = default;
 

@@ -150,6 +150,9 @@ public:
     // Ends the update: the merged blocking of the changed types, the height pyramid, the entities of the
     // rectangle placed again and (outside the editor) the flying heights; then OnGridChanged.
     void Commit(const CGdWorldGrid& grid);
+    // Counts an update of the ground that found every height as it would set it (a levelling of level
+    // ground), as the commit it stands for would: the ground's change counter.
+    void CountUnchangedGroundUpdate();
     void SetWorldFlags(const CMatVector2& point, uint8_t bits);
     void ClearWorldFlags(const CMatVector2& point, uint8_t bits);
     // The water areas' name for ClearWorldFlags.

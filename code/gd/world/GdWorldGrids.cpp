@@ -113,6 +113,10 @@ void CGdWorld::Commit(const CGdWorldGrid& grid) {
     });
 }
 
+void CGdWorld::CountUnchangedGroundUpdate() {
+    m_HeightField->CountChange();
+}
+
 // --- cells ---
 
 void CGdWorld::SetWorldFlags(const CMatVector2& point, uint8_t bits) {

@@ -12,6 +12,9 @@ struct SGdCellRect;
 // nothing by default.
 class CGdWorldListener : public CGdEntityListener {
 public:
+    using ListenerInterface = CGdWorldListener;
+    using ListenerExtends = CGdEntityListener;
+
     // A texture slot was set.
     virtual void OnTextureChanged(CGdWorld* /*world*/, uint32_t /*slot*/) {}
     // A grid update was committed: the cells x0 ≤ c < x1, z0 ≤ r < z1 of `rect`; `typesChanged` when

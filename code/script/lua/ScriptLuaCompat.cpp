@@ -10,11 +10,12 @@
 
 namespace {
 
-// table.getn(t): the field n when it is a number, else the border #t (without metamethods, as 5.0), its
-// search paid for.
+// table.getn(t): the field n when it is a number, else the border #t, both read raw as 5.0 reads them (no
+// __index or __len runs), the search paid for.
 int ScriptLuaTableGetn(lua_State* state) {
     luaL_checktype(state, 1, LUA_TTABLE);
-    lua_getfield(state, 1, "n");
+    lua_pushliteral(state, "n");
+    lua_rawget(state, 1);
     if (lua_type(state, -1) == LUA_TNUMBER) return 1;
     lua_pushinteger(state, lua_Integer(ScriptLuaTableLength(state, 1, true)));
     return 1;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <lua.hpp>
 #include <string>
@@ -77,14 +78,15 @@ int ScriptLuaTestCallBody(lua_State* state) {
     return 0;
 }
 
-// The text of a failed call's error value (the log cuts it to a line).
+// The text of a failed call's error value, as much as the log's line can hold (the log cuts it there): the
+// value may be as long as the script's cap.
 std::string ScriptLuaErrorText(lua_State* state) {
     std::size_t length = 0;
     const char* text = lua_type(state, -1) == LUA_TSTRING || lua_type(state, -1) == LUA_TNUMBER
                            ? lua_tolstring(state, -1, &length)
                            : nullptr;
     if (!text) return std::string("(error object is a ") + luaL_typename(state, -1) + " value)";
-    return std::string(text, length);
+    return std::string(text, std::min(length, kScriptLogLineBytes + 1));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScriptLuaState.h"
@@ -60,11 +61,13 @@ std::string ScriptLuaTakeText(lua_State* state, int index);
 // Whether a text of `length` bytes may cross to the host; else pushes the refusal's message.
 bool ScriptLuaTextFits(lua_State* state, std::size_t length, const char* who);
 // Replaces the table library's functions (and the global unpack) by forms that pay for the elements they
-// move, compare, join, push or visit (ScriptLuaTableWork.cpp).
+// move, compare, join, push or visit, and rawlen by one that pays for its border search
+// (ScriptLuaTableWork.cpp).
 void ScriptLuaChargeTableWork(lua_State* state);
-// The length luaL_len (`raw`: lua_rawlen) gives the table at `index`, paid for: a __len metamethod pays its
-// own way; Lua's border search reads a few elements, but of a table built so that it falls back to a scan
-// from 1 it reads them all, one instruction each.
+// The length luaL_len (`raw`: lua_rawlen) gives the table at `index`, paid for: a __len written in Lua pays
+// its own way, one that is a C function pays for the table's border search; Lua's border search reads a few
+// elements, but of a table built so that it falls back to a scan from 1 it reads them all, one instruction
+// each.
 int ScriptLuaTableLength(lua_State* state, int index, bool raw = false);
 void ScriptLuaInstallBudget(lua_State* state);
 // luabind's `class`, wrapped: a class made at run time (and each class derived from it) gets the raising
@@ -94,8 +97,17 @@ void ScriptLuaReleaseCollector(lua_State* state, bool running);
 void ScriptLuaCallAlert(lua_State* state, int luaStatus);
 
 struct SScriptLuaHostAccess {
+    // A head only: the exception and the reload prompt copy it again, outside the script's cap.
     static void SetLastError(CScriptLuaState& host, const char* text, std::size_t length) {
-        host.m_LastError.assign(text, length);
+        if (length <= kScriptLuaTextLimit) {
+            host.m_LastError.assign(text, length);
+            return;
+        }
+        // A fresh string: an assignment would keep a longer text's block.
+        std::string head;
+        head.reserve(kScriptLuaTextLimit + 3);
+        head.assign(text, kScriptLuaTextLimit).append("...");
+        host.m_LastError = std::move(head);
     }
     static void Print(const CScriptLuaState& host, std::string_view line) {
         if (host.m_PrintSink)

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,12 +28,13 @@ CScriptLuaState& ScriptLuaHostOf(lua_State* state) {
 enum class EScriptLuaLoad { Loaded, CompileFailed, Unreadable };
 
 // Scripts read script files of the data only, whatever the form of the name (relative, rooted, with a drive
-// or ".." segments): the file the name opens must be a regular file that, with every link resolved, lies
-// inside a data root (the working folder, the fallback folder) or a script folder of the host (the opened
-// map's), or a file only the pak archives hold. The file is opened once, without waiting on a FIFO or
-// starting a device, and the file checked is the file read: a link changed in between cannot lead elsewhere.
-// A name that leads outside gets this answer whether or not anything is there, so a script learns nothing
-// of the disk beyond the data.
+// or ".." segments): the file the name opens must be a regular file whose folder, found by its handle once
+// the file is open, lies inside a data root (the working folder, the fallback folder) or a script folder of
+// the host (the opened map's), or a file only the pak archives hold. The walk to it keeps to the data: a
+// link that steps out is refused even where it would come back. The file is opened once, without waiting on
+// a FIFO or starting a device, and the file checked is the file read: a link changed or a folder moved in
+// between cannot lead elsewhere. A name that leads outside gets this answer whether or not anything is
+// there, so a script learns nothing of the disk beyond the data.
 constexpr const char* kScriptLuaOutside = "scripts read only files inside the data or the map's folder";
 
 // What one look-up of a script file's name costs in instructions (its system calls), and each folder entry
@@ -55,36 +55,19 @@ void ScriptLuaClose(SScriptLuaFile& file) {
     file.handle = -1;
 }
 
-bool ScriptLuaLiesInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
-    auto at = file.begin();
-    for (const auto& part : folder) {
-        if (part.empty()) continue;  // a trailing separator
-        if (at == file.end() || *at != part) return false;
-        ++at;
-    }
-    return at != file.end();
-}
-
-// The folder with its links resolved, or empty when it does not exist.
-std::filesystem::path ScriptLuaRealFolder(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::path real = std::filesystem::canonical(os::ResolvePath(folder), error);
-    return error ? std::filesystem::path() : real;
-}
-
-bool ScriptLuaInsideData(const CScriptLuaState& host, const std::filesystem::path& real) {
+// The folders scripts read from, known by what they are: the data roots (the working folder, the fallback
+// folder) and the host's script folders. A map folder names a folder of its own, never the whole machine.
+os::PathFence ScriptLuaDataFence(const CScriptLuaState& host) {
     CFsFileSystem& files = CFsFileSystem::GetInstance();
-    std::vector<std::filesystem::path> roots{ScriptLuaRealFolder(os::CurrentDirectory())};
-    if (files.HasFallbackDirectory()) roots.push_back(ScriptLuaRealFolder(files.GetFallbackDirectory()));
+    os::PathFence fence;
+    fence.AddRoot(os::CurrentDirectory());
+    if (files.HasFallbackDirectory()) fence.AddRoot(files.GetFallbackDirectory());
+    os::FolderId top, folderId;
+    const bool topKnown = os::FolderIdOf("/", top);
     for (const std::string& folder : host.GetScriptFolders()) {
-        // A map folder names a folder of its own, never the whole machine.
-        std::filesystem::path root = ScriptLuaRealFolder(folder);
-        if (root != root.root_path()) roots.push_back(std::move(root));
+        if (os::FolderIdOf(folder, folderId) && !(topKnown && folderId == top)) fence.AddRoot(folder);
     }
-    for (const std::filesystem::path& root : roots) {
-        if (!root.empty() && ScriptLuaLiesInside(real, root)) return true;
-    }
-    return false;
+    return fence;
 }
 
 // Opens what `name` names in the file input's order (its disk paths, then the pak archives). False, with
@@ -102,31 +85,21 @@ bool ScriptLuaOpenScriptFile(CScriptLuaState& host, const std::string& name, SSc
     std::string tried;
     bool refused = false;
     bool irregular = false;
+    const os::PathFence fence = ScriptLuaDataFence(host);
     for (const std::string& diskPath : files.GetDiskPaths(name)) {
         std::string real;
-        file.handle = os::FileOpenRegular(diskPath, real);
-        if (file.handle < 0) {
-            const int why = os::LastError();
-            // Nothing opened: where the name leads decides, as the open file's place would have.
-            if (!ScriptLuaInsideData(host, real)) {
-                refused = true;
-                break;
-            }
-            if (why == EINVAL)
-                irregular = true;
-            else
-                tried = diskPath;
-            continue;
+        file.handle = os::FileOpenRegular(diskPath, real, &fence);
+        if (file.handle >= 0) return true;
+        const int why = os::LastError();
+        // The walk stepped out of the data, or what it found (or missed) lies outside.
+        if (why == EXDEV) {
+            refused = true;
+            break;
         }
-        try {
-            if (ScriptLuaInsideData(host, real)) return true;
-        } catch (...) {
-            ScriptLuaClose(file);
-            throw;
-        }
-        ScriptLuaClose(file);
-        refused = true;
-        break;
+        if (why == EINVAL)
+            irregular = true;
+        else
+            tried = diskPath;
     }
     if (!refused && FsGetPakFiles().HasFile(name)) {
         file.packed = true;

@@ -22,6 +22,9 @@ public:
     // A holder no script has charged (loaded from a save game) grows freely.
     bool TryAdd(std::size_t bytes);
     std::size_t GetBytes() const { return m_Bytes; }
+    // Gives back all this holder counts, once what it held is gone (a store replaced); later bytes count
+    // against the same budget.
+    void GiveBack();
 
 private:
     SScriptLuaBudget* m_Budget = nullptr;

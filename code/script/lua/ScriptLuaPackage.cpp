@@ -118,16 +118,14 @@ TScriptLuaHandle<CScriptStateMachine> ScriptLuaHostCreateStateMachine(lua_State*
                               [&] { return host.CreateStateMachine(name.text, logFlag); })};
 }
 
-// A new variable stays with the host's script data as long as the host lives.
+// A new variable stays with the host's script data as long as the host lives: the host holds its count, so a
+// host the script made gives it back when Lua collects it.
 void ScriptLuaHostAddVariable(lua_State* lua, CScriptMain* live, const SScriptLuaText& name, int type,
                               int value, const SScriptLuaText& text) {
     CScriptMain& host = ScriptLuaLive(lua, live);
     ScriptLuaCheckVariableCount(host, name.text);
-    if (!host.GetScriptData().GetVariable(name.text)) {
-        const std::size_t bytes = ScriptVariableBytes(name.text.size(), text.text.size());
-        if (!ScriptLuaHasRoom(lua, bytes)) throw CScriptLuaRefused("not enough memory");
-        ScriptLuaBudgetOf(lua).kept += bytes;
-    }
+    if (!host.GetScriptData().GetVariable(name.text))
+        ScriptLuaKeep(lua, host.KeptForScripts(), ScriptVariableBytes(name.text.size(), text.text.size()));
     host.AddVariable(name.text, uint8_t(type), value, text.text);
 }
 
@@ -141,8 +139,17 @@ void ScriptLuaHostAddStringVariable(lua_State* lua, CScriptMain* host, const SSc
 }
 
 // The search reads every variable name of the global and the players' script data: its bytes are the work.
-void ScriptLuaHostAddVariableMask(lua_State* lua, CScriptMain* host, const SScriptLuaText& mask) {
-    ScriptLuaCountWork(lua, ScriptLuaLive(lua, host).AddVariableMask(mask.text) / 8);
+// Each script data keeps a copy of the mask until the next call replaces it: those count against the cap (the
+// names a mask selects count with each variable, ScriptVariableBytes).
+void ScriptLuaHostAddVariableMask(lua_State* lua, CScriptMain* live, const SScriptLuaText& mask) {
+    CScriptMain& host = ScriptLuaLive(lua, live);
+    CScriptLuaKept& masks = host.KeptForMasks();
+    const std::size_t bytes = mask.text.size() * host.CountScriptData();
+    if (bytes > masks.GetBytes() && !ScriptLuaHasRoom(lua, bytes - masks.GetBytes()))
+        throw CScriptLuaRefused("not enough memory");
+    masks.GiveBack();
+    masks.Add(ScriptLuaBudgetOf(lua), bytes);
+    ScriptLuaCountWork(lua, host.AddVariableMask(mask.text) / 8);
 }
 void ScriptLuaHostClearVariableMask(lua_State* lua, CScriptMain* host) {
     ScriptLuaLive(lua, host).ClearVariableMask();
@@ -206,6 +213,11 @@ luabind::scope ScriptLuaDelayedDeclare(const SScriptLuaClassRow& row) {
 
 luabind::scope ScriptLuaHostDeclare(const SScriptLuaClassRow& row);
 
+// Lua's CScriptMain(): a host of the script's own, which leaves the script logs to the map's host.
+void* ScriptLuaMakeScriptHost(lua_State*, int) {
+    return new CScriptMain(CScriptMain::SMadeByScript{});
+}
+
 }  // namespace
 
 void CScriptLuaPackage::RegisterMachineClasses(lua_State* state) {
@@ -225,7 +237,8 @@ void CScriptLuaPackage::RegisterMachineClasses(lua_State* state) {
     // The constructor makes a second host owned by Lua (with a Lua state of its own, counted against the
     // maker's cap); the scripts use the global ScriptMain.
     static const std::vector<SScriptLuaClassRow> rows = {
-        {"CScriptMain", &ScriptLuaHostDeclare, &ScriptLuaAdopt<CScriptMain>, {ScriptLuaConstructor<CScriptMain>()},
+        {"CScriptMain", &ScriptLuaHostDeclare, &ScriptLuaAdopt<CScriptMain>,
+         {SScriptLuaOverload{{}, &ScriptLuaMakeScriptHost}},
          {{"Plattform", 0}, {"Figure", 1}, {"Building", 2}, {"Object", 3}}}};
     ScriptLuaCommitGroup(state, rows);
 }

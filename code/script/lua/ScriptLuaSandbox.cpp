@@ -415,6 +415,11 @@ void CScriptLuaKept::Add(SScriptLuaBudget& budget, std::size_t bytes) {
     budget.kept += bytes;
 }
 
+void CScriptLuaKept::GiveBack() {
+    if (m_Budget) m_Budget->kept -= m_Bytes;
+    m_Bytes = 0;
+}
+
 bool CScriptLuaKept::TryAdd(std::size_t bytes) {
     if (!m_Budget) return true;
     if (!ScriptLuaBudgetHasRoom(*m_Budget, bytes)) return false;

@@ -107,7 +107,8 @@ public:
     void SetScriptFolders(std::vector<std::string> folders) { m_ScriptFolders = std::move(folders); }
     const std::vector<std::string>& GetScriptFolders() const { return m_ScriptFolders; }
 
-    // The text the host's _ALERT stored last; a successful run keeps it.
+    // The text the host's _ALERT stored last (its first kScriptLuaTextLimit bytes and "..." when it is
+    // longer); a successful run keeps it.
     const std::string& GetLastError() const { return m_LastError; }
 
 private:

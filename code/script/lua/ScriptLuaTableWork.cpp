@@ -8,10 +8,10 @@
 #include "ScriptLuaHost.h"
 
 // The table library works inside one C call: inserting at the front of a long table, sorting it, joining or
-// unpacking it runs no instruction the budget counts. Each function here pays before it works, one
-// instruction per element it moves, compares, joins, pushes or visits, and a comparison of two texts pays for
-// the bytes it may read. Their results and messages are the library's. Lua unwinds with longjmp: nothing
-// here has a destructor.
+// unpacking it, or taking its raw length, runs no instruction the budget counts. Each function here pays
+// before it works, one instruction per element it moves, compares, joins, pushes or visits, and a comparison
+// of two texts pays for the bytes it may read. Their results and messages are the library's. Lua unwinds with
+// longjmp: nothing here has a destructor.
 
 namespace {
 
@@ -280,12 +280,26 @@ int ScriptLuaTableSort(lua_State* state) {
     return 0;
 }
 
+// rawlen(v), the base library's: a table's border without metamethods, its search paid for as the table
+// functions pay for theirs.
+int ScriptLuaRawLen(lua_State* state) {
+    const int type = lua_type(state, 1);
+    luaL_argcheck(state, type == LUA_TTABLE || type == LUA_TSTRING, 1, "table or string expected");
+    lua_pushinteger(state, type == LUA_TTABLE ? lua_Integer(ScriptLuaTableLength(state, 1, true))
+                                              : lua_Integer(lua_rawlen(state, 1)));
+    return 1;
+}
+
 }  // namespace
 
 int ScriptLuaTableLength(lua_State* state, int index, bool raw) {
     index = lua_absindex(state, index);
     if (!raw && luaL_getmetafield(state, index, "__len")) {
+        // A __len written in Lua pays for its instructions. A C function works inside one call, unseen by the
+        // budget: it pays for the border scan of the table it may make (rawlen as __len pays its own too).
+        const bool native = lua_iscfunction(state, -1);
         lua_pop(state, 1);
+        if (native) ScriptLuaCharge(state, ScriptLuaBorderScan(state, index, int(lua_rawlen(state, index))));
         return luaL_len(state, index);
     }
     const int length = raw ? int(lua_rawlen(state, index)) : luaL_len(state, index);
@@ -307,4 +321,5 @@ void ScriptLuaChargeTableWork(lua_State* state) {
     lua_getfield(state, -1, "unpack");
     lua_setglobal(state, "unpack");
     lua_pop(state, 1);
+    lua_register(state, "rawlen", &ScriptLuaRawLen);
 }

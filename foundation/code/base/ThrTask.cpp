@@ -1,5 +1,7 @@
 #include "ThrTask.h"
 
+#include <utility>
+
 #include "ThrTaskScheduler.h"
 
 CThrTask::CThrTask() { m_Completion.Set(); }
@@ -13,7 +15,15 @@ void CThrTask::Start(CThrTaskScheduler& scheduler) {
     m_Running = 1;
     m_Scheduler = &scheduler;
     m_Completion.Reset();
-    scheduler.Submit(*this);
+    try {
+        scheduler.Submit(*this);
+    } catch (...) {
+        // Not queued: a Finish must not wait for it.
+        m_Running = 0;
+        m_Scheduler = nullptr;
+        m_Completion.Set();
+        throw;
+    }
 }
 
 void CThrTask::Finish() {
@@ -21,10 +31,15 @@ void CThrTask::Finish() {
     m_Scheduler->Wait(*this);
     m_Running = 0;
     m_Scheduler = nullptr;
+    if (m_Failure) std::rethrow_exception(std::exchange(m_Failure, nullptr));
     Complete();
 }
 
-void CThrTask::Execute() {
-    Run();
+void CThrTask::Execute() noexcept {
+    try {
+        Run();
+    } catch (...) {
+        m_Failure = std::current_exception();
+    }
     m_Completion.Set();
 }

@@ -6,14 +6,23 @@ void CThrTaskQueue::Push(const SThrTaskRecord& record) {
     m_NotEmpty.Set();
 }
 
+void CThrTaskQueue::End() {
+    CThrLock lock(m_Section);
+    m_Ended = true;
+    m_NotEmpty.Set();
+}
+
 SThrTaskRecord CThrTaskQueue::Pop() {
     for (;;) {
         m_NotEmpty.Wait(CThrEvent::kInfinite);
         CThrLock lock(m_Section);
-        if (m_Records.empty()) continue;  // another popper was faster
+        if (m_Records.empty()) {
+            if (m_Ended) return {SThrTaskRecord::EndWorker, nullptr};
+            continue;  // another popper was faster
+        }
         SThrTaskRecord record = m_Records.front();
         m_Records.pop_front();
-        if (m_Records.empty()) m_NotEmpty.Reset();
+        if (m_Records.empty() && !m_Ended) m_NotEmpty.Reset();
         return record;
     }
 }
@@ -21,5 +30,6 @@ SThrTaskRecord CThrTaskQueue::Pop() {
 void CThrTaskQueue::Clear() {
     CThrLock lock(m_Section);
     m_Records.clear();
+    m_Ended = false;
     m_NotEmpty.Reset();
 }

@@ -37,7 +37,7 @@ CThrTaskScheduler::CThrTaskScheduler(const SEnvironment& environment) {
 
 CThrTaskScheduler::~CThrTaskScheduler() {
     if (m_WorkerCount) {
-        m_Queue.Push({SThrTaskRecord::EndWorker, nullptr});
+        m_Queue.End();
         m_Worker->Join();
         m_Worker.reset();
     }

@@ -63,6 +63,14 @@ public:
     CDspBaseMain& operator=(const CDspBaseMain&) = delete;
 
     std::uint64_t GetFrameCount() const { return m_FrameCounter; }
+    // The back buffer's size while windowed: 0 × 0 (the default) follows the window's client area; any other size
+    // stays whatever the window's, and each frame drawn at it is shown whole in the window, centred, scaled down
+    // where the window is smaller (gpu::PresentRect). Takes effect at the next device reset.
+    void SetFixedBackBufferSize(std::uint32_t width, std::uint32_t height) {
+        m_FixedBackBufferWidth = width;
+        m_FixedBackBufferHeight = height;
+    }
+    bool HasFixedBackBufferSize() const { return m_FixedBackBufferWidth != 0 && m_FixedBackBufferHeight != 0; }
     // On success writes the handler's index and returns true; when the table is full writes −1 and returns false.
     bool RegisterMaterialHandler(CDspMaterialHandler* handler, std::int32_t& index);
     void UnregisterMaterialHandler(std::int32_t index);
@@ -167,6 +175,8 @@ protected:
     std::int32_t m_WaterCap = 0;
     float m_Gamma = 1.0f;
     std::uint64_t m_FrameCounter = 0;
+    std::uint32_t m_FixedBackBufferWidth = 0;
+    std::uint32_t m_FixedBackBufferHeight = 0;
 };
 
 // Creates the display: kind 0 for the window (its GL context), with the shader version limit. False when a

@@ -179,8 +179,8 @@ void CDspBaseMainDX9::BuildPresentParameters() {
         pp.backBufferHeight = m_CurrentMode.height;
         pp.fullScreenRefreshRate = m_CurrentMode.refreshRate;
     } else {
-        std::uint32_t w = 0, h = 0;
-        if (m_Window) m_Window->GetClientSize(w, h);
+        std::uint32_t w = m_FixedBackBufferWidth, h = m_FixedBackBufferHeight;
+        if (m_Window && !HasFixedBackBufferSize()) m_Window->GetClientSize(w, h);
         pp.backBufferWidth = std::max(1u, w);
         pp.backBufferHeight = std::max(1u, h);
         pp.fullScreenRefreshRate = 0;

@@ -295,15 +295,16 @@ bool CDspBaseTexturesDX9::Lock(std::int32_t handle, SDspTextureLock& out, std::u
     out.pitch = static_cast<std::uint32_t>(locked.pitch);
     out.bits = locked.bits;
     m_LockedHandle = handle;
+    m_LockedSurface = std::move(surface);
     return true;
 }
 
 void CDspBaseTexturesDX9::Unlock() {
     const std::int32_t handle = m_LockedHandle;
     m_LockedHandle = -1;
-    const SDspTextureEntry* e = Live(handle);
-    if (!e) return;
-    if (std::shared_ptr<gpu::IDspSurface> surface = LockSurfaceOf(*e)) surface->UnlockRect();
+    const std::shared_ptr<gpu::IDspSurface> surface = std::move(m_LockedSurface);
+    if (!Live(handle) || !surface) return;
+    surface->UnlockRect();
 }
 
 void* CDspBaseTexturesDX9::LockPixelBuffer(std::int32_t handle, std::uint32_t mode) {

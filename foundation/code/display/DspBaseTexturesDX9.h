@@ -135,6 +135,8 @@ private:
     std::vector<std::unique_ptr<SDspTextureEntry>> m_Entries;  // owner, by handle
     std::map<std::string, std::int32_t> m_Names;
     std::int32_t m_LockedHandle = -1;
+    // The surface the lock holds, so that Unlock needs no allocation before the image is unlocked.
+    std::shared_ptr<gpu::IDspSurface> m_LockedSurface;
     bool m_SamplerStatesChanged = false;
 };
 

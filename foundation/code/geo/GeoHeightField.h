@@ -52,6 +52,8 @@ public:
     // The same recomputation without counting a change: for a reader that mended samples it read, so the
     // field is what a read of the mended samples gives.
     void RebuildLevels();
+    // Counts a change without recomputing anything: an update whose samples were all as it would set them.
+    void CountChange() { ++m_ChangeCounter; }
     // u32 tag, u32 version 2, u64 change counter, u32 width, u32 height, f32 size x, f32 size z, u32 sample
     // count n, n × f32 (all levels, level 0 first). An empty field writes width and height 0 and no
     // samples; reading that gives the empty field back.

@@ -15,7 +15,6 @@
 #include "GdAspectAttributes.h"
 #include "GdAspectSpellMemory.h"
 #include "GdBuilding.h"
-#include "GdBuildingModelTestKit.h"
 #include "GdEntityPositionList.h"
 #include "GdEntityPositionListRanged.h"
 #include "GdEntityTestKit.h"
@@ -25,6 +24,7 @@
 #include "GdPlayer.h"
 #include "GdPlayerServices.h"
 #include "ResMeshCache.h"
+#include "TestBuildingModel.h"
 
 namespace {
 enum : uint16_t {

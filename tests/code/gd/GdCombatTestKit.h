@@ -12,7 +12,6 @@
 #include "GdBuilding.h"
 #include "GdCombatChains.h"
 #include "GdJobChain.h"
-#include "GdBuildingModelTestKit.h"
 #include "GdCombatValues.h"
 #include "GdEntityPositionList.h"
 #include "GdEntityPositionListRanged.h"
@@ -20,6 +19,7 @@
 #include "GdFigureTestKit.h"
 #include "GdWorld.h"
 #include "ResMeshCache.h"
+#include "TestBuildingModel.h"
 
 // Spell entities that tell who cast them.
 class CasterSpells : public RecordingSpells {

@@ -9,7 +9,6 @@
 #include "GdAbilityShadowCreature.h"
 #include "GdAspectSpellMemory.h"
 #include "GdBuilding.h"
-#include "GdBuildingModelTestKit.h"
 #include "GdCombatOption.h"
 #include "GdFigureAttackManager.h"
 #include "GdHoldChainTestKit.h"
@@ -21,6 +20,7 @@
 #include "GdTestErrors.h"
 #include "GdWorld.h"
 #include "ResMeshCache.h"
+#include "TestBuildingModel.h"
 
 namespace {
 using Types = std::vector<uint32_t>;

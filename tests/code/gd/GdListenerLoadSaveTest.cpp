@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,11 @@
 #include "CnkFileOutput.h"
 #include "FmtBlobWriter.h"
 #include "FmtChunkFile.h"
+#include "GdBuildingListener.h"
 #include "GdEntityTestKit.h"
+#include "GdFigureListener.h"
+#include "GdPlayerBaseListener.h"
+#include "GdPlayerListener.h"
 #include "TestMessageBox.h"
 
 namespace {
@@ -202,6 +207,81 @@ TEST(GdListenerLoadSave, LoaderReportsMissingChunksThenRefusesToLoadOn) {
         if (cases[n].reports.size() == 2) {
             EXPECT_NE(boxes.Requests()[0].text.find(".\\GdListenerLoadSaveLoad.cpp\n[19]"), std::string::npos);
         }
+    }
+}
+
+// A saved link may put a sink only into a list of the interface the sink announced itself as, or of one that
+// interface extends: any other list would call the sink as a class it is not (a hostile save game once paired a
+// dialog condition's id-administration part with a player kit's entity list, called at the kit's teardown).
+// Such a file is refused, naming the record, before any of its links is attached.
+TEST(GdListenerLoadSave, ALinkIntoAListOfAnotherInterfaceRefusesTheFile) {
+    struct Everything : CGdFigureListener, CGdBuildingListener, CGdPlayerListener, CGdIdAdministrationListener {};
+    Everything sink;
+    using FAnnounce = std::function<void(CGdListenerLoadSaveLoad&)>;
+    const FAnnounce figure = [&](CGdListenerLoadSaveLoad& l) { l.LoadSinkInfo(static_cast<CGdFigureListener*>(&sink), "s"); };
+    const FAnnounce building = [&](CGdListenerLoadSaveLoad& l) { l.LoadSinkInfo(static_cast<CGdBuildingListener*>(&sink), "s"); };
+    const FAnnounce player = [&](CGdListenerLoadSaveLoad& l) { l.LoadSinkInfo(static_cast<CGdPlayerListener*>(&sink), "s"); };
+    const FAnnounce admin = [&](CGdListenerLoadSaveLoad& l) {
+        l.LoadSinkInfo(static_cast<CGdIdAdministrationListener*>(&sink), "s");
+    };
+    const FAnnounce entity = [&](CGdListenerLoadSaveLoad& l) {
+        l.LoadSinkInfo(static_cast<CGdEntityListener*>(static_cast<CGdFigureListener*>(&sink)), "s");
+    };
+    enum EList { ENTITIES, POSITIONED, FIGURES, PLAYER_BASES, ADMINISTRATION };
+    const struct {
+        const char* name;
+        FAnnounce announce;
+        EList list;
+        bool fits;
+    } cases[] = {
+        {"figure into entity", figure, ENTITIES, true},
+        {"figure into positioned", figure, POSITIONED, true},
+        {"figure into figure", figure, FIGURES, true},
+        {"player into entity", player, ENTITIES, true},
+        {"administration into administration", admin, ADMINISTRATION, true},
+        {"administration into entity", admin, ENTITIES, false},
+        {"entity into figure", entity, FIGURES, false},
+        {"building into figure", building, FIGURES, false},
+        {"player into player base", player, PLAYER_BASES, false},
+        {"figure into administration", figure, ADMINISTRATION, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGdListenerList<CGdEntityListener> entities;
+        CGdListenerList<CGdEntityPositionedListener> positioned;
+        CGdListenerList<CGdFigureListener> figures;
+        CGdListenerList<CGdPlayerBaseListener> playerBases;
+        CGdListenerList<CGdIdAdministrationListener> administration;
+        CGdListenerListBase* const lists[] = {&entities, &positioned, &figures, &playerBases, &administration};
+        // A good link first, into a list of the sink's own interface: it too stays unattached on refusal.
+        PlainListener good;
+        TestList goodList;
+        auto file = OpenChunks({Chunk(2000, 1, FmtBlobWriter().U32(1).U32(1).U32(2).U32(2).Data()),
+                                Chunk(2001, 1, Record("good", 1, "good", 1) + Record("list", 2, "sink", 2))});
+        CGdListenerLoadSaveLoad loader(*file);
+        loader.LoadSourceInfo(&goodList, "good");
+        loader.LoadSinkInfo(static_cast<CGdEntityListener*>(&good), "good");
+        loader.LoadSourceInfo(lists[c.list], "list");
+        c.announce(loader);
+        const auto attached = [&] {
+            return entities.Size() + positioned.Size() + figures.Size() + playerBases.Size() + administration.Size();
+        };
+        if (c.fits) {
+            loader.AllEntitiesLoaded();
+            EXPECT_EQ(attached(), 1u);
+            EXPECT_EQ(goodList.Size(), 1u);
+            continue;
+        }
+        try {
+            loader.AllEntitiesLoaded();
+            ADD_FAILURE() << "attached";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(),
+                         "CGdListenerLoadSaveLoad::AllEntitiesLoaded: sink id 2, desc sink does not listen to "
+                         "source id 2, desc list.");
+        }
+        EXPECT_EQ(attached(), 0u);
+        EXPECT_EQ(goodList.Size(), 0u);
     }
 }
 

@@ -179,14 +179,14 @@ TEST(GdTeamManager, ReadsEveryOlderVersion) {
         {"3",
          FmtBlobWriter().U8(3).Bytes(relations).U16(2).Str("x").U8(3).U8(7).Str("y").U8(65).U8(7).Data(),
          {{"X", {3, 43, 0}}, {"Y", {65, 7, 0}}}},
+        // No colours stored: colour 1, id 2 included.
         {"2",
          FmtBlobWriter().U8(2).Bytes(relations).U16(2).Str("x").U8(2).Str("y").U8(65).Data(),
-         {{"X", {2, 42, 0}}, {"Y", {65, 1, 0}}}},
-        // Each relation names team A by the character of its id, upper-cased, the later entry overwriting the
-        // team of the same name; team B gets none.
+         {{"X", {2, 1, 0}}, {"Y", {65, 1, 0}}}},
+        // Each relation names team A by the character of its id, not upper-cased, colour 1; team B gets none.
         {"1",
          FmtBlobWriter().U8(1).U16(3).U8(2).U8(65).U8(0xFF).U8(65).U8(65).U8(1).U8(97).U8(2).U8(0xFF).Data(),
-         {{std::string(1, '\x02'), {2, 42, 0}}, {"A", {97, 1, 0}}}},
+         {{std::string(1, '\x02'), {2, 1, 0}}, {"A", {65, 1, 0}}, {"a", {97, 1, 0}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,13 +197,27 @@ TEST(GdTeamManager, ReadsEveryOlderVersion) {
         EXPECT_EQ(m.GetRelation(65, 65), 1);
         EXPECT_EQ(m.GetRelation(65, 2), 0);
 
-        // What was read is saved as version 4, which reads back as it was read.
-        CGdTeamManager again;
-        Load(again, Saved(m));
+        // What was read is saved as version 4, whose rules read it back: versions 3 and 4 as they were read,
+        // the older ones upper-cased and coloured, settled by that first save.
+        const std::string first = Saved(m);
+        EXPECT_EQ(first.substr(0, 1), std::string("\x04"));
+        CGdTeamManager again, third;
+        Load(again, first);
         EXPECT_EQ(again.GetRelations(), m.GetRelations());
-        EXPECT_EQ(again.GetTeams(), m.GetTeams());
-        EXPECT_EQ(Saved(m).substr(0, 1), std::string("\x04"));
+        const std::string second = Saved(again);
+        Load(third, second);
+        EXPECT_EQ(Saved(third), second);
+        if (c.name[0] >= '3') {
+            EXPECT_EQ(again.GetTeams(), m.GetTeams());
+        } else {
+            EXPECT_NE(second, first);
+        }
     }
+    // Read again from what the save wrote, id 2 takes its fixed colour and the names are upper-cased.
+    CGdTeamManager older, saved;
+    Load(older, cases.back().bytes);
+    Load(saved, Saved(older));
+    EXPECT_EQ(saved.GetTeams(), (Teams{{std::string(1, '\x02'), {2, 42, 0}}, {"A", {65, 1, 0}}}));
 }
 
 TEST(GdTeamManager, LoadingAddsAndKeepsWhatIsHeld) {

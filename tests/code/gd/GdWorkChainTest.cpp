@@ -13,7 +13,6 @@
 #include "GdBitGrid.h"
 #include "GdBuilding.h"
 #include "GdBuildingFootprint.h"
-#include "GdBuildingModelTestKit.h"
 #include "GdCommands.h"
 #include "GdEntityPositionList.h"
 #include "GdGameDataServices.h"
@@ -31,6 +30,7 @@
 #include "GdPlayerTestKit.h"
 #include "GdTestErrors.h"
 #include "ResMeshCache.h"
+#include "TestBuildingModel.h"
 #include "TestMessageBox.h"
 
 namespace {

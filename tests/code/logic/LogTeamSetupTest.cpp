@@ -47,7 +47,8 @@ CLogTeamSetupList ListFromChunk(const std::string& payload) {
     chunk.version = 3;
     chunk.payload = payload;
     const std::string file = FmtCnkWriteFile({}, {chunk});
-    CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(file.data(), uint32_t(file.size()), true), "t");
+    CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(file.data(), uint32_t(file.size()), true),
+                         "t");
     return CLogTeamSetupList(reader);
 }
 
@@ -146,24 +147,39 @@ TEST(LogTeamSetup, RecordVersions) {
     EXPECT_EQ(list.GetSetup(2).GetRelations().GetTeamName(4), "OLD");
 }
 
-// Older records stored no colours; a built-in team number takes its fixed colour in them as well, so that the
-// version 3 their save writes reads back as they were read.
-TEST(LogTeamSetup, OlderRecordsGiveTheBuiltInNumbersTheirColoursAsTheirSaveReadsBack) {
+// Older records stored no colours: every team and player has colour 1, a built-in team number included. The
+// version 3 a save writes gives the built-in numbers their fixed colours when read, so such a record settles
+// at its first save, not at its open.
+TEST(LogTeamSetup, OlderRecordsGiveEveryTeamAndPlayerColourOneAndSettleAtTheirFirstSave) {
     for (const uint8_t version : {1, 2}) {
         SCOPED_TRACE(int(version));
         Record old;
-        old.U8(version).Str("old").U8(2).Str("animals").U8(2).U8(0).Str("mine").U8(4).U8(0).EmptyRelations();
+        old.U8(version).Str("old").U8(2);
+        old.Str("animals").U8(2).U8(1).U8(2).Str("beast").U8(8).Str("pk_kit1");
+        old.Str("mine").U8(4).U8(1).U8(3).Str("me").U8(1).Str("pk_kit2");
+        old.EmptyRelations();
         CLogTeamSetupList list = ListFromChunk(Count(1) + old.bytes);
         ASSERT_EQ(list.GetCount(), 1u);
-        EXPECT_EQ(list.GetSetup(0).TeamGet(uint8_t(2)).colour, 42);
-        EXPECT_EQ(list.GetSetup(0).TeamGet(uint8_t(4)).colour, 1);
-        CBaseMemoryStreamOutput out;
-        out << uint32_t(1);
-        list.GetSetup(0).Save(out);
-        CLogTeamSetupList back = ListFromChunk(LogBytesOf(out));
-        for (const uint8_t number : {2, 4})
-            EXPECT_EQ(back.GetSetup(0).TeamGet(number).colour, list.GetSetup(0).TeamGet(number).colour)
-                << int(number);
+        for (const uint8_t number : {2, 4}) {
+            const CLogTeam& team = list.GetSetup(0).TeamGet(number);
+            EXPECT_EQ(team.colour, 1) << int(number);
+            ASSERT_EQ(team.players.size(), 1u);
+            EXPECT_EQ(team.players[0].colour, 1) << int(number);
+        }
+        auto saved = [](CLogTeamSetupList& setups) {
+            CBaseMemoryStreamOutput out;
+            out << uint32_t(1);
+            setups.GetSetup(0).Save(out);
+            return LogBytesOf(out);
+        };
+        const std::string first = saved(list);
+        CLogTeamSetupList back = ListFromChunk(first);
+        EXPECT_EQ(back.GetSetup(0).TeamGet(uint8_t(2)).colour, 42);
+        EXPECT_EQ(back.GetSetup(0).TeamGet(uint8_t(4)).colour, 1);
+        const std::string second = saved(back);
+        EXPECT_NE(second, first);
+        CLogTeamSetupList again = ListFromChunk(second);
+        EXPECT_EQ(saved(again), second);
     }
 }
 

@@ -14,6 +14,8 @@
 #include "GdIdAdministration.h"
 #include "GdTriggerManager.h"
 #include "LuaException.h"
+#include "MatVector2.h"
+#include "OsMessageBox.h"
 #include "OsPath.h"
 #include "RPGScriptData.h"
 #include "ScriptAction.h"
@@ -327,4 +329,175 @@ TEST_F(ScriptLimitsTest, WhatTheHostKeepsForAScriptCountsAgainstItsCap) {
     CFsFileSystem::GetInstance().SetFileAccessRecording(false, "");
     os::SetResolvedPathCacheLimits(oldCacheLimits);
     os::ForgetResolvedPaths();
+}
+
+namespace {
+
+// One store the host keeps for a script, made (a megabyte or more counted) and let go of again.
+struct SScriptDroppedStore {
+    const char* what;
+    std::function<void(int round)> make;
+    std::function<void(int round)> drop;
+};
+
+}  // namespace
+
+// What a store counted against a script's cap is given back when the store goes: each store made and dropped
+// in a loop, under a cap with room for two rounds, is never refused and counts no more after the tenth
+// drop than after the first. Variables a script added to a host it made once stayed counted after Lua
+// collected the host: the fourth such host was refused, and every host after it.
+TEST_F(ScriptLimitsTest, WhatAStoreHoldsIsGivenBackWhenItGoes) {
+    const auto lua = [](const std::string& code) {
+        return [code](int round) { Run("round = " + std::to_string(round) + "\n" + code); };
+    };
+    const auto positionTag = [](int k) { return std::to_string(k) + std::string(200 << 10, 'p'); };
+    const SScriptDroppedStore stores[] = {
+        {"variables of a host the script made",
+         lua("h = CScriptMain() for k = 1, 3 do h:AddStringVariable('v' .. k, M) end"), lua("h = nil")},
+        {"machines, states and transitions of a host the script made",
+         lua("h = CScriptMain() local s = h:CreateStateMachine(M, 0):AddState(M) s:AddTransition(M, s)"),
+         lua("h = nil")},
+        {"hosts the script made", lua("hosts = {} for k = 1, 8 do hosts[k] = CScriptMain() end"),
+         lua("hosts = nil")},
+        {"a machine with its states, transitions and log names",
+         lua("local d = ScriptMain:CreateStateMachine(H, 0) local s = d:AddState(M)\n"
+             "for k = 1, 3 do s:AddTransition('T', s) end d:Log(1)"),
+         lua("ScriptMain:CreateStateMachine(H, 0)")},
+        {"actions and conditions a transition holds",
+         lua("local s = ScriptMain:CreateStateMachine('drop', 0):AddState('A')\n"
+             "local t = s:AddTransition('T', s) t:AddAction(CScriptActionStringVariableSet(M, M))\n"
+             "t:AddCondition(CScriptConditionTagExists(M))"),
+         lua("ScriptMain:CreateStateMachine('drop', 0)")},
+        {"actions and conditions Lua holds",
+         lua("a = CScriptActionStringVariableSet(M, M) c = CScriptConditionTagExists(M)"),
+         lua("a = nil c = nil")},
+        {"way points",
+         lua("w = CScriptActionCommandGoto('walker', 'target', 1, 0, 0)\n"
+             "for k = 1, 3 do w:AddGotoEntity(M) end"),
+         lua("w = nil")},
+        {"the variable mask", lua("ScriptMain:AddVariableMask(M)"), lua("ScriptMain:AddVariableMask('')")},
+        {"classes and objects a script makes",
+         lua("class('Dropped' .. round) D = _G['Dropped' .. round]\n"
+             "function D:__init() self.text = M .. round end\n"
+             "objects = {} for k = 1, 3 do objects[k] = D() end"),
+         lua("objects = nil D = nil _G['Dropped' .. round] = nil")},
+        {"positions the teleport stores",
+         [&](int) {
+             for (int k = 0; k < 8; ++k) ASSERT_TRUE(Host().StorePosition(positionTag(k), {}));
+         },
+         [&](int) {
+             CMatVector2 position;
+             for (int k = 0; k < 8; ++k) ASSERT_TRUE(Host().TakeStoredPosition(positionTag(k), position));
+         }},
+    };
+    std::uint32_t step = 0;
+    for (const SScriptDroppedStore& store : stores) {
+        SCOPED_TRACE(store.what);
+        CScriptMain::Create();
+        // M: the longest text a script may hand over; H: half of it (made once: Lua's garbage is no store).
+        Run("M = string.rep('m', " + std::to_string(kScriptLuaTextLimit) +
+            ") H = M:sub(1, #M / 2) collectgarbage()");
+        CScriptLuaState& state = Host().GetLuaState();
+        const auto held = [&state] { return state.GetMemoryInUse() + state.GetKeptForScripts(); };
+        SScriptLuaLimits limits;
+        limits.instructions = 50'000'000;
+        limits.bytes = held() + (std::size_t(8) << 20);
+        state.SetLimits(limits);
+        const std::size_t start = held();
+        std::size_t afterFirstDrop = 0;
+        for (int round = 1; round <= 10; ++round) {
+            SCOPED_TRACE(round);
+            try {
+                store.make(round);
+                EXPECT_GE(held(), start + (std::size_t(1) << 20)) << "the store counts nothing";
+                store.drop(round);
+                Run("collectgarbage()");
+            } catch (const CLuaException& e) {
+                ADD_FAILURE() << e.GetMessageData();
+                break;
+            }
+            Step(++step);
+            if (round == 1) afterFirstDrop = held();
+            EXPECT_LE(held(), afterFirstDrop + (64 << 10));
+        }
+    }
+}
+
+// Every copy the host makes of a script's text stays within the script's cap, once: the process rises above
+// it by no more than what code/script/README.md states (three heads of a megabyte besides Lua's own slack).
+// A text handed to _ALERT was kept whole as the last error, outside the cap, and copied again into the
+// exception and the reload prompt when the next call failed: the process rose to twice the cap and more.
+TEST_F(ScriptLimitsTest, TheHostsCopiesOfAScriptsTextsStayWithinItsCap) {
+    TestTempDir dir;
+    TestScopedHome home(dir.Path());
+    ScriptTestLogPath();
+    constexpr std::size_t kCap = std::size_t(32) << 20;
+    constexpr std::size_t kAboveTheCap = std::size_t(4) << 20;
+    // The longest text the cap lets a script make: string.rep builds it in a buffer of its length first.
+    const std::string largest =
+        "local function Largest()\n"
+        "  local length = " + std::to_string(kCap) + "\n"
+        "  while true do\n"
+        "    local made, text = pcall(string.rep, 'x', length)\n"
+        "    if made then return text end\n"
+        "    length = math.floor(length * 0.95)\n"
+        "  end\n"
+        "end\n";
+    const struct {
+        const char* what;
+        std::string post;  // the body of the Lua PostScriptLoad() the map start calls; a step follows
+        bool prompts;
+        const char* logged = nullptr;  // the start of a line the case writes to "ScriptLog.txt"
+    } cases[] = {
+        {"an alert's text, then a failure the script does not alert",
+         "_ALERT(Largest()) _ALERT = function() end collectgarbage() error('after the alert')", true},
+        // The traceback handler joins the text and its traceback: a quarter of the cap is the most that fits.
+        {"an error with the longest text", "error(string.rep('e', " + std::to_string(kCap / 4) + "), 0)",
+         true},
+        {"a Lua test condition failing with the longest text",
+         "function Fails() error(Largest(), 0) end\n"
+         "local s = ScriptMain:CreateStateMachine('fails', 0):AddState('A')\n"
+         "s:AddTransition('T', s):AddCondition(CScriptConditionTestLuaFunction('Fails', 1))",
+         false, "TestLuaFunction 'Fails': xxx"},
+        {"a mask selecting the longest names the cap holds",
+         "local name = string.rep('v', " + std::to_string(kScriptLuaTextLimit - 8) + ")\n"
+         "for i = 1, 1e9 do\n"
+         "  if not pcall(ScriptMain.AddStringVariable, ScriptMain, name .. i, '') then break end\n"
+         "end\n"
+         "name = nil collectgarbage() ScriptMain:AddVariableMask('')",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.WriteFile("base/script/GDS/GdsBase.lua",
+                      largest + "function PostScriptLoad()\n" + c.post + "\nend\n");
+        CScriptMain::Create();
+        SScriptLuaLimits limits;
+        limits.instructions = 1'000'000'000;
+        limits.bytes = kCap;
+        Host().GetLuaState().SetLimits(limits);
+        std::size_t prompt = 0;
+        const os::MessageBoxHandler previous =
+            os::SetMessageBoxHandler([&prompt](const os::MessageBoxRequest& box) {
+                prompt = box.text.size();
+                return os::MessageBoxAnswer::No;
+            });
+        std::size_t peak = 0;
+        {
+            TestHeapPeak heap;
+            Host().PostScriptLoad("maps\\none");
+            Step(1);
+            peak = heap.Bytes();
+        }
+        os::SetMessageBoxHandler(previous);
+        EXPECT_GT(peak, kCap / 2) << "the script made no large text";
+        EXPECT_LE(peak, kCap + kAboveTheCap)
+            << "above the cap by " << (std::int64_t(peak) - std::int64_t(kCap));
+        EXPECT_EQ(prompt != 0, c.prompts);
+        EXPECT_LE(prompt, kScriptLuaTextLimit + 64);
+        EXPECT_LE(Host().GetLuaState().GetLastError().size(), kScriptLuaTextLimit + 3);
+        if (c.logged) {
+            EXPECT_NE(ScriptTestLog().find(c.logged), std::string::npos);
+        }
+    }
 }

@@ -83,7 +83,18 @@ TEST_F(ScriptLuaLibraryWorkTest, LibraryLoopsStopAtTheBudget) {
         "  local j = 65537 while j <= 2147483647 do t[j] = true j = j * 2 end\n"
         "  return t\n"
         "end\n"
-        "S1, S2, S3, S4, S5 = Scanned(), Scanned(), Scanned(), Scanned(), Scanned()");
+        "S1, S2, S3, S4, S5 = Scanned(), Scanned(), Scanned(), Scanned(), Scanned()\n"
+        "S6, R1, R2 = Scanned(), setmetatable(Scanned(), {__len = rawlen}),\n"
+        "  setmetatable(Scanned(), {__len = rawlen})\n"
+        "C1, C2, C3 = Scanned(), Scanned(), Scanned()");
+    // A C function as __len that scans and pays nothing itself, as the base library's rawlen once did.
+    lua_State* state = lua.GetLuaState();
+    lua_pushcfunction(state, [](lua_State* L) {
+        lua_pushinteger(L, lua_Integer(lua_rawlen(L, 1)));
+        return 1;
+    });
+    lua_setglobal(state, "unpaidrawlen");
+    lua.RunString("for _, t in ipairs({C1, C2, C3}) do setmetatable(t, {__len = unpaidrawlen}) end");
     SScriptLuaLimits limits;
     limits.instructions = 1'000'000;
     lua.SetLimits(limits);
@@ -106,6 +117,13 @@ TEST_F(ScriptLuaLibraryWorkTest, LibraryLoopsStopAtTheBudget) {
         "while true do table.concat(S3, '', 2^30) end",
         "while true do table.unpack(S4, 2^30) end",
         "while true do pcall(table.sort, S5, error) end",
+        // rawlen pays the scan, also as the __len the table functions take; so does a __len in C.
+        "while true do rawlen(S6) end",
+        "while true do table.unpack(R1, 2^31 - 1) end",
+        "while true do table.insert(R2, 1) table.remove(R2) end",
+        "while true do table.concat(C1, '', 2^31 - 1) end",
+        "while true do table.unpack(C2, 2^31 - 1) end",
+        "while true do pcall(table.sort, C3, error) end",
     };
     for (const char* loop : loops) {
         const auto start = std::chrono::steady_clock::now();
@@ -167,6 +185,8 @@ TEST_F(ScriptLuaLibraryWorkTest, ChargedLibraryFunctionsAnswerAsLuasOwn) {
         "table.unpack(T(), 1, 1e8)",
         "unpack(T(), 2)",
         "table.unpack(L)",
+        "rawlen(T()), rawlen('abc'), rawlen(L), rawlen({n = 1, 1, 2, nil, 4})",
+        "#setmetatable(T(), {__len = rawlen}), table.unpack(setmetatable({7, 8}, {__len = rawlen}))",
         "table.maxn({1, 2, [7.5] = 1, x = 3, [-2] = 0})",
         "table.maxn({})",
         "table.maxn(1)",
@@ -269,6 +289,9 @@ TEST_F(ScriptLuaLibraryWorkTest, ReplacedFunctionsRaiseTheLibrarysTexts) {
         "unpack()",
         "table.maxn()",
         "(function() local t = table return t.insert() end)()",
+        "rawlen()",
+        "rawlen(1)",
+        "(function() local r = rawlen return r(true) end)()",
     };
     ExpectPlainLuasAnswers("", expressions);
 }

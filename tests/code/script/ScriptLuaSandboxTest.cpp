@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "GdIdAdministration.h"
 #include "GdTriggerManager.h"
 #include "LuaException.h"
+#include "OsPath.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
@@ -63,6 +65,15 @@ protected:
         std::string value = lua_tostring(state, -1);
         lua_pop(state, 1);
         return value;
+    }
+    // Loads `name` `times` times, counting in the global `read` each text a chunk returns and each failure.
+    static void TallyLoads(const std::string& name, int times) {
+        Lua().RunString("read = {} for i = 1, " + std::to_string(times) +
+                        " do\n"
+                        "  local chunk, failure = loadfile('" + name + "')\n"
+                        "  local text = chunk and chunk() or failure\n"
+                        "  read[text] = (read[text] or 0) + 1\n"
+                        "end");
     }
     // The names in the working folder.
     static std::set<std::string> Files() {
@@ -490,17 +501,70 @@ TEST_F(ScriptLuaSandboxTest, ALinkSwappedWhileAScriptReadsItNeverLeadsOutside) {
             fs::rename(dir.Path() / "next.lua", dir.Path() / "swap.lua", error);
         }
     });
-    Lua().RunString("read = {} for i = 1, 10000 do\n"
-                    "  local chunk, failure = loadfile('swap.lua')\n"
-                    "  local text = chunk and chunk() or failure\n"
-                    "  read[text] = (read[text] or 0) + 1\n"
-                    "end");
+    TallyLoads("swap.lua", 10000);
     swapper.Stop();
     EXPECT_EQ(Eval("read.secret"), "nil");
     EXPECT_EQ(Eval("read.inside ~= nil"), "true");
     EXPECT_EQ(Eval("read.inside + (read['cannot read swap.lua: scripts read only files inside the data or the "
                    "map\\'s folder'] or 0)"),
               "10000");
+}
+
+// Where the file opened lies is judged by the folder it was opened in, not by the path text the walk built: a
+// link "sub/../x.lua" whose folder a second thread moves out of the data and back once read the outside
+// folder's x.lua while the text still said the data's (1,787 of 20,000 loads). A race may refuse a load.
+TEST_F(ScriptLuaSandboxTest, AFolderMovedOutWhileAScriptWalksThroughItNeverLeadsOutside) {
+    namespace fs = std::filesystem;
+    TestTempDir outside;
+    outside.WriteFile("x.lua", "return 'secret'");
+    dir.WriteFile("x.lua", "return 'inside'");
+    fs::create_directory(dir.Path() / "sub");
+    fs::create_symlink("sub/../x.lua", dir.Path() / "l");
+    SScriptLuaLimits limits;
+    limits.instructions = 2'000'000'000;
+    Lua().SetLimits(limits);
+    SScriptTestThread mover;
+    mover.thread = std::thread([&] {
+        std::error_code error;
+        while (!mover.done) {
+            fs::rename(dir.Path() / "sub", outside.Path() / "sub", error);
+            fs::rename(outside.Path() / "sub", dir.Path() / "sub", error);
+        }
+    });
+    TallyLoads("l", 10000);
+    mover.Stop();
+    EXPECT_EQ(Eval("read.secret"), "nil");
+    EXPECT_EQ(Eval("read.inside ~= nil"), "true");
+}
+
+// A link that leaves the data is refused even when it comes back, so a script cannot tell by a link through
+// an outside folder and back whether that folder exists (one through an existing folder once loaded).
+TEST_F(ScriptLuaSandboxTest, ALinkThatLeavesTheDataIsRefusedWhetherOrNotItComesBack) {
+    namespace fs = std::filesystem;
+    TestTempDir outside;
+    fs::create_directory(outside.Path() / "there");
+    dir.WriteFile("ok.lua", "return 'inside'");
+    const std::string data = dir.Path().filename().string();
+    const std::string away = outside.Path().filename().string();
+    const std::pair<std::string, std::string> links[] = {
+        {"abs-there.lua", (outside.Path() / "there/../..").string() + "/" + data + "/ok.lua"},
+        {"abs-nothere.lua", (outside.Path() / "nothere/../..").string() + "/" + data + "/ok.lua"},
+        {"rel-there.lua", "../" + away + "/there/../../" + data + "/ok.lua"},
+        {"rel-nothere.lua", "../" + away + "/nothere/../../" + data + "/ok.lua"},
+        {"up-and-back.lua", "../" + data + "/ok.lua"},
+    };
+    for (const auto& [link, target] : links) {
+        fs::create_symlink(target, dir.Path() / link);
+        EXPECT_EQ(Eval("(select(2, loadfile('" + link + "')))"),
+                  "cannot read " + link + ": scripts read only files inside the data or the map's folder")
+            << target;
+    }
+    // Into the data by its whole name, or down and up inside it, a link still leads.
+    fs::create_directory(dir.Path() / "sub");
+    fs::create_symlink(dir.Path() / "ok.lua", dir.Path() / "absolute.lua");
+    fs::create_symlink("sub/../ok.lua", dir.Path() / "down-up.lua");
+    for (const std::string link : {"absolute.lua", "down-up.lua"})
+        EXPECT_EQ(Eval("loadfile('" + link + "')()"), "inside") << link;
 }
 
 // Each failing condition once appended its whole message to ScriptLog.txt: a four-line script wrote 200 MB in
@@ -521,6 +585,28 @@ TEST_F(ScriptLuaSandboxTest, TheScriptLogCutsLongLinesAndStopsAtItsSessionLimit)
     CScriptMain::Create();
     ScriptLogWriteLine("fresh");
     EXPECT_EQ(ScriptTestLog(), "fresh\r\n");
+}
+
+// Only the map's own host starts the script logs: a host a script made once deleted all three and started a
+// new session, so a script could erase what the log said of it and write past the session's limit.
+TEST_F(ScriptLuaSandboxTest, AHostAScriptMakesLeavesTheScriptLogsAsTheyAre) {
+    CFsFileSystem& files = CFsFileSystem::GetInstance();
+    for (const char* name : {"ScriptLogVars.txt", "ScriptLogQuests.txt"})
+        std::ofstream(os::ToNativeSeparators(files.GetDiagnosticsPath(name))) << "kept";
+    const std::string line(1000, 'l');
+    for (std::size_t written = 0; written < 2 * kScriptLogSessionBytes; written += line.size())
+        ScriptLogWriteLine(line);
+    const std::string full = ScriptTestLog();
+    ASSERT_NE(full.find("further lines are left out"), std::string::npos);
+    Lua().RunString("local made = CScriptMain() made:CreateStateMachine('m', 0) made = nil collectgarbage()");
+    ScriptLogWriteLine("after the made host");
+    EXPECT_TRUE(ScriptTestLog() == full) << "the log was started again";
+    for (const char* name : {"ScriptLogVars.txt", "ScriptLogQuests.txt"}) {
+        std::ifstream in(os::ToNativeSeparators(files.GetDiagnosticsPath(name)));
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "kept") << name;
+    }
 }
 
 // A host a script makes brings a Lua state of its own, which Lua's collector never saw: hosts made in a loop

@@ -92,6 +92,8 @@ TEST_F(ScriptLuaStateTest, OpensOnlyTheGameLibrariesAndTheOldFunctions) {
     } cases[] = {
         {"r = table.getn{1, 2, 3}", "3"},
         {"r = table.getn{n = 7}", "7"},
+        // n and the border are read raw, as 5.0 reads them.
+        {"r = table.getn(setmetatable({1, 2}, {__index = {n = 9}}))", "2"},
         {"r = math.mod(7, 3) + math.mod(-7, 3)", "0"},
         {"r = '' for w in string.gfind('a b c', '%a') do r = r .. w end", "abc"},
         {"function f() return x end setfenv(f, {x = 'own'}) x = 'global' r = f() .. x", "ownglobal"},

@@ -10,6 +10,7 @@
 #include "DspTexture.h"
 #include "GeoHeightField.h"
 #include "IDrwScene.h"
+#include "TestAllocationFaults.h"
 #include "TestDrwScene.h"
 #include "TrnData.h"
 #include "TrnDisplay.h"
@@ -41,6 +42,42 @@ protected:
         std::memcpy(&value, static_cast<std::uint8_t*>(lock.bits) + std::size_t(z) * lock.pitch + x * bytes, bytes);
         texture.Unlock();
         return value;
+    }
+
+    // Seeded noise over a sine landscape: heights both below and above their neighbours.
+    void SeedHillyGround() {
+        std::uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        for (std::uint32_t z = 0; z <= 256; ++z)
+            for (std::uint32_t x = 0; x <= 256; ++x)
+                world.heights.SetSample(x, z,
+                                        6.0f * std::sin(float(x) * 0.05f) * std::cos(float(z) * 0.07f) + next());
+        world.heights.UpdateLevels();
+    }
+    void ClearNormalMap() {
+        SDspTextureLock lock;
+        ASSERT_TRUE(display.GetNormalMap()->Lock(lock));
+        for (std::uint32_t z = 0; z < 256; ++z)
+            std::memset(static_cast<std::uint8_t*>(lock.bits) + std::size_t(z) * lock.pitch, 0, 256 * 4);
+        display.GetNormalMap()->Unlock();
+    }
+    // Every texel of the 256 × 256 normal map reduced to one number (0 when it cannot be locked).
+    std::uint64_t NormalMapFingerprint() {
+        SDspTextureLock lock;
+        EXPECT_TRUE(display.GetNormalMap()->Lock(lock, DSP_LOCK_DEFAULT | DSP_LOCK_READ));
+        if (!lock.bits) return 0;
+        std::uint64_t hash = 1469598103934665603ull;
+        for (std::uint32_t z = 0; z < 256; ++z)
+            for (std::uint32_t x = 0; x < 256; ++x) {
+                std::uint32_t texel = 0;
+                std::memcpy(&texel, static_cast<std::uint8_t*>(lock.bits) + std::size_t(z) * lock.pitch + x * 4, 4);
+                hash = (hash ^ texel) * 1099511628211ull;
+            }
+        display.GetNormalMap()->Unlock();
+        return hash;
     }
 
     CTestRecordingDisplay device{0x300, 0x300};
@@ -269,33 +306,39 @@ TEST_F(TrnDisplayMapsTest, LightsInFogOfWarAreDroppedOnlyWithTheFeature) {
 // neighbours), whole and after a stroke's update, reduced to one number; pinned so that speed work on the
 // update keeps the map byte for byte.
 TEST_F(TrnDisplayMapsTest, NormalMapOfHillyGroundKeepsItsBytes) {
-    std::uint32_t seed = 12345;
-    const auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return float(seed >> 8) / float(1u << 24);
-    };
-    for (std::uint32_t z = 0; z <= 256; ++z)
-        for (std::uint32_t x = 0; x <= 256; ++x)
-            world.heights.SetSample(x, z, 6.0f * std::sin(float(x) * 0.05f) * std::cos(float(z) * 0.07f) + next());
-    world.heights.UpdateLevels();
-    const auto fingerprint = [this] {
-        SDspTextureLock lock;
-        EXPECT_TRUE(display.GetNormalMap()->Lock(lock, DSP_LOCK_DEFAULT | DSP_LOCK_READ));
-        std::uint64_t hash = 1469598103934665603ull;
-        for (std::uint32_t z = 0; z < 256; ++z)
-            for (std::uint32_t x = 0; x < 256; ++x) {
-                std::uint32_t texel = 0;
-                std::memcpy(&texel, static_cast<std::uint8_t*>(lock.bits) + std::size_t(z) * lock.pitch + x * 4, 4);
-                hash = (hash ^ texel) * 1099511628211ull;
-            }
-        display.GetNormalMap()->Unlock();
-        return hash;
-    };
+    SeedHillyGround();
     display.UpdateNormalMap(&data, {0, 0, 256, 256});
-    EXPECT_EQ(fingerprint(), 4690448261397921000ull);
+    EXPECT_EQ(NormalMapFingerprint(), 4690448261397921000ull);
     for (std::uint32_t z = 100; z < 120; ++z)
         for (std::uint32_t x = 30; x < 50; ++x) world.heights.SetSample(x, z, 9.0f - 0.3f * float(x - 30));
     world.heights.UpdateLevels();
     display.UpdateNormalMap(&data, {29, 99, 51, 121});
-    EXPECT_EQ(fingerprint(), 8455234400926071530ull);
+    EXPECT_EQ(NormalMapFingerprint(), 8455234400926071530ull);
+}
+
+// A whole-map update runs in bands on helper threads. Each of its allocations failing in turn (a band's
+// samplers on any thread, a helper's start) ends the update with std::bad_alloc, or, where only a helper could
+// not start, with its band computed here; never in std::terminate. Either way the helpers are joined and the
+// normal map is unlocked again (the next lock succeeds), and a later update gives the undisturbed bytes.
+TEST_F(TrnDisplayMapsTest, AnAllocationFailureInTheNormalMapUpdateEndsItCleanly) {
+    SeedHillyGround();
+    const auto update = [this] { display.UpdateNormalMap(&data, {0, 0, 256, 256}); };
+    CTestAllocationFaults faults;
+    const std::uint64_t count = faults.Count(update);
+    const std::uint64_t whole = NormalMapFingerprint();
+    ASSERT_GT(count, 0u);
+    int refused = 0;
+    for (std::uint64_t n = 1; n <= count; ++n) {
+        SCOPED_TRACE(n);
+        ClearNormalMap();
+        const bool threw = faults.ThrowAt(n, update);
+        refused += threw;
+        const std::uint64_t after = NormalMapFingerprint();
+        if (!threw) {
+            EXPECT_EQ(after, whole);
+        }
+    }
+    EXPECT_GT(refused, 0);
+    update();
+    EXPECT_EQ(NormalMapFingerprint(), whole);
 }

@@ -200,24 +200,23 @@ TEST_F(DockWindowTest, AMaximisedWindowKeepsItsSizeWhenABottomDockShortensItsCol
     window.addDockWidget(Qt::RightDockWidgetArea, first);
     window.addDockWidget(Qt::RightDockWidgetArea, second);
     window.addDockWidget(Qt::BottomDockWidgetArea, bottom);
-    window.showMaximized();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(EdShowMaximised(window));
     const QSize maximised = window.size();
     // Both side panels fit one column, but not beside the bottom one.
     ASSERT_GT(maximised.height(), 2 * 325 + 20);
     ASSERT_LT(maximised.height(), 3 * 325);
     first->Open();
     second->Open();
-    QCoreApplication::processEvents();
+    EdWaitForDocks(window);
     ASSERT_EQ(first->x(), second->x());
     bottom->Open();
-    QCoreApplication::processEvents();
+    EdWaitForDocks(window);
     EXPECT_EQ(window.size(), maximised);
     EXPECT_TRUE(window.isMaximized());
     EXPECT_NE(first->x(), second->x());
     EXPECT_EQ(EdCutWidgets(window), QStringList());
     bottom->close();
-    QCoreApplication::processEvents();
+    EdWaitForDocks(window);
     EXPECT_EQ(window.size(), maximised);
 }
 
@@ -287,7 +286,7 @@ TEST_F(DockWindowTest, AFloatingDockDroppedMostlyOffTheScreenComesBackOnIt) {
         // The window system drags it: the dock only learns where it ends.
         dock->move(corner);
     }
-    QTest::qWait(100);
+    EdWaitForDocks(window, [&] { return free.contains(dock->frameGeometry()); });
     EXPECT_TRUE(dock->isFloating());
     EXPECT_TRUE(free.contains(dock->frameGeometry()))
         << dock->frameGeometry().x() << "," << dock->frameGeometry().y();
@@ -348,7 +347,10 @@ TEST_F(DockWindowTest, AShownDockInNoPlaceIsPlacedAgainAndSavedSo) {
         QCoreApplication::processEvents();
         lost.window.removeDockWidget(lost.small);
         lost.small->QDockWidget::setVisible(true);
-        QTest::qWait(50);
+        EdWaitForDocks(lost.window, [&] {
+            return lost.window.dockWidgetArea(lost.small) != Qt::NoDockWidgetArea &&
+                   EdUnreachableDocks(lost.window).empty();
+        });
         EXPECT_NE(lost.window.dockWidgetArea(lost.small), Qt::NoDockWidgetArea);
         EXPECT_EQ(EdUnreachableDocks(lost.window), "");
         state = lost.window.saveState();
@@ -357,7 +359,9 @@ TEST_F(DockWindowTest, AShownDockInNoPlaceIsPlacedAgainAndSavedSo) {
     ASSERT_TRUE(l.window.restoreState(state));
     l.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&l.window));
-    QTest::qWait(50);
+    EdWaitForDocks(l.window, [&] {
+        return l.small->isVisible() && l.tall->isVisible() && EdUnreachableDocks(l.window).empty();
+    });
     EXPECT_TRUE(l.small->isVisible());
     EXPECT_TRUE(l.tall->isVisible());
     EXPECT_EQ(EdUnreachableDocks(l.window), "");
@@ -377,10 +381,7 @@ struct SCrowdedWindow {
         window.addDockWidget(area, dock);
         return dock;
     }
-    bool Show() {
-        window.showMaximized();
-        return QTest::qWaitForWindowExposed(&window);
-    }
+    bool Show() { return EdShowMaximised(window); }
 };
 
 // Beside a view that leaves a side dock less width than its panel needs, the panel scrolls sideways: the dock
@@ -390,9 +391,12 @@ TEST_F(DockWindowTest, ADockScrollingItsPanelSidewaysGrowsByTheScrollBar) {
     CDockWindowBase* dock = crowded.Add<CWidePanel>(Qt::RightDockWidgetArea, "CEdBrushSettings");
     ASSERT_TRUE(crowded.Show());
     dock->Open();
-    QTest::qWait(50);
     auto* scroller = qobject_cast<QScrollArea*>(dock->widget());
     ASSERT_NE(scroller, nullptr);
+    EdWaitForDocks(crowded.window, [&] {
+        return dock->width() < 300 && scroller->horizontalScrollBar()->isVisible() &&
+               scroller->height() >= scroller->minimumSizeHint().height() && scroller->viewport()->height() >= 200;
+    });
     ASSERT_LT(dock->width(), 300);
     EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible());
     EXPECT_GE(scroller->height(), scroller->minimumSizeHint().height());
@@ -414,67 +418,21 @@ TEST_F(DockWindowTest, ColumnsThatNoLongerFitBesideAGrownViewJoinTabsWhenTheHeig
         dock->Open();
         QCoreApplication::processEvents();
     }
-    QTest::qWait(50);
+    EdWaitForDocks(crowded.window, [&] {
+        return columns[0]->x() != columns[1]->x() && columns[1]->x() != columns[2]->x();
+    });
     ASSERT_NE(columns[0]->x(), columns[1]->x());
     ASSERT_NE(columns[1]->x(), columns[2]->x());
     crowded.view->setMinimumSize(700, 600);
-    QTest::qWait(50);
-    int tabbed = 0;
-    for (CDockWindowBase* dock : columns) {
+    const auto tabbed = [&] {
+        int count = 0;
+        for (CDockWindowBase* dock : columns) count += crowded.window.tabifiedDockWidgets(dock).isEmpty() ? 0 : 1;
+        return count;
+    };
+    EdWaitForDocks(crowded.window, [&] { return tabbed() >= 2; });
+    for (CDockWindowBase* dock : columns)
         EXPECT_EQ(dock->GetRoom().width(), QWIDGETSIZE_MAX) << dock->objectName().toStdString();
-        tabbed += crowded.window.tabifiedDockWidgets(dock).isEmpty() ? 0 : 1;
-    }
-    EXPECT_GE(tabbed, 2);
-    EXPECT_EQ(EdUnreachableDocks(crowded.window), "");
-}
-
-// While the view is held larger than the docks leave it, the docks fit around it; freed, every dock stands where
-// it stood before, at its size, but for what the user did meanwhile: the dock closed stays closed, the one floated
-// floats where it was left (their room goes to the view), the one opened stays open.
-TEST_F(DockWindowTest, AHeldViewGivesEveryDockItsPlaceBackButForWhatTheUserChanged) {
-    SCrowdedWindow crowded(QSize(240, 180));
-    CDockWindowBase* first = crowded.Add<CTallPanel>(Qt::RightDockWidgetArea, "CEdEntityListWidget");
-    CDockWindowBase* second = crowded.Add<CTallPanel>(Qt::RightDockWidgetArea, "CEdSetEffectMask");
-    CDockWindowBase* third = crowded.Add<CLongPanel>(Qt::RightDockWidgetArea, "CEdEntityMask");
-    CDockWindowBase* bottom = crowded.Add<CWidePanel>(Qt::BottomDockWidgetArea, "CEdEntityPropertyWidget");
-    CDockWindowBase* closed = crowded.Add<CSmallPanel>(Qt::LeftDockWidgetArea, "CEdGotoForm");
-    CDockWindowBase* later = crowded.Add<CSmallPanel>(Qt::LeftDockWidgetArea, "CEdScrollSpeedWidget");
-    ASSERT_TRUE(crowded.Show());
-    for (CDockWindowBase* dock : {first, second, third, bottom, closed}) {
-        dock->Open();
-        QCoreApplication::processEvents();
-    }
-    QTest::qWait(50);
-    const std::vector<CDockWindowBase*> kept = {first, third, bottom};
-    std::vector<std::pair<Qt::DockWidgetArea, QSize>> before;
-    for (CDockWindowBase* dock : kept) before.emplace_back(crowded.window.dockWidgetArea(dock), dock->size());
-    ASSERT_LT(first->x(), third->x());
-
-    CDockWindowBase::SetViewHeld(crowded.window, true);
-    crowded.view->setFixedSize(1000, 560);
-    QTest::qWait(50);
-    EXPECT_EQ(crowded.view->size(), QSize(1000, 560));
-    EXPECT_EQ(EdUnreachableDocks(crowded.window), "");
-    EXPECT_EQ(EdOverlappingParts(crowded.window), "");
-    closed->close();
-    second->setFloating(true);
-    second->move(400, 300);
-    later->Open();
-    QTest::qWait(50);
-    const QRect floating = second->geometry();
-
-    crowded.view->setMinimumSize(240, 180);
-    crowded.view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    CDockWindowBase::SetViewHeld(crowded.window, false);
-    QTest::qWait(50);
-    for (size_t i = 0; i < kept.size(); ++i)
-        EXPECT_EQ(std::pair(crowded.window.dockWidgetArea(kept[i]), kept[i]->size()), before[i]) << i;
-    EXPECT_LT(first->x(), third->x());
-    EXPECT_TRUE(closed->isHidden());
-    EXPECT_TRUE(second->isFloating());
-    EXPECT_EQ(second->geometry(), floating);
-    EXPECT_TRUE(later->isVisible());
-    EXPECT_FALSE(later->isFloating());
+    EXPECT_GE(tabbed(), 2);
     EXPECT_EQ(EdUnreachableDocks(crowded.window), "");
 }
 

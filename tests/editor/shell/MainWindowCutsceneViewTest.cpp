@@ -1,7 +1,7 @@
-// The Cutscene Edit tool in the shown editor on the sample map (xvfb-run -a): its cut bars cover the top and
-// bottom of the view's picture, no widget of the window becomes a native window for them, and once the tool
-// ends the view shows the map as before. The pictures are taken from the screen, as the user sees them; they
-// land in KV2_SCREENSHOT_DIR when it is set.
+// The Cutscene Edit tool in the shown editor on the sample map (xvfb-run -a): the view shows its 1024 x 768 frame
+// whole, the cut bars over the frame's top and bottom, no widget of the window becomes a native window for them,
+// and once the tool ends the view shows the map as before. The pictures are taken from the screen, as the user
+// sees them; they land in KV2_SCREENSHOT_DIR when it is set.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -22,8 +22,10 @@
 #include "DockWindow.h"
 #include "DspBaseMain.h"
 #include "EdCameraManager.h"
+#include "EdDockTestKit.h"
 #include "EdGameWidget.h"
 #include "EdMouseToolSplineEdit.h"
+#include "EdPreviewTestKit.h"
 #include "EdViewWindow.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
@@ -45,6 +47,14 @@ protected:
             ->grabWindow(0, origin.x(), origin.y(), View().width(), View().height())
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
+    }
+    // The view's picture once `shows` holds for it.
+    static QImage PictureWhen(const std::function<bool(const QImage&)>& shows) { return EdGrabWhen(ViewPicture, shows); }
+    // The size the device draws frames at.
+    static QSize FrameSize() {
+        uint32_t width = 0, height = 0;
+        DspGetDisplay()->GetBackBufferSize(width, height);
+        return {int(width), int(height)};
     }
     static void Keep(const QImage& image, const char* name) {
         if (const char* folder = std::getenv("KV2_SCREENSHOT_DIR"))
@@ -105,48 +115,49 @@ protected:
 };
 
 TEST_F(MainWindowCutsceneViewTest, TheCutBarsCoverThePictureAndTheMapComesBackWhenTheToolEnds) {
-    // The whole screen, as maximised: the held view cannot make the window grow.
+    // The whole screen, as maximised.
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     window->move(free.topLeft());
     window->resize(free.size());
     ShowActive();
     ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
     ASSERT_TRUE(window->LoadMap(QString::fromLatin1(sample::kMap)));
-    // The tool opens the Cutscene Tool dock, which stays: open from the start, the view keeps its size.
+    // The tool opens the Cutscene Tool dock, which stays: open from the start.
     QTest::keyClick(window.get(), Qt::Key_C, Qt::ShiftModifier);
     ASSERT_FALSE(window->GetDock(CMainWindow::kDockCutsceneTool)->isHidden());
     StillCamera();
     View().TakeKeyboard();
-    Wait(800);
-    const QImage before = ViewPicture();
+    EdWaitForDocks(*window);
+    const QImage before = PictureWhen([](const QImage& p) { return BlackShare(p, 0, p.height()) < 0.05; });
     Keep(before, "cutscene-before.png");
     const int natives = NativeWidgets();
+    const QSize view = View().size();
     const QSize dock = window->GetDock(CMainWindow::kDockCutsceneTool)->size();
     ASSERT_GT(before.height(), 200);
     ASSERT_LT(BlackShare(before, 0, before.height()), 0.05) << "the map is drawn";
 
     QTest::keyClick(window.get(), Qt::Key_C);
     ASSERT_EQ(View().GetCurrentMouseTool()->GetType(), CEdMouseTool::eSplineEdit);
-    Wait(800);
-    ASSERT_EQ(View().size(), QSize(1024, 768));
-    const QImage with = ViewPicture();
+    const QImage with = PictureWhen([](const QImage& p) { return EdPreviewFaults(p).empty(); });
     Keep(with, "cutscene-with-tool.png");
-    EXPECT_EQ(BlackShare(with, 0, 100), 1.0) << "the top bar";
-    EXPECT_EQ(BlackShare(with, 618, 768), 1.0) << "the bottom bar";
-    EXPECT_LT(BlackShare(with, 100, 618), 0.05) << "the map between the bars";
-    // Between the bars the map, not the window's grey.
-    const QImage middle = with.copy(0, 100, 1024, 518);
-    const QImage beforeMiddle = before.copy(0, 0, std::min(before.width(), 1024), std::min(before.height(), 518))
-                                    .scaled(1024, 518);
-    EXPECT_LT(Difference(middle, beforeMiddle).first, 40.0);
+    EXPECT_EQ(View().size(), view) << "the view keeps its size";
+    EXPECT_EQ(EdPreviewFaults(with), "");
+    // Between the bars the map the view showed: the camera keeps its width of view, so the frame's middle fifth is
+    // the picture's middle, a fifth of 3/4 of the picture's width high.
+    const QRect shown = EdPreviewRect(with.size());
+    const QRect middle(shown.left() + shown.width() / 4, shown.top() + shown.height() * 2 / 5, shown.width() / 2,
+                       shown.height() / 5);
+    const int rows = before.width() * 3 / 20;
+    const QImage beforeMiddle =
+        before.copy(before.width() / 4, (before.height() - rows) / 2, before.width() / 2, rows).scaled(middle.size());
+    EXPECT_LT(Difference(with.copy(middle), beforeMiddle).first, 40.0);
     EXPECT_LE(NativeWidgets(), natives);
 
     QTest::keyClick(window.get(), Qt::Key_Q);
     ASSERT_EQ(View().GetCurrentMouseTool()->GetType(), CEdMouseTool::eSelect);
-    Wait(800);
-    const QImage after = ViewPicture();
+    const QImage after =
+        PictureWhen([&](const QImage& p) { return p.size() == before.size() && Difference(p, before).second < 0.01; });
     Keep(after, "cutscene-after.png");
-    // The docks the held view squeezed get their sizes back.
     EXPECT_EQ(window->GetDock(CMainWindow::kDockCutsceneTool)->size(), dock);
     ASSERT_EQ(after.size(), before.size());
     const auto [mean, far] = Difference(after, before);
@@ -158,8 +169,8 @@ TEST_F(MainWindowCutsceneViewTest, TheCutBarsCoverThePictureAndTheMapComesBackWh
 
 }  // namespace
 
-// A dock floated while the view is held keeps floating where it is when the tool ends; the docks that stayed get
-// their sizes back.
+// A dock floated while the tool is on floats where it was left when the tool ends; the docks that stayed keep their
+// sizes.
 TEST_F(MainWindowCutsceneViewTest, ADockFloatedDuringTheToolStaysFloating) {
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     window->move(free.topLeft());
@@ -167,35 +178,30 @@ TEST_F(MainWindowCutsceneViewTest, ADockFloatedDuringTheToolStaysFloating) {
     ShowActive();
     window->GetDock(CMainWindow::kDockEntities)->show();
     window->GetDock(CMainWindow::kDockCutsceneTool)->show();
-    Wait(400);
     CDockWindowBase* entities = window->GetDock(CMainWindow::kDockEntities);
     CDockWindowBase* cutscene = window->GetDock(CMainWindow::kDockCutsceneTool);
+    EdWaitForDocks(*window, [&] { return entities->isVisible() && cutscene->isVisible(); });
     ASSERT_FALSE(entities->isFloating());
     const QSize cutsceneSize = cutscene->size();
 
     Action("m_pMouseToolsCutsceneEdit")->trigger();
-    Wait(300);
-    ASSERT_EQ(View().size(), QSize(1024, 768));
+    EdWaitForDocks(*window, [] { return FrameSize() == QSize(1024, 768); });
+    ASSERT_EQ(FrameSize(), QSize(1024, 768));
     entities->setFloating(true);
-    Wait(300);
+    EdWaitForDocks(*window, [&] { return entities->isFloating() && entities->isVisible(); });
     const QRect floating = entities->geometry();
 
     Action("m_pMouseToolsSelect")->trigger();
-    Wait(300);
+    EdWaitForDocks(*window, [] { return FrameSize() == View().size() * View().devicePixelRatio(); });
     EXPECT_TRUE(entities->isFloating());
-    // Where it floated: the dock guard may still fit its frame to its least size by a pixel or two.
-    const QRect now = entities->geometry();
-    EXPECT_LE(std::abs(now.left() - floating.left()), 4) << now.left() << " " << floating.left();
-    EXPECT_LE(std::abs(now.top() - floating.top()), 4) << now.top() << " " << floating.top();
-    EXPECT_LE(std::abs(now.right() - floating.right()), 4) << now.right() << " " << floating.right();
-    EXPECT_LE(std::abs(now.bottom() - floating.bottom()), 4) << now.bottom() << " " << floating.bottom();
+    EXPECT_EQ(entities->geometry(), floating);
     EXPECT_EQ(cutscene->size(), cutsceneSize);
 }
 
-// While the tool holds the view, the Cutscene Tool dock and the docks around it change (hidden and shown again,
-// floated and docked again, opened beside it and closed, tabbed with it): after each change the view shows the map
-// between the bars, drawn at the view's size.
-TEST_F(MainWindowCutsceneViewTest, ThePictureStaysWhileTheDocksAroundTheHeldViewChange) {
+// While the tool is on, the Cutscene Tool dock and the docks around it change (hidden and shown again, floated and
+// docked again, opened beside it and closed, tabbed with it): after each change the view shows the whole frame,
+// drawn at 1024 x 768, the map between its bars.
+TEST_F(MainWindowCutsceneViewTest, ThePictureStaysWhileTheDocksAroundThePreviewChange) {
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     window->setGeometry(free);
     window->showMaximized();
@@ -209,7 +215,7 @@ TEST_F(MainWindowCutsceneViewTest, ThePictureStaysWhileTheDocksAroundTheHeldView
     View().TakeKeyboard();
     Action("m_pMouseToolsCutsceneEdit")->trigger();
     ASSERT_EQ(View().GetCurrentMouseTool()->GetType(), CEdMouseTool::eSplineEdit);
-    Wait(600);
+    EdWaitForDocks(*window, [&] { return cutscene.isVisible(); });
     ASSERT_TRUE(cutscene.isVisible());
 
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
@@ -227,21 +233,17 @@ TEST_F(MainWindowCutsceneViewTest, ThePictureStaysWhileTheDocksAroundTheHeldView
     for (size_t step = 0; step < changes.size(); ++step) {
         const auto& [what, change] = changes[step];
         change();
-        Wait(400);
-        ASSERT_EQ(View().size(), QSize(1024, 768)) << what;
-        uint32_t width = 0, height = 0;
-        DspGetDisplay()->GetBackBufferSize(width, height);
-        EXPECT_EQ(QSize(int(width), int(height)), View().size() * View().devicePixelRatio()) << what;
-        const QImage picture = ViewPicture();
-        Keep(picture, ("cutscene-docks-" + std::to_string(step) + ".png").c_str());
+        EdWaitForDocks(*window);
+        EXPECT_EQ(FrameSize(), QSize(1024, 768)) << what;
         // A floating dock stands over the view on the screen: what it covers is not the view's picture.
-        const QRegion covered = CoveredByFloatingDocks();
-        EXPECT_LT(BlackShare(picture, 100, 618, covered), 0.05) << what << ": the map between the bars";
-        if (!(QRegion(0, 0, picture.width(), 100) - covered).isEmpty()) {
-            EXPECT_EQ(BlackShare(picture, 0, 100, covered), 1.0) << what << ": the top bar";
-        }
+        const QImage picture =
+            PictureWhen([this](const QImage& p) { return EdPreviewFaults(p, CoveredByFloatingDocks()).empty(); });
+        Keep(picture, ("cutscene-docks-" + std::to_string(step) + ".png").c_str());
+        EXPECT_EQ(picture.size(), View().size() * View().devicePixelRatio()) << what;
+        EXPECT_EQ(EdPreviewFaults(picture, CoveredByFloatingDocks()), "") << what;
     }
     Action("m_pMouseToolsSelect")->trigger();
-    Wait(400);
-    EXPECT_LT(BlackShare(ViewPicture(), 0, View().height()), 0.05);
+    EXPECT_LT(BlackShare(PictureWhen([](const QImage& p) { return BlackShare(p, 0, p.height()) < 0.05; }), 0,
+                         View().height()),
+              0.05);
 }

@@ -16,12 +16,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QTransform>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +50,7 @@
 #include "EdMouseToolObject.h"
 #include "EdMouseToolUnit.h"
 #include "EdMouseToolWater.h"
+#include "EdPreviewTestKit.h"
 #include "EdScriptedPrompt.h"
 #include "EdTextureSettings.h"
 #include "EdToolDriveKit.h"
@@ -144,6 +147,11 @@ protected:
         QWindow* view = View().GetViewWindow();
         return view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     }
+    // The view's picture once `shows` holds for it.
+    static QImage GrabViewWhen(const std::function<bool(const QImage&)>& shows) { return EdGrabWhen(GrabView, shows); }
+    // Runs the editor until `holds` answers true and the docks are at rest (the deferred fitting has run), within
+    // a generous cap: what a test looks at is there however loaded the machine is.
+    bool Settle(const std::function<bool()>& holds = [] { return true; }) { return EdWaitForDocks(*window, holds); }
     static void Keep(const QImage& image, const char* name) {
         const char* folder = std::getenv("KV2_SESSION_SHOTS");
         if (!folder) return;
@@ -160,6 +168,10 @@ protected:
         }
         return lines;
     }
+    // The rows of the picture that are more than half black.
+    static int BlackRows(const QImage& image) { return BlackLines(image.transformed(QTransform().rotate(90))); }
+    // A picture drawn over the whole view: no row and no column more than half black.
+    static bool DrawnWhole(const QImage& image) { return BlackLines(image) == 0 && BlackRows(image) == 0; }
     // Mean luminance (0 to 255) of the middle half of the picture.
     static double MiddleLuminance(const QImage& image) {
         double sum = 0.0;
@@ -179,7 +191,22 @@ protected:
         ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kEdWindowActiveMs));
-        Wait(600);
+        Settle();
+    }
+    // Frames drawn or not: while dock after dock changes, no frame need be drawn (each costs much under the
+    // sanitizers). Off stops the view's draw timer and the window's timer that starts it again.
+    void DrawFrames(bool on) {
+        for (QTimer* timer : window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            if (timer->interval() == CMainWindow::kTimerInterval) on ? timer->start() : timer->stop();
+        View().SetFrameRate(on ? CMainWindow::kFrameRate : 0);
+    }
+    // The window maximised on the screen's free area, shown and drawn.
+    void ShowMaximised() {
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        window->setGeometry(free);
+        window->showMaximized();
+        ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+        Settle([&] { return window->isMaximized() && window->frameGeometry() == free; });
     }
     // Quits and starts again, maximised on the screen's free area and drawn.
     void RestartMaximised() {
@@ -189,10 +216,43 @@ protected:
         window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         window->showMaximized();
         ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
-        Wait(300);
+        Settle([this] { return window->isMaximized(); });
     }
-    // What the session shows of a dock, or the window, when KV2_SESSION_SHOTS is set.
-    void KeepScreen(const char* name) { Keep(window->screen()->grabWindow(0).toImage(), name); }
+    // The controls of every shown dock that cannot be reached, each dock behind a tab raised in turn.
+    QStringList EveryUnreachableControl() {
+        QStringList cut;
+        for (int i = 0; i < CMainWindow::kDockCount; ++i) {
+            CDockWindowBase& dock = *window->GetDock(CMainWindow::EDock(i));
+            if (dock.isHidden()) continue;
+            // A dock behind a tab shows once its tab is chosen.
+            dock.raise();
+            Settle([&] { return dock.isVisible(); });
+            EXPECT_TRUE(dock.isVisible()) << dock.windowTitle().toStdString();
+            cut << EdUnreachableControls(*window, dock);
+        }
+        return cut;
+    }
+    // Every dock opened as the user opens them, by the 14 dock keys and the five menu docks, each settled before the
+    // next.
+    void OpenEveryDock() {
+        for (const char* action :
+             {"m_pToolsEntityList", "m_pEditRotationType", "m_pToolsAutoTexturer", "m_pEditEntityProperties",
+              "m_pSettingsTextures", "m_pSettingsBrush", "m_pSettingHeight", "m_pSettingsGrass",
+              "m_pSettingsSmooth", "m_pSettingsEntity", "m_pToolsCutscene", "m_pToolsGotoCoordinates",
+              "m_pToolsWeatherMixer", "m_pToolsGrass", "m_pActionAnimTool", "m_pActionEffectTool",
+              "m_pShowViewConfig", "m_pEditScrollSpeed", "m_pWorldWeatherToolAction"}) {
+            Trigger(action);
+            Settle();
+        }
+        Settle([this] { return EdUnreachableDocks(*window).empty(); });
+    }
+    // What the session shows of a dock, or the window, when KV2_SESSION_SHOTS is set. Widgets changed just before
+    // paint at the next turn of the event loop: that turn runs first.
+    void KeepScreen(const char* name) {
+        if (!std::getenv("KV2_SESSION_SHOTS")) return;
+        QCoreApplication::processEvents();
+        Keep(window->screen()->grabWindow(0).toImage(), name);
+    }
     // Each cut control of the dock, with the dock's caption.
     QStringList CutControls(CMainWindow::EDock dock) const {
         QStringList cut = EdCutWidgets(*window->GetDock(dock));
@@ -222,7 +282,7 @@ TEST_F(MainWindowFirstSessionTest, WhatTheFirstSessionMakesIsSavedOpenedAndShown
     for (CMainWindow::EDock dock : {CMainWindow::kDockTextureSettings, CMainWindow::kDockEntityPlacement,
                                     CMainWindow::kDockEntities, CMainWindow::kDockProperties})
         window->GetDock(dock)->show();
-    Wait(500);
+    Settle();
 
     // New 256 × 256 through the dialog.
     Trigger("menuNew_MapAction");
@@ -391,22 +451,22 @@ TEST_F(MainWindowFirstSessionTest, WithTheWeatherPanelsAndFourDocksOpenTheWholeV
     window->resize(1200, 800);
     window->show();
     ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
-    auto blackRows = [](const QImage& image) { return BlackLines(image.transformed(QTransform().rotate(90))); };
+    const auto noBlackRow = [](const QImage& picture) { return BlackRows(picture) == 0; };
     const std::vector<CMainWindow::EDock> docks = {
         CMainWindow::kDockWeatherTool, CMainWindow::kDockWeatherMixer, CMainWindow::kDockTextureSettings,
         CMainWindow::kDockEntityPlacement, CMainWindow::kDockEntities, CMainWindow::kDockProperties};
     for (CMainWindow::EDock dock : docks) window->GetDock(dock)->show();
-    Wait(2000);
-    const QImage open = GrabView();
+    Settle();
+    const QImage open = GrabViewWhen(noBlackRow);
     Keep(open, "weather-panels-open.png");
     KeepScreen("weather-panels-window.png");
-    EXPECT_EQ(blackRows(open), 0) << open.width() << "x" << open.height();
+    EXPECT_EQ(BlackRows(open), 0) << open.width() << "x" << open.height();
     for (CMainWindow::EDock dock : docks) window->GetDock(dock)->hide();
-    Wait(2000);
-    EXPECT_EQ(blackRows(GrabView()), 0);
+    Settle();
+    EXPECT_EQ(BlackRows(GrabViewWhen(noBlackRow)), 0);
     window->resize(900, 650);
-    Wait(2000);
-    EXPECT_EQ(blackRows(GrabView()), 0);
+    Settle([&] { return window->size() == QSize(900, 650); });
+    EXPECT_EQ(BlackRows(GrabViewWhen(noBlackRow)), 0);
 }
 
 // Hand-blocked cells show their pins, and a placed no-build area and script zone their shapes and red pick
@@ -508,7 +568,7 @@ TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeeps
     for (int i = 0; i < CMainWindow::kDockCount; ++i) {
         CDockWindowBase& dock = *window->GetDock(CMainWindow::EDock(i));
         dock.Open();
-        Wait(60);
+        Settle([&] { return CutControls(CMainWindow::EDock(i)).isEmpty() && EdDockTitleNeed(dock) <= dock.width(); });
         EXPECT_EQ(CutControls(CMainWindow::EDock(i)), QStringList());
         EXPECT_LE(EdDockTitleNeed(dock), dock.width()) << dock.windowTitle().toStdString();
         const QSize least = dock.minimumSize().expandedTo(dock.minimumSizeHint());
@@ -521,27 +581,30 @@ TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeeps
     }
     // The entity list's "H" and "Id" columns beside the names, clear of the scroll bar.
     window->GetDock(CMainWindow::kDockEntities)->Open();
-    Wait(200);
     auto* entities =
         window->GetDock(CMainWindow::kDockEntities)->findChild<QTreeWidget*>(QStringLiteral("m_pLstEntities"));
     ASSERT_NE(entities, nullptr);
     const QHeaderView& header = *entities->header();
+    Settle([&] {
+        return header.sectionViewportPosition(2) + header.sectionSize(2) <= entities->viewport()->width();
+    });
     EXPECT_LE(header.sectionViewportPosition(2) + header.sectionSize(2), entities->viewport()->width())
         << header.sectionSize(0) << " " << header.sectionSize(1) << " " << header.sectionSize(2);
     window->GetDock(CMainWindow::kDockEntities)->hide();
     // The property page's numbers with their first digit, and the texture-set dialog's texts.
     window->GetDock(CMainWindow::kDockProperties)->Open();
-    Wait(200);
+    Settle();
     for (const char* name : {"m_pValueX", "m_pValueZ", "m_pHeight", "m_pAngleY"}) {
         auto* field = window->GetDock(CMainWindow::kDockProperties)->findChild<QLineEdit*>(QString::fromLatin1(name));
         ASSERT_NE(field, nullptr) << name;
         field->setText(QStringLiteral("-427.379"));
     }
+    Settle([&] { return CutControls(CMainWindow::kDockProperties).isEmpty(); });
     EXPECT_EQ(CutControls(CMainWindow::kDockProperties), QStringList());
     window->GetDock(CMainWindow::kDockProperties)->hide();
     Trigger("m_pToolsTextureSet");
-    Wait(300);
     QWidget& textureSet = *window->GetDialog(CMainWindow::kDialogTextureSet);
+    Settle([&] { return textureSet.isVisible() && EdCutWidgets(textureSet).isEmpty(); });
     ASSERT_TRUE(textureSet.isVisible());
     EXPECT_EQ(EdCutWidgets(textureSet), QStringList());
     textureSet.hide();
@@ -549,8 +612,8 @@ TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeeps
     for (const auto& [action, dialog] : {std::pair{"m_pActionValidateMap", CMainWindow::kDialogValidateMap},
                                          std::pair{"m_pActionMassLevelTool", CMainWindow::kDialogMassChangeLevel}}) {
         Trigger(action);
-        Wait(300);
         QWidget& shown = *window->GetDialog(dialog);
+        Settle([&] { return shown.isVisible() && EdCutWidgets(shown).isEmpty(); });
         ASSERT_TRUE(shown.isVisible()) << action;
         EXPECT_EQ(EdCutWidgets(shown), QStringList()) << action;
         QFont bold = shown.font();
@@ -566,9 +629,13 @@ TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeeps
     for (size_t g = 0; g < groups.size(); ++g) {
         for (D::EDock dock : groups[g]) {
             window->GetDock(dock)->Open();
-            Wait(100);
+            Settle();
         }
-        Wait(600);
+        Settle([&] {
+            for (D::EDock dock : groups[g])
+                if (!CutControls(dock).isEmpty()) return false;
+            return free.contains(window->frameGeometry());
+        });
         KeepScreen(shots[g]);
         for (D::EDock dock : groups[g]) EXPECT_EQ(CutControls(dock), QStringList());
         EXPECT_TRUE(free.contains(window->frameGeometry()))
@@ -588,7 +655,7 @@ TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeeps
         for (const auto& [line, sizes] : lines) EXPECT_LE(sizes.first, sizes.second + 2) << line.second;
         EXPECT_GT(View().width(), 200);
         for (D::EDock dock : groups[g]) window->GetDock(dock)->hide();
-        Wait(200);
+        Settle();
     }
 }
 
@@ -599,7 +666,7 @@ TEST_F(MainWindowFirstSessionTest, AMaximisedWindowStaysMaximisedAndOnTheScreenW
     window->setGeometry(free);
     window->showMaximized();
     ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
-    Wait(300);
+    Settle([&] { return window->isMaximized() && window->frameGeometry() == free; });
     const QRect maximised = window->geometry();
     using D = CMainWindow;
     auto keptMaximised = [&](const char* step) {
@@ -611,13 +678,16 @@ TEST_F(MainWindowFirstSessionTest, AMaximisedWindowStaysMaximisedAndOnTheScreenW
     };
     const std::vector<D::EDock> side = {D::kDockEntities, D::kDockSetAnimation, D::kDockSetEffect,
                                         D::kDockAutoTexturer, D::kDockSelectToolSettings};
+    const auto settled = [&] {
+        return Settle([&] { return window->isMaximized() && window->geometry() == maximised; });
+    };
     for (D::EDock dock : side) {
         window->GetDock(dock)->Open();
-        Wait(100);
+        settled();
     }
     keptMaximised("five docks");
     Trigger("m_pToolsCutscene");
-    Wait(600);
+    settled();
     KeepScreen("maximised-cutscene-open.png");
     keptMaximised("Cutscene Tool open");
     for (D::EDock dock : side) {
@@ -627,12 +697,12 @@ TEST_F(MainWindowFirstSessionTest, AMaximisedWindowStaysMaximisedAndOnTheScreenW
     }
     EXPECT_EQ(CutControls(D::kDockCutsceneTool), QStringList());
     Trigger("m_pEditEntityProperties");
-    Wait(600);
+    settled();
     keptMaximised("Properties open");
     EXPECT_EQ(CutControls(D::kDockProperties), QStringList());
     Trigger("m_pEditEntityProperties");
     Trigger("m_pToolsCutscene");
-    Wait(600);
+    settled();
     KeepScreen("maximised-cutscene-closed.png");
     keptMaximised("Cutscene Tool closed");
     EXPECT_GT(View().height(), maximised.height() / 2);
@@ -646,9 +716,8 @@ TEST_F(MainWindowFirstSessionTest, ClosingDocksGivesTheViewTheirWidth) {
                                          D::kDockAutoTexturer};
     for (D::EDock dock : docks) {
         window->GetDock(dock)->Open();
-        Wait(100);
+        Settle();
     }
-    Wait(300);
     std::map<int, int> columns;  // left edge to width
     for (D::EDock dock : docks) columns[window->GetDock(dock)->x()] = window->GetDock(dock)->width();
     ASSERT_GE(columns.size(), 2u);
@@ -661,9 +730,9 @@ TEST_F(MainWindowFirstSessionTest, ClosingDocksGivesTheViewTheirWidth) {
     for (D::EDock dock : docks)
         if (dock != D::kDockEntities) {
             window->GetDock(dock)->close();
-            Wait(100);
+            Settle();
         }
-    Wait(300);
+    Settle([&] { return kept.width() == width && View().width() >= viewWidth + freed; });
     EXPECT_EQ(kept.width(), width);
     EXPECT_GE(View().width(), viewWidth + freed);
 }
@@ -671,31 +740,27 @@ TEST_F(MainWindowFirstSessionTest, ClosingDocksGivesTheViewTheirWidth) {
 // Maximised with Entities, Set Animation, Set Effect, Auto Texturer, Select Tool Settings and Properties open, the
 // Cutscene Tool opening moves docks to make room; when it closes they go back and the view has its width again.
 TEST_F(MainWindowFirstSessionTest, DocksMovedForTheCutsceneToolGoBackWhenItCloses) {
-    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    window->setGeometry(free);
-    window->showMaximized();
-    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
-    Wait(300);
+    ASSERT_NO_FATAL_FAILURE(ShowMaximised());
     using D = CMainWindow;
     const std::vector<D::EDock> side = {D::kDockEntities, D::kDockSetAnimation, D::kDockSetEffect,
                                         D::kDockAutoTexturer, D::kDockSelectToolSettings};
     for (D::EDock dock : side) {
         window->GetDock(dock)->Open();
-        Wait(100);
+        Settle();
     }
     window->GetDock(D::kDockProperties)->Open();
-    Wait(300);
+    Settle();
     KeepScreen("six-docks-before-cutscene.png");
     const QSize before = View().size();
     std::map<D::EDock, QPoint> places;
     for (D::EDock dock : side) places[dock] = window->GetDock(dock)->pos();
     Trigger("m_pToolsCutscene");
-    Wait(400);
+    Settle([&] { return window->GetDock(D::kDockCutsceneTool)->isVisible(); });
     KeepScreen("six-docks-with-cutscene.png");
     ASSERT_TRUE(window->GetDock(D::kDockCutsceneTool)->isVisible());
     EXPECT_GE(View().width(), CDockWindowBase::kLeastViewSize.width());
     Trigger("m_pToolsCutscene");
-    Wait(400);
+    Settle([&] { return View().size() == before; });
     KeepScreen("six-docks-after-cutscene.png");
     EXPECT_EQ(View().width(), before.width());
     EXPECT_EQ(View().height(), before.height());
@@ -708,22 +773,10 @@ TEST_F(MainWindowFirstSessionTest, DocksMovedForTheCutsceneToolGoBackWhenItClose
 // can still be reached, its key hides it and shows it again, and the layout saved on quitting comes back with
 // every dock reachable.
 TEST_F(MainWindowFirstSessionTest, ACrowdedDockFloatedAndDockedAgainByItsTitleIsNeverLost) {
-    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    window->setGeometry(free);
-    window->showMaximized();
-    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    ASSERT_NO_FATAL_FAILURE(ShowMaximised());
     ASSERT_TRUE(window->LoadMap(QString::fromLatin1(sample::kMap)));
-    Wait(300);
-    for (const char* action :
-         {"m_pToolsEntityList", "m_pEditRotationType", "m_pToolsAutoTexturer", "m_pEditEntityProperties",
-          "m_pSettingsTextures", "m_pSettingsBrush", "m_pSettingHeight", "m_pSettingsGrass",
-          "m_pSettingsSmooth", "m_pSettingsEntity", "m_pToolsCutscene", "m_pToolsGotoCoordinates",
-          "m_pToolsWeatherMixer", "m_pToolsGrass", "m_pActionAnimTool", "m_pActionEffectTool",
-          "m_pShowViewConfig", "m_pEditScrollSpeed", "m_pWorldWeatherToolAction"}) {
-        Trigger(action);
-        Wait(60);
-    }
-    Wait(300);
+    Settle();
+    OpenEveryDock();
     KeepScreen("crowded-docks.png");
     ASSERT_EQ(EdUnreachableDocks(*window), "");
     std::vector<CMainWindow::EDock> shown;
@@ -732,22 +785,22 @@ TEST_F(MainWindowFirstSessionTest, ACrowdedDockFloatedAndDockedAgainByItsTitleIs
     CDockWindowBase& grass = *window->GetDock(CMainWindow::kDockGrassSettings);
     ASSERT_FALSE(grass.isHidden());
     grass.raise();
-    Wait(100);
+    Settle([&] { return window->rect().contains(grass.geometry()); });
     EdDoubleClickDockTitle(grass);
-    Wait(300);
+    Settle([&] { return grass.isFloating() && EdUnreachableDocks(*window).empty(); });
     ASSERT_TRUE(grass.isFloating());
     EXPECT_EQ(EdUnreachableDocks(*window), "");
     EdDoubleClickDockTitle(grass);
-    Wait(300);
+    Settle([&] { return !grass.isFloating() && EdUnreachableDocks(*window).empty(); });
     KeepScreen("crowded-docks-grass-docked-again.png");
     EXPECT_FALSE(grass.isFloating());
     EXPECT_FALSE(grass.isHidden());
     EXPECT_EQ(EdUnreachableDocks(*window), "");
     Trigger("m_pSettingsGrass");
-    Wait(100);
+    Settle();
     EXPECT_TRUE(grass.isHidden());
     Trigger("m_pSettingsGrass");
-    Wait(300);
+    Settle([&] { return EdUnreachableDocks(*window).empty(); });
     EXPECT_FALSE(grass.isHidden());
     EXPECT_EQ(EdUnreachableDocks(*window), "");
     EXPECT_GE(View().width(), CDockWindowBase::kLeastViewSize.width());
@@ -764,132 +817,127 @@ TEST_F(MainWindowFirstSessionTest, ACrowdedDockFloatedAndDockedAgainByItsTitleIs
 // or in a dock that scrolls to it. Its own entry runs it on a 1024 x 768 screen too.
 TEST_F(MainWindowFirstSessionTest, WithEveryDockOpenEveryControlCanBeReached) {
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    window->setGeometry(free);
-    window->showMaximized();
-    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
-    Wait(300);
+    ASSERT_NO_FATAL_FAILURE(ShowMaximised());
     for (int i = 0; i < CMainWindow::kDockCount; ++i) {
         window->GetDock(CMainWindow::EDock(i))->Open();
-        Wait(60);
+        Settle();
     }
-    Wait(400);
+    Settle([&] { return EdUnreachableDocks(*window).empty(); });
     KeepScreen(("every-dock-" + std::to_string(free.width()) + ".png").c_str());
     EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(free.contains(window->frameGeometry()));
     EXPECT_GE(View().width(), CDockWindowBase::kLeastViewSize.width());
     EXPECT_GE(View().height(), CDockWindowBase::kLeastViewSize.height());
     EXPECT_EQ(EdUnreachableDocks(*window), "");
-    QStringList cut;
-    for (int i = 0; i < CMainWindow::kDockCount; ++i) {
-        CDockWindowBase& dock = *window->GetDock(CMainWindow::EDock(i));
-        // A dock behind a tab shows once its tab is chosen.
-        dock.raise();
-        Wait(60);
-        EXPECT_TRUE(dock.isVisible()) << dock.windowTitle().toStdString();
-        cut << EdUnreachableControls(*window, dock);
-    }
-    EXPECT_EQ(cut, QStringList());
+    EXPECT_EQ(EveryUnreachableControl(), QStringList());
 }
 
-// Maximised on the sample map with eight docks open by their keys, C (the Cutscene Edit tool) holds the view at
-// 1024 x 768 and opens the Cutscene Tool dock: every dock shown and each of its controls can still be reached, the
-// Cutscene Tool dock stands whole on the window as the tab shown, and nothing covers the view, another dock or the
-// status line. Q leaves the Cutscene Tool dock open; C and Q again put every dock back where it was, and so does
-// quitting while the tool is on. Its own entry runs it on a 1600 x 1000 screen too.
-TEST_F(MainWindowFirstSessionTest, TheCutsceneEditToolInACrowdedWindowLeavesEveryDockReachable) {
+// Maximised on the sample map with every dock open (the 14 dock keys and the five menu docks), C makes the view the
+// cutscene preview: the whole 1024 x 768 frame shows in the view, scaled down where the view is smaller, with its
+// cut bars over the frame's top 100 and bottom 150 rows and black beside it; no dock moves, every dock and each of
+// its controls can still be reached, and nothing covers the view or the status line. Q changes nothing but the
+// view, which draws at its own size again; quitting with the tool on keeps the layout. The shards run it on a
+// 1280 x 1024 screen, entries of its own on 1024 x 768, 1366 x 768 and 1600 x 1000.
+TEST_F(MainWindowFirstSessionTest, WithEveryDockOpenTheCutscenePreviewShowsWholeAndNoDockMoves) {
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    window->setGeometry(free);
-    window->showMaximized();
-    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
-    ASSERT_TRUE(window->LoadMap(QString::fromLatin1(sample::kMap)));
-    // Shift+L, Shift+P, Shift+G, Shift+T, Shift+W, Ctrl+G, Shift+H, Shift+B.
-    for (const char* action : {"m_pToolsEntityList", "m_pEditEntityProperties", "m_pSettingsGrass",
-                               "m_pSettingsTextures", "m_pToolsWeatherMixer", "m_pToolsGrass", "m_pSettingHeight",
-                               "m_pSettingsBrush"}) {
-        Trigger(action);
-        Wait(60);
-    }
-    Wait(300);
     const std::string screen = std::to_string(free.width()) + "x" + std::to_string(free.height());
-    KeepScreen(("crowded-" + screen + "-before-c.png").c_str());
-    CDockWindowBase& cutscene = *window->GetDock(CMainWindow::kDockCutsceneTool);
-    ASSERT_TRUE(cutscene.isHidden());
+    ASSERT_NO_FATAL_FAILURE(ShowMaximised());
+    ASSERT_TRUE(window->LoadMap(QString::fromLatin1(sample::kMap)));
+    DrawFrames(false);
+    Settle();
+    OpenEveryDock();
+    for (int i = 0; i < CMainWindow::kDockCount; ++i)
+        ASSERT_FALSE(window->GetDock(CMainWindow::EDock(i))->isHidden()) << i;
     const auto text = [](const QRect& r) {
         return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
                std::to_string(r.height());
     };
-    // Where each dock stands, as text (its place on the window too when `at`).
-    auto places = [&](bool at) {
-        std::vector<std::string> all;
+    // Where the window, the view, the status line and each dock stand (and, `at`, where on the window).
+    const auto layout = [&](bool at) {
+        std::vector<std::string> all = {"window " + text(window->geometry()),
+                                        "view " + text(QRect(View().mapTo(window.get(), QPoint()), View().size())),
+                                        "status line " + text(window->statusBar()->geometry())};
         for (int i = 0; i < CMainWindow::kDockCount; ++i) {
             CDockWindowBase& d = *window->GetDock(CMainWindow::EDock(i));
             std::string place = d.windowTitle().toStdString() + (d.isHidden() ? " hidden" : " shown");
-            if (!d.isHidden() && d.isFloating()) place += " floating at " + text(d.geometry());
+            if (!d.isHidden() && d.isFloating())
+                place += " floating at " + text(d.geometry());
             else if (!d.isHidden())
+                // A dock behind a tab keeps the place it had when it was last on top: its tab is its place.
                 place += " in area " + std::to_string(int(window->dockWidgetArea(&d))) +
                          (!window->rect().intersects(d.geometry()) ? " behind a tab"
                           : at                                     ? " at " + text(d.geometry())
                                                                    : "");
             all.push_back(place);
         }
-        return all;
+        return at ? all : std::vector<std::string>(all.begin() + 3, all.end());
     };
-    // The tool held the view: each dock shown and its controls can be reached, nothing overlaps.
-    auto checkHeld = [&](const std::string& step) {
-        EXPECT_EQ(View().size(), QSize(1024, 768)) << step;
-        EXPECT_TRUE(window->windowState() & Qt::WindowMaximized) << step;
-        EXPECT_EQ(EdUnreachableDocks(*window), "") << step;
-        EXPECT_EQ(EdOverlappingParts(*window), "") << step;
-        ASSERT_TRUE(cutscene.isVisible()) << step;
-        EXPECT_FALSE(cutscene.isFloating()) << step;
-        EXPECT_TRUE(window->rect().contains(cutscene.geometry())) << step << ": " << text(cutscene.geometry());
-        QStringList cut = EdUnreachableControls(*window, cutscene);
-        for (int i = 0; i < CMainWindow::kDockCount; ++i) {
-            CDockWindowBase& dock = *window->GetDock(CMainWindow::EDock(i));
-            if (dock.isHidden() || &dock == &cutscene) continue;
-            // A dock behind a tab shows once its tab is chosen.
-            dock.raise();
-            Wait(60);
-            EXPECT_TRUE(dock.isVisible()) << step << ": " << dock.windowTitle().toStdString();
-            cut << EdUnreachableControls(*window, dock);
-            EXPECT_EQ(EdUnreachableDocks(*window), "") << step << ": " << dock.windowTitle().toStdString();
-        }
-        EXPECT_EQ(cut, QStringList()) << step;
-        cutscene.raise();
-        Wait(300);
-        KeepScreen(("crowded-" + screen + "-" + step + ".png").c_str());
+    const auto frame = [] {
+        uint32_t width = 0, height = 0;
+        DspGetDisplay()->GetBackBufferSize(width, height);
+        return QSize(int(width), int(height));
     };
+    // C raises the Cutscene Tool dock among its tabs: it is raised already.
+    CDockWindowBase& cutscene = *window->GetDock(CMainWindow::kDockCutsceneTool);
+    cutscene.raise();
+    Settle([&] { return window->rect().contains(cutscene.geometry()); });
+    const std::vector<std::string> before = layout(true);
+    // The docks on top of their tabs, raised again once each dock was raised in turn.
+    std::vector<CDockWindowBase*> onTop;
+    for (int i = 0; i < CMainWindow::kDockCount; ++i) {
+        CDockWindowBase* dock = window->GetDock(CMainWindow::EDock(i));
+        if (!dock->isHidden() && window->rect().intersects(dock->geometry())) onTop.push_back(dock);
+    }
+    DrawFrames(true);
+    EXPECT_TRUE(DrawnWhole(GrabViewWhen(DrawnWhole)));
+    KeepScreen(("every-dock-" + screen + "-before-c.png").c_str());
 
     Action("m_pMouseToolsCutsceneEdit")->trigger();
     ASSERT_EQ(View().GetCurrentMouseTool()->GetType(), CEdMouseTool::eSplineEdit);
-    Wait(600);
-    checkHeld("with-c");
-    Action("m_pMouseToolsSelect")->trigger();
-    Wait(600);
-    KeepScreen(("crowded-" + screen + "-after-q.png").c_str());
-    EXPECT_FALSE(cutscene.isHidden());
-    EXPECT_EQ(EdUnreachableDocks(*window), "");
+    Settle([&] { return frame() == QSize(1024, 768); });
+    EXPECT_EQ(frame(), QSize(1024, 768));
+    EXPECT_EQ(layout(true), before) << "C moved a dock, the view or the window";
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(EdOverlappingParts(*window), "");
-    EXPECT_GE(View().width(), CDockWindowBase::kLeastViewSize.width());
+    EXPECT_EQ(EdUnreachableDocks(*window), "");
+    EXPECT_TRUE(free.contains(QRect(View().mapToGlobal(QPoint()), View().size())));
+    // The frame whole in the view: black beside it, its bars over its top and bottom, the map between them from its
+    // left edge to its right.
+    const QSize pixels = View().size() * View().devicePixelRatio();
+    const QRect shown = EdPreviewRect(pixels);
+    const QImage preview = GrabViewWhen([](const QImage& p) { return EdPreviewFaults(p).empty(); });
+    Keep(preview, ("every-dock-" + screen + "-preview.png").c_str());
+    KeepScreen(("every-dock-" + screen + "-with-c.png").c_str());
+    EXPECT_EQ(EdPreviewFaults(preview), "") << "the frame at " << text(shown) << " in a view of "
+                                            << pixels.width() << "x" << pixels.height();
+    DrawFrames(false);
+    EXPECT_EQ(EveryUnreachableControl(), QStringList());
 
-    // The same with the Cutscene Tool dock open before: Q puts every dock back where it stood.
-    const std::vector<std::string> before = places(true);
-    const std::vector<std::string> placesBefore = places(false);
-    const QSize viewBefore = View().size();
-    Action("m_pMouseToolsCutsceneEdit")->trigger();
-    Wait(600);
-    checkHeld("with-c-again");
+    // Q: the view draws at its own size again; nothing else changes.
+    for (CDockWindowBase* dock : onTop) dock->raise();
+    Settle([&] {
+        return std::all_of(onTop.begin(), onTop.end(),
+                           [&](const CDockWindowBase* dock) { return window->rect().intersects(dock->geometry()); });
+    });
+    const std::vector<std::string> withC = layout(true);
+    EXPECT_EQ(withC, before) << "a dock moved while the tool was on";
+    DrawFrames(true);
+    GrabViewWhen([](const QImage& p) { return EdPreviewFaults(p).empty(); });
+    KeepScreen(("every-dock-" + screen + "-before-q.png").c_str());
     Action("m_pMouseToolsSelect")->trigger();
-    Wait(600);
-    KeepScreen(("crowded-" + screen + "-after-q-again.png").c_str());
-    EXPECT_EQ(places(true), before);
-    EXPECT_EQ(View().size(), viewBefore);
+    Settle([&] { return frame() == pixels; });
+    EXPECT_EQ(frame(), pixels);
+    EXPECT_EQ(layout(true), withC) << "Q moved a dock, the view or the window";
+    EXPECT_TRUE(DrawnWhole(GrabViewWhen(DrawnWhole))) << "the view's own picture again";
+    KeepScreen(("every-dock-" + screen + "-after-q.png").c_str());
 
-    // Quit while the tool holds the view and start again: the docks stand as they did before C.
+    // Quit while the tool is on and start again: the docks stand as they did.
     Action("m_pMouseToolsCutsceneEdit")->trigger();
-    Wait(600);
+    Settle([&] { return frame() == QSize(1024, 768); });
+    const std::vector<std::string> docksAtQuit = layout(false);
     ASSERT_NO_FATAL_FAILURE(RestartMaximised());
-    EXPECT_EQ(places(false), placesBefore);
+    Settle([&] { return layout(false) == docksAtQuit; });
+    EXPECT_EQ(layout(false), docksAtQuit);
 }
 
 // A seeded run of dock shows, hides, floats and re-docks (in code, by a double click on the title, by the
@@ -899,13 +947,8 @@ TEST_F(MainWindowFirstSessionTest, TheCutsceneEditToolInACrowdedWindowLeavesEver
 // window.
 TEST_F(MainWindowFirstSessionTest, RandomDockUseKeepsTheViewTheDeviceAndTheWindowInStep) {
     ShowOnScreen();
-    // Frames only when a step has been made: the draw timer (and the window's timer, which restarts it) stop.
-    auto stopFrames = [this] {
-        for (QTimer* timer : window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
-            if (timer->interval() == CMainWindow::kTimerInterval) timer->stop();
-        View().SetFrameRate(0);
-    };
-    stopFrames();
+    // Frames only when a step has been made.
+    DrawFrames(false);
     int restarts = 0;
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     // KV2_DOCK_RUN_SEED runs another seed (to look for faults; the entry keeps this one).
@@ -985,13 +1028,12 @@ TEST_F(MainWindowFirstSessionTest, RandomDockUseKeepsTheViewTheDeviceAndTheWindo
                 Open();
                 window->show();
                 ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
-                stopFrames();
+                DrawFrames(false);
                 what = "layout saved on quitting and read on starting again";
             }
         }
-        // A drop ends in an animation.
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-        if (what.find("dragged") != std::string::npos) Wait(200);
+        // Checked once the step is done: the docks fitted (a drop ends in an animation).
+        Settle();
         View().OnDrawTimer();
         const std::string at = "step " + std::to_string(step) + " (" + what + "): ";
         uint32_t width = 0, height = 0;
@@ -1031,12 +1073,12 @@ TEST_F(MainWindowFirstSessionTest, OpeningAndClosingADockRedrawsTheWholeViewAtOn
     };
     CDockWindowBase& dock = *window->GetDock(CMainWindow::kDockEntityPlacement);
     dock.Open();
-    Wait(150);
+    Settle(backBufferIsTheWindows);
     EXPECT_TRUE(backBufferIsTheWindows());
     dock.hide();
-    Wait(150);
+    Settle(backBufferIsTheWindows);
     EXPECT_TRUE(backBufferIsTheWindows());
-    EXPECT_EQ(BlackLines(GrabView()), 0);
+    EXPECT_EQ(BlackLines(GrabViewWhen([](const QImage& p) { return BlackLines(p) == 0; })), 0);
 }
 
 // After a dock was used, camera keys still reach the view: from a list (wherever the pointer is) and from a text
@@ -1046,7 +1088,7 @@ TEST_F(MainWindowFirstSessionTest, CameraKeysReachTheViewAfterADockWasUsedAndAFo
     ShowOnScreen();
     CEdViewWindow& viewWindow = *View().GetViewWindow();
     window->GetDock(CMainWindow::kDockEntities)->Open();
-    Wait(300);
+    Settle();
     auto* list = window->GetDock(CMainWindow::kDockEntities)->findChild<QTreeWidget*>(QStringLiteral("m_pLstEntities"));
     ASSERT_NE(list, nullptr);
     QCursor::setPos(list->mapToGlobal(list->rect().center()));
@@ -1119,7 +1161,7 @@ TEST_F(MainWindowFirstSessionTest, FunctionKeysWorkAfterADocksListAndATextFieldW
     };
 
     window->GetDock(CMainWindow::kDockEntities)->Open();
-    Wait(300);
+    Settle();
     auto* list = window->GetDock(CMainWindow::kDockEntities)
                      ->findChild<QTreeWidget*>(QStringLiteral("m_pLstEntities"));
     ASSERT_NE(list, nullptr);
@@ -1136,7 +1178,7 @@ TEST_F(MainWindowFirstSessionTest, FunctionKeysWorkAfterADocksListAndATextFieldW
 
     // A text field keeps them; a click into the view takes the keyboard back.
     window->GetDock(CMainWindow::kDockGotoCoordinates)->Open();
-    Wait(300);
+    Settle();
     auto* field =
         window->GetDock(CMainWindow::kDockGotoCoordinates)->findChild<QLineEdit*>(QStringLiteral("m_pLineX"));
     ASSERT_NE(field, nullptr);

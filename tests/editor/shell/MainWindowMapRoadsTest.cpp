@@ -13,6 +13,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSpinBox>
 #include <QString>
 #include <QTreeWidget>
@@ -41,6 +44,7 @@
 #include "EdRenderFilter.h"
 #include "EdScriptedPrompt.h"
 #include "EdSequenceEdit.h"
+#include "EdText.h"
 #include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
 #include "EdUndoRedoModifyTerrain.h"
@@ -53,12 +57,15 @@
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
+#include "GeoAABox.h"
 #include "GeoHeightField.h"
 #include "LogMapInfo.h"
 #include "LogMinimap.h"
 #include "LogTypeBase.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
+#include "MatMatrix43.h"
+#include "MatVector3.h"
 #include "ResMain.h"
 #include "ResUnitRTS.h"
 #include "TrnMain.h"
@@ -304,21 +311,30 @@ TEST_F(MainWindowMapRoadsTest, SaveAsRefusesAFolderANamelessAnswerOrANameItCanno
     // 83 characters, but three bytes each: 257 bytes with ".map.tmp".
     std::string cjk;
     for (int i = 0; i < 83; ++i) cjk += "地";
+    // A name too long says what made it so: the ".tmp" of the save (with the ".map" it appends where none is).
+    const auto tooLong = [](const char* suffix, int bytes) {
+        return QStringLiteral("the name with the \"%1\" the editor appends (%2 bytes) is longer than the file system's "
+                              "255 bytes.\nPlease enter another name.")
+            .arg(QLatin1String(suffix))
+            .arg(bytes);
+    };
     const struct {
         QString answer, text;  // the box's text begins with the answer and this
+        QString rest;          // and, where given, ends with this
     } cases[] = {
-        {Q(maps.Path()), nameless},
-        {Q(maps.Path()) + QStringLiteral("/"), nameless},
-        {Q(maps / "sub"), nameless},
-        {Q(maps / "sub") + QStringLiteral("/"), nameless},
-        {Q(maps / ".map"), nameless},
-        {Q(maps / "sub" / ".map"), nameless},
-        {Q(maps / "sub") + QStringLiteral("\\b.map"), unwritable},
-        {Q(maps / "wild*.map"), unwritable},
-        {Q(maps / "what?.map"), unwritable},
-        {Q(maps / (longest + "x.map")), unwritable},
-        {Q(maps / (cjk + ".map")), unwritable},
-        {Q(maps / "x") + QChar(0xD800) + QStringLiteral(".map"), unwritable},
+        {Q(maps.Path()), nameless, {}},
+        {Q(maps.Path()) + QStringLiteral("/"), nameless, {}},
+        {Q(maps / "sub"), nameless, {}},
+        {Q(maps / "sub") + QStringLiteral("/"), nameless, {}},
+        {Q(maps / ".map"), nameless, {}},
+        {Q(maps / "sub" / ".map"), nameless, {}},
+        {Q(maps / "sub") + QStringLiteral("\\b.map"), unwritable, {}},
+        {Q(maps / "wild*.map"), unwritable, {}},
+        {Q(maps / "what?.map"), unwritable, {}},
+        {Q(maps / (longest + "x.map")), unwritable, tooLong(".tmp", 256)},
+        {Q(maps / (longest + "x")), unwritable, tooLong(".map.tmp", 256)},
+        {Q(maps / (cjk + ".map")), unwritable, tooLong(".tmp", 257)},
+        {Q(maps / "x") + QChar(0xD800) + QStringLiteral(".map"), unwritable, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
@@ -334,7 +350,8 @@ TEST_F(MainWindowMapRoadsTest, SaveAsRefusesAFolderANamelessAnswerOrANameItCanno
         if (c.text == nameless)
             EXPECT_EQ(prompt.Records()[1].text, c.answer + nameless);
         else
-            EXPECT_TRUE(prompt.Records()[1].text.startsWith(c.answer + c.text))
+            EXPECT_TRUE(prompt.Records()[1].text.startsWith(c.answer + c.text) &&
+                        prompt.Records()[1].text.endsWith(c.rest))
                 << prompt.Records()[1].text.toStdString();
         EXPECT_EQ(prompt.Records()[2].kind, Kind::File);
         EXPECT_EQ(prompt.Records()[2].objectName, QStringLiteral("Save Map as..."));
@@ -846,6 +863,110 @@ TEST_F(MainWindowMapRoadsTest, CriticalReportsWhileLoadingAreListedAndTheEditorS
         expectedReport));
     EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
     EXPECT_EQ(World().GetWorldSizeX(), 256);
+
+    // Each report shows whole (the form's 300 pixels cut one at "height fiel…" until the window was widened): the
+    // window is as wide as its longest line needs, the screen allowing, and as high as its rows need; nothing
+    // scrolls or ends in "…".
+    CEdListView& report = *window->GetLoadReportList();
+    QTreeWidget& rows = *report.m_pListView;
+    const QTreeWidgetItem& row = *rows.topLevelItem(0);
+    const QRect cell = rows.visualItemRect(&row);
+    const int margins = 2 * (rows.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &rows) + 1);
+    for (const QString& line : row.text(0).split(QLatin1Char('\n')))
+        EXPECT_LE(rows.fontMetrics().horizontalAdvance(line) + margins, cell.width()) << line.toStdString();
+    const QRect text = rows.fontMetrics().boundingRect(QRect(0, 0, cell.width() - margins, 100000),
+                                                       Qt::TextWordWrap, row.text(0));
+    EXPECT_LE(text.height(), cell.height());
+    EXPECT_TRUE(rows.viewport()->rect().contains(cell));
+    EXPECT_EQ(rows.horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(report.screen()->availableGeometry().contains(report.frameGeometry()));
+}
+
+// A grass visual that, at every frame, builds a box upside down, as a grass layer of a damaged map does: the
+// box reports through the critical-error reporter. Counts its frames.
+class CUpsideDownGrass : public IVisGrassVisual {
+public:
+    explicit CUpsideDownGrass(int& frames) : m_Frames(frames) {}
+    void SetVisible(bool) override {}
+    void RebuildAll() override {}
+    void Update(const CMatMatrix43&) override {
+        ++m_Frames;
+        const CGeoAABox box(CMatVector3(0.0f, 2.0f, 0.0f), CMatVector3(1.0f, -2.0f, 1.0f));
+        (void)box;
+    }
+
+private:
+    int& m_Frames;
+};
+
+// A report raised in a frame of a map read from a file comes from the map's data: it is listed with the load's,
+// and the box a user would answer with its default (Cancel: the process ends) never shows; the editor draws on,
+// and saves. In a frame of a map the editor made itself the same report is a fault of the program: its box
+// shows.
+TEST_F(MainWindowMapRoadsTest, AReportInAFrameOfAMapFromAFileIsListedAndTheEditorGoesOn) {
+    SaveAs("drawn");
+    boxes.Clear();
+    boxes.SetAnswer(os::CloseAnswer(os::MessageBoxButtons::RetryCancel));
+    int frames = 0;
+    CVisTerrain::SetGrassFactory(
+        [&frames](CGdWorld&) -> std::unique_ptr<IVisGrassVisual> { return std::make_unique<CUpsideDownGrass>(frames); });
+    struct SGrassFactoryReset {
+        ~SGrassFactoryReset() { CVisTerrain::SetGrassFactory({}); }
+    } reset;
+    ASSERT_TRUE(window->LoadMap(Q(maps / "drawn.map")));
+    EXPECT_EQ(window->GetLoadReportList(), nullptr);  // the load itself raised nothing
+    for (int i = 0; i < 3; ++i) View().OnDrawTimer();
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(boxes.Requests().empty());
+    ASSERT_NE(window->GetLoadReportList(), nullptr);
+    EXPECT_TRUE(window->GetLoadReportList()->isVisible());
+    EXPECT_EQ(window->GetLoadReportList()->windowTitle(), QStringLiteral("Errors in the map"));
+    const QTreeWidget* rows = window->GetLoadReportList()->findChildren<QTreeWidget*>().front();
+    // The same report of three frames is one row.
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+    EXPECT_TRUE(rows->topLevelItem(0)->text(0).contains(QStringLiteral("Maximum is smaller than minimum")));
+    EXPECT_EQ(rows->topLevelItem(0)->text(1), QStringLiteral("drawing"));
+
+    // The editor goes on: the map is saved and opens again.
+    prompt.PushFile(Q(maps / "drawn-again.map"));
+    window->OnSaveMapAs();
+    EXPECT_TRUE(fs::exists(maps / "drawn-again.map"));
+    EXPECT_TRUE(window->LoadMap(Q(maps / "drawn-again.map")));
+    View().OnDrawTimer();
+    EXPECT_EQ(frames, 4);
+    EXPECT_TRUE(boxes.Requests().empty());
+
+    // A new map is the editor's own.
+    boxes.SetAnswer(os::MessageBoxAnswer::Ignore);
+    window->OnCreateMap(256, 256);
+    View().OnDrawTimer();
+    EXPECT_EQ(frames, 5);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].title, "Critical Error");
+}
+
+// Maps from elsewhere whose values once opened cleanly and ended the editor at its first frame (a grass layer
+// below height 0, whose sector boxes stood upside down; a music zone whose box spans ±3e38), as the map_open
+// corpus keeps them: each opens through File › Load map, what no map holds reported where it is read, and its
+// frames draw without a critical report.
+TEST_F(MainWindowMapRoadsTest, MapsWhoseValuesEndedTheEditorAFrameLaterOpenAndDrawWithoutAReport) {
+    for (const char* input : {"grass-height-scale-negative-ends-editor", "music-zone-huge-box-ends-editor"}) {
+        SCOPED_TRACE(input);
+        const std::string bytes = ReadFile(fs::path(KV2_FUZZ_CORPUS) / "map_open" / input);
+        // The target's selector 0: the whole map follows.
+        ASSERT_GT(bytes.size(), 1u);
+        ASSERT_EQ(bytes[0], '\0');
+        WriteFile(maps / "elsewhere.map", bytes.substr(1));
+        prompt.PushFile(Q(maps / "elsewhere.map"));
+        window->OnLoadMap();
+        ASSERT_EQ(window->GetMapPath(), (maps / "elsewhere.map").string());
+        boxes.Clear();
+        for (int frame = 0; frame < 3; ++frame) View().OnDrawTimer();
+        std::vector<std::string> reports;
+        for (const os::MessageBoxRequest& request : boxes.Requests()) reports.push_back(request.text);
+        EXPECT_EQ(reports, std::vector<std::string>{});
+        if (QWidget* list = window->GetLoadReportList()) list->hide();
+    }
 }
 
 TEST_F(MainWindowMapRoadsTest, OpenRoadsStartFolderMissingFilesAndRecentEntries) {
@@ -875,6 +996,105 @@ TEST_F(MainWindowMapRoadsTest, OpenRoadsStartFolderMissingFilesAndRecentEntries)
     EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
     EXPECT_EQ(prompt.Last().text, Q(maps / "first.map") + QStringLiteral("\nwas not found."));
     EXPECT_EQ(View().GetLogType(), before);
+}
+
+// The engine reads "\\" as a folder separator and "*", "?" as wildcards: opening a\\b.map read a/b.map, and Save
+// then wrote the map over a/b.map. Open from the dialog, from the recent list and LoadMap refuse such a name with a
+// box, whether a file of that name exists or not, and read nothing: the map, its path and the other file stay.
+TEST_F(MainWindowMapRoadsTest, OpenRefusesANameTheEngineWouldReadAsAnotherFile) {
+    SaveAs("kept.map");
+    fs::create_directory(maps / "a");
+    fs::copy_file(maps / "kept.map", maps / "a" / "b.map");
+    fs::copy_file(maps / "kept.map", maps / "a\\b.map");
+    fs::copy_file(maps / "kept.map", maps / "a1.map");
+    const std::string other = ReadFile(maps / "a" / "b.map");
+    const CLogTypeBase* map = View().GetLogType();
+    const std::pair<const char*, std::function<void(const QString&)>> roads[] = {
+        {"dialog",
+         [this](const QString& path) {
+             prompt.PushFile(path);
+             window->OnLoadMap();
+         }},
+        {"recent list",
+         [this](const QString& path) {
+             window->AddRecentFile(EdPathBytes(path));
+             window->OnOpenRecentFile(0);
+         }},
+        {"LoadMap", [this](const QString& path) { EXPECT_FALSE(window->LoadMap(path)); }},
+    };
+    for (const QString& path : {Q(maps / "a\\b.map"), Q(maps / "a\\c.map"), Q(maps / "a*.map"), Q(maps / "a?.map")}) {
+        for (const auto& [name, road] : roads) {
+            SCOPED_TRACE(path.toStdString() + " from the " + name);
+            prompt.Clear();
+            panels.calls.clear();
+            road(path);
+            ASSERT_FALSE(prompt.Records().empty());
+            EXPECT_EQ(prompt.Last().kind, Kind::Box);
+            EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
+            EXPECT_TRUE(prompt.Last().text.startsWith(
+                path + QStringLiteral("\ncannot be opened under this name: the game's paths read ")))
+                << prompt.Last().text.toStdString();
+            EXPECT_EQ(View().GetLogType(), map);
+            EXPECT_EQ(window->GetMapPath(), (maps / "kept.map").string());
+            EXPECT_TRUE(panels.calls.empty());
+        }
+    }
+    // Saved, the map goes to its own file; the other file is as it was and has no backup.
+    World().SetWorldFlags(CMatVector2(20.5f, 30.5f), CGdWorld::FLAG_BLOCK);
+    window->OnSaveMap();
+    EXPECT_EQ(ReadFile(maps / "a" / "b.map"), other);
+    EXPECT_FALSE(fs::exists(maps / "a" / "b.bak"));
+    EXPECT_TRUE(ReadFile(maps / "kept.map") != other);
+}
+
+// The picture exports write PNG whatever the name: a name without ".png" gets it, so no picture takes a map's
+// name; a file of the longer name is replaced only after "Overwrite File?" ("&No" writes nothing).
+TEST_F(MainWindowMapRoadsTest, PictureExportsGiveANameWithoutPngTheSuffix) {
+    SaveAs("level.map");
+    const std::string map = ReadFile(maps / "level.map");
+    const std::pair<const char*, std::function<void()>> exports[] = {
+        {"minimap", [this] { window->OnExportMinimap(); }},
+        {"height map", [this] { window->OnExportHeightmap(); }},
+    };
+    for (const auto& [name, road] : exports) {
+        SCOPED_TRACE(name);
+        const struct {
+            std::string typed, written;
+        } cases[] = {
+            {"level.map", "level.map.png"},
+            {".map", ".map.png"},
+            {"plain", "plain.png"},
+            {"upper.PNG", "upper.PNG"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            prompt.Clear();
+            prompt.PushFile(Q(maps / c.typed));
+            road();
+            EXPECT_EQ(prompt.Records().size(), 1u);
+            EXPECT_TRUE(QImage(Q(maps / c.written)).width() > 0);
+            fs::remove(maps / c.written);
+        }
+        EXPECT_TRUE(ReadFile(maps / "level.map") == map);
+        EXPECT_EQ(MapRoadsFolderNames(maps.Path()), (std::set<std::string>{"level.map"}));
+
+        // "&No" to replacing plain.png, which the dialog did not ask about, writes nothing; "&Yes" writes it.
+        WriteFile(maps / "plain.png", "mine");
+        prompt.Clear();
+        prompt.PushFile(Q(maps / "plain"));
+        prompt.PushButton(1);
+        road();
+        ASSERT_EQ(prompt.Records().size(), 2u);
+        EXPECT_EQ(prompt.Last().caption, QStringLiteral("Overwrite File?"));
+        EXPECT_EQ(prompt.Last().text, QStringLiteral("A file called %1 already exists.Do you want to overwrite it?")
+                                          .arg(Q(maps / "plain.png")));
+        EXPECT_EQ(ReadFile(maps / "plain.png"), "mine");
+        prompt.PushFile(Q(maps / "plain"));
+        prompt.PushButton(0);
+        road();
+        EXPECT_TRUE(QImage(Q(maps / "plain.png")).width() > 0);
+        fs::remove(maps / "plain.png");
+    }
 }
 
 TEST_F(MainWindowMapRoadsTest, ReadOnlyFilesAndFailedWritesStopTheSaveWithABox) {

@@ -25,6 +25,7 @@
 #include "DockWindow.h"
 #include "DspBaseMain.h"
 #include "EdCameraManager.h"
+#include "EdDockTestKit.h"
 #include "EdGameWidget.h"
 #include "EdListView.h"
 #include "EdRenderFilter.h"
@@ -240,24 +241,25 @@ TEST_F(MainWindowTest, DocksShareTheHeightAndTheWindowKeepsToTheScreensFreeArea)
     for (CMainWindow::EDock dock : {CMainWindow::kDockTextureSettings, CMainWindow::kDockEntityPlacement,
                                     CMainWindow::kDockEntities, CMainWindow::kDockProperties})
         window->GetDock(dock)->show();
-    Wait(300);
     auto fits = [&free](const QWidget& w) {
         return free.contains(w.frameGeometry()) ? ::testing::AssertionSuccess()
                                                 : ::testing::AssertionFailure()
                                                       << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
                                                       << w.frameGeometry().width() << "x" << w.frameGeometry().height();
     };
+    const auto fitted = [&] { EdWaitForDocks(*window, [&] { return bool(fits(*window)); }); };
+    fitted();
     EXPECT_TRUE(fits(*window));
     window->move(free.topLeft());
     window->resize(free.size());
-    Wait(300);
+    fitted();
     EXPECT_TRUE(fits(*window));
     CloseAndDelete();
     CBaseSingleton::DestroyAll();
 
     Open();
     window->show();
-    Wait(300);
+    fitted();
     EXPECT_TRUE(fits(*window));
     CloseAndDelete();
     CBaseSingleton::DestroyAll();
@@ -270,7 +272,7 @@ TEST_F(MainWindowTest, DocksShareTheHeightAndTheWindowKeepsToTheScreensFreeArea)
     settings.sync();
     Open();
     window->show();
-    Wait(300);
+    fitted();
     EXPECT_TRUE(fits(*window));
 }
 
@@ -290,6 +292,15 @@ TEST_F(MainWindowTest, TheRecentListKeepsFiveNewestFirstAndMovesAReopenedFileToT
     window->AddRecentFile("");
     EXPECT_EQ(RecentMenuTexts(), Texts({"&1 c.map", "&2 f.map", "&3 e.map", "&4 d.map", "&5 b.map"}));
     EXPECT_EQ(int(window->GetMenu(2)->actions().size()), items + 6);
+
+    // A name's own "&" shows as typed: it marks no letter as the shortcut ("RD.map" with D underlined).
+    window->AddRecentFile("maps/R&D.map");
+    window->AddRecentFile("maps/&&.map");
+    EXPECT_EQ(RecentMenuTexts(), Texts({"&1 &&&&.map", "&2 R&&D.map", "&3 c.map", "&4 f.map", "&5 e.map"}));
+    QStringList shown;
+    for (QAction* action : window->GetMenu(2)->actions())
+        if (RecentMenuTexts().contains(action->text())) shown << action->iconText();
+    EXPECT_EQ(shown, Texts({"1 &&.map", "2 R&D.map", "3 c.map", "4 f.map", "5 e.map"}));
 }
 
 TEST_F(MainWindowTest, ACaptionForAPathTheFileSystemCannotWriteWarnsAndSaysReadOnly) {

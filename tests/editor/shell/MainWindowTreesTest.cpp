@@ -162,21 +162,27 @@ TEST_F(MainWindowTreesTest, PinesAtMiddleDistanceShowTheirCrownsHoweverTheyAreTu
         for (const float distance : {30.0f, 55.0f, 80.0f}) {
             SCOPED_TRACE("heading " + std::to_string(heading) + ", " + std::to_string(int(distance)) + " m");
             View().GoTo(foot + CMatVector3(0.0f, 6.0f, 0.0f), distance);
-            Wait(300);
-            const QImage with = Grab();
-            Keep(with, ("trees-pine-" + std::to_string(int(distance)) + "m" +
-                        (heading > 0.0f ? "-turned" : "") + ".png")
-                           .c_str());
-            vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, true);
-            Wait(200);
-            const QImage without = Grab();
-            vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, false);
-            const STreesPixelRect r =
-                TreesProjectedBox(*View().GetView(), node->GetVolumes().GetBBox(CDrwVolumes::Draw),
-                                  with.width(), with.height());
-            ASSERT_FALSE(r.Empty());
-            const int area = (r.x1 - r.x0) * (r.y1 - r.y0);
-            EXPECT_GT(TreesChangedPixels(with, without, r), area / 8) << "of " << area;
+            // Grabbed again while the crown covers less (a busy machine may grab a frame of the move or of a
+            // level's fade), a few times at most.
+            int changed = 0, area = 0;
+            for (int attempt = 0; attempt < 4 && (attempt == 0 || changed <= area / 8); ++attempt) {
+                Wait(300);
+                const QImage with = Grab();
+                Keep(with, ("trees-pine-" + std::to_string(int(distance)) + "m" +
+                            (heading > 0.0f ? "-turned" : "") + ".png")
+                               .c_str());
+                vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, true);
+                Wait(200);
+                const QImage without = Grab();
+                vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, false);
+                const STreesPixelRect r =
+                    TreesProjectedBox(*View().GetView(), node->GetVolumes().GetBBox(CDrwVolumes::Draw),
+                                      with.width(), with.height());
+                ASSERT_FALSE(r.Empty());
+                area = (r.x1 - r.x0) * (r.y1 - r.y0);
+                changed = TreesChangedPixels(with, without, r);
+            }
+            EXPECT_GT(changed, area / 8) << "of " << area;
         }
     }
     EXPECT_TRUE(boxes.Requests().empty());

@@ -1,16 +1,19 @@
 // The camera-spline tool in the central view, fed by the real sequence panel: key selection, handle drags,
-// Space recording, take removal, the held view size, the cut bars and the near-camera fade.
+// Space recording, take removal, the preview's frame, the cut bars and the near-camera fade.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "BaseTimer.h"
+#include "DspBaseMain.h"
 #include "DspTestDoubles.h"
 #include "EdCameraManager.h"
 #include "EdGameWidget.h"
@@ -39,7 +42,6 @@ using Curve = CVisEditorCameraSpline;
 class EdMouseToolSplineEditTest : public ::testing::Test {
 protected:
     EdMouseToolSplineEditTest() {
-        EdTestApplication();
         CBaseTimer::GetInstance().SetFixedDelta(0.04f);
         CVisTime::CreateInstance(false);
         widget = CEdGameWidget::NewInstance(64, 64, nullptr);
@@ -101,6 +103,28 @@ protected:
         for (int y = 0; y < image.height(); ++y) rows += RowIsBlack(image, y) ? 1 : 0;
         return rows;
     }
+    static int BlackColumns(const QImage& image) {
+        int columns = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            bool black = true;
+            for (int y = 0; y < image.height() && black; ++y) black = (image.pixel(x, y) & 0xFFFFFFu) == 0;
+            columns += black ? 1 : 0;
+        }
+        return columns;
+    }
+    // The view at that size once its window has it, a frame drawn.
+    void ResizeView(const QSize& size) {
+        widget->resize(size);
+        QElapsedTimer waited;
+        waited.start();
+        while (widget->GetViewWindow()->size() != size && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        widget->OnDrawTimer();
+    }
+    // The view's picture once `shows` holds for it.
+    QImage PictureWhen(const std::function<bool(const QImage&)>& shows) const {
+        return EdGrabWhen([this] { return Picture(); }, shows);
+    }
     void PickKey(Curve* curve, int index) {
         const CMatVector3 at = *curve->GetKeySpherePosition(index);
         // Askew, so the ray misses the handle's axis spheres when the handle sits on this key.
@@ -130,6 +154,11 @@ protected:
         Mouse(QEvent::MouseButtonRelease, Qt::RightButton, {100 + dx, 100 + dy});
     }
 
+    // The application first: made after the scripted prompt, it put its quiet prompt over it, and a test
+    // that ran first in its process opened a real dialog.
+    struct SApplication {
+        SApplication() { EdTestApplication(); }
+    } application;
     CTestLog testLog;
     TestMessageBoxRecorder boxes;
     VisWorldGuard guard;
@@ -296,39 +325,82 @@ TEST_F(EdMouseToolSplineEditTest, RemovingTakesLeavesNoCurrentPairOrSelection) {
     EXPECT_EQ(tool->GetCurrentPair().first, nullptr);
 }
 
+// The preview's frame is 1024 x 768 whatever the view's size: the view keeps the size it is given and shows the
+// frame whole, scaled down in a smaller view, at its own size in the middle of a larger one (black around it).
 TEST_F(EdMouseToolSplineEditTest, WhileActiveTheViewIsACinemaPreview) {
     widget->resize(640, 480);
     widget->show();
     ASSERT_TRUE(EdWaitForExposure(*widget->GetViewWindow()));
     ASSERT_TRUE(CVisNode::IsNearFadeEnabled());
     const int natives = NativeWidgets();
+    const auto backBuffer = [] {
+        uint32_t width = 0, height = 0;
+        DspGetDisplay()->GetBackBufferSize(width, height);
+        return QSize(int(width), int(height));
+    };
 
     widget->SetMouseTool(CEdMouseTool::eSplineEdit);
     EXPECT_FALSE(CVisNode::IsNearFadeEnabled());
     widget->OnEvent();
-    widget->resize(800, 600);
-    EdWaitEvents(50);
-    EXPECT_EQ(widget->size(), QSize(1024, 768));
-    EdWaitEvents(300);
-    QImage picture = Picture();
+    ResizeView(QSize(800, 600));
+    EXPECT_EQ(widget->size(), QSize(800, 600));
+    EXPECT_EQ(widget->GetFrameSize(), QSize(1024, 768));
+    // 4:3 at 600 rows: the bars' 100 and 150 frame rows are some 78 and 117 of the view's.
+    const auto scaledBars = [](const QImage& picture) {
+        std::string rows;
+        for (int y : {0, 76, 80, 300, 480, 485, 599}) rows += RowIsBlack(picture, y) ? 'b' : 'm';
+        return rows;
+    };
+    QImage picture = PictureWhen([&](const QImage& p) { return scaledBars(p) == "bbmmmbb"; });
+    EXPECT_EQ(backBuffer(), QSize(1024, 768));
+    EXPECT_EQ(scaledBars(picture), "bbmmmbb") << "the top bar, the map, the bottom bar";
+
+    // 1100 x 800 holds the frame whole at (38, 16): 16 rows over it, its 100, its 150, 16 under it.
+    ResizeView(QSize(1100, 800));
+    picture = PictureWhen([](const QImage& p) { return BlackRows(p) == 282; });
     if (const char* shot = std::getenv("KV2_SCREENSHOT")) picture.save(QString::fromLocal8Bit(shot));
-    EXPECT_EQ(BlackRows(picture), 250) << "the top 100 rows and the bottom 150";
-    for (int y : {0, 99, 618, 767}) EXPECT_TRUE(RowIsBlack(picture, y)) << y;
-    for (int y : {100, 617}) EXPECT_FALSE(RowIsBlack(picture, y)) << y;
+    EXPECT_EQ(BlackRows(picture), 282);
+    for (int y : {0, 115, 634, 799}) EXPECT_TRUE(RowIsBlack(picture, y)) << y;
+    for (int y : {116, 633}) EXPECT_FALSE(RowIsBlack(picture, y)) << y;
+    EXPECT_EQ(BlackColumns(picture), 76) << "38 columns beside the frame at either side";
     // Drawn into the frame: no widget becomes a native window for them.
     EXPECT_EQ(NativeWidgets(), natives);
     tool->SetCutBar(false);
-    EdWaitEvents(200);
-    EXPECT_EQ(BlackRows(Picture()), 0);
+    EXPECT_EQ(BlackRows(PictureWhen([](const QImage& p) { return BlackRows(p) == 32; })), 32);
     tool->SetCutBar(true);
-    EdWaitEvents(200);
-    EXPECT_EQ(BlackRows(Picture()), 250);
+    EXPECT_EQ(BlackRows(PictureWhen([](const QImage& p) { return BlackRows(p) == 282; })), 282);
 
     widget->SetMouseTool(CEdMouseTool::eSelect);
     EXPECT_TRUE(CVisNode::IsNearFadeEnabled());
-    widget->resize(800, 600);
-    EdWaitEvents(50);
+    EXPECT_EQ(widget->GetFrameSize(), QSize());
+    ResizeView(QSize(800, 600));
     EXPECT_EQ(widget->size(), QSize(800, 600));
+    EXPECT_EQ(BlackRows(PictureWhen([](const QImage& p) { return BlackRows(p) == 0; })), 0);
+    EXPECT_EQ(backBuffer(), QSize(800, 600));
+}
+
+// A point of the view picks what the frame shows under it, also where the frame stands scaled in the view.
+TEST_F(EdMouseToolSplineEditTest, ThePickFollowsTheFrameShownInTheView) {
+    widget->resize(900, 500);
+    widget->show();
+    ASSERT_TRUE(EdWaitForExposure(*widget->GetViewWindow()));
+    widget->SetMouseTool(CEdMouseTool::eSplineEdit);
+    widget->GoTo(CMatVector3(45.0f, 0.0f, 45.0f), 30.0f);
+    ResizeView(QSize(900, 500));
+    // The frame shows at 667 x 500 from column 116 (1.535 frame pixels a view pixel).
+    for (const auto& [atView, atFrame] : {std::pair{QPoint(449, 249), QPoint(511, 382)},
+                                          std::pair{QPoint(300, 300), QPoint(282, 460)},
+                                          std::pair{QPoint(600, 200), QPoint(743, 307)}}) {
+        SPickResult expected;
+        ASSERT_EQ(widget->PickAt(atFrame.x(), atFrame.y(), expected), 1) << atFrame.x() << "," << atFrame.y();
+        QMouseEvent move(QEvent::MouseMove, atView, widget->mapToGlobal(atView), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        EXPECT_EQ(std::pair(widget->GetPick().cellX, widget->GetPick().cellY), std::pair(expected.cellX, expected.cellY))
+            << atView.x() << "," << atView.y();
+        EXPECT_FLOAT_EQ(widget->GetPick().hitX, expected.hitX);
+        EXPECT_FLOAT_EQ(widget->GetPick().hitZ, expected.hitZ);
+    }
 }
 
 TEST(EdMouseToolSplineEditBars, FollowTheViewHeight) {

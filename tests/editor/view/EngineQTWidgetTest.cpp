@@ -184,6 +184,78 @@ TEST_F(EngineQTWidgetTest, FramesRunBeforeTheFirstExposeButArePresentedOnlyOnceE
     }
 }
 
+// A frame of a fixed size (the cutscene preview's 1024 x 768) is drawn at that size whatever the view's and shows
+// whole in the view, on black: scaled down with its aspect in a smaller view, at its own size in the middle of a
+// larger one; resizing the view then costs no device reset, and a point of the view maps to the frame's pixel under
+// it. Cleared, frames follow the view's size again.
+TEST_F(EngineQTWidgetTest, AFrameOfAFixedSizeShowsWholeInTheViewWhateverItsSize) {
+    CountingWidget widget;
+    CEdViewWindow& window = *widget.GetViewWindow();
+    widget.resize(640, 360);
+    widget.show();
+    ASSERT_TRUE(EdWaitForExposure(window));
+    widget.SetFrameRate(0);
+    widget.onRender = [] {
+        const float orange[3] = {1.0f, 0.5f, 0.0f};
+        DspGetDisplay()->ClearColor(orange, 1.0f);
+    };
+    const auto backBuffer = [] {
+        std::uint32_t width = 0, height = 0;
+        DspGetDisplay()->GetBackBufferSize(width, height);
+        return QSize(int(width), int(height));
+    };
+    // What the view shows at each point: 'o' orange, 'b' black, '?' anything else. The X server shows a swapped
+    // buffer a little later on a loaded machine: grabbed until the answer is the one expected.
+    const auto shown = [&](const std::vector<QPoint>& points, const std::string& expected) {
+        std::string seen;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QCoreApplication::processEvents();
+            const QImage image = window.screen()->grabWindow(window.winId()).toImage();
+            seen.clear();
+            for (const QPoint& p : points) {
+                const QRgb c = image.valid(p) ? image.pixel(p) : 0xFF808080u;
+                seen += (c & 0xFFFFFFu) == 0 ? 'b' : qRed(c) == 255 && qBlue(c) == 0 ? 'o' : '?';
+            }
+            if (seen == expected) break;
+            QThread::msleep(20);
+        } while (waited.elapsed() < 5000);
+        return seen;
+    };
+
+    widget.SetFrameSize(QSize(1024, 768));
+    widget.OnDrawTimer();
+    EXPECT_EQ(backBuffer(), QSize(1024, 768));
+    // 640 x 360 holds the frame at 480 x 360, from column 80 on.
+    EXPECT_EQ(shown({{0, 180}, {79, 180}, {80, 0}, {320, 180}, {559, 359}, {560, 180}, {639, 0}}, "bbooobb"),
+              "bbooobb");
+    EXPECT_EQ(widget.FramePoint(QPointF(320, 180)), QPointF(512, 384));
+    EXPECT_EQ(widget.FramePoint(QPointF(80, 0)), QPointF(0, 0));
+
+    const int resets = widget.deviceResets;
+    widget.resize(1200, 900);
+    QElapsedTimer waited;
+    waited.start();
+    while (window.size() != QSize(1200, 900) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    widget.OnDrawTimer();
+    EXPECT_EQ(widget.deviceResets, resets);
+    EXPECT_EQ(backBuffer(), QSize(1024, 768));
+    // 1200 x 900 holds it whole at (88, 66).
+    const std::string edges = "boobboob";
+    EXPECT_EQ(shown({{87, 450}, {88, 450}, {1111, 450}, {1112, 450}, {600, 65}, {600, 66}, {600, 833}, {600, 834}},
+                    edges),
+              edges);
+    EXPECT_EQ(widget.FramePoint(QPointF(98, 86)), QPointF(10, 20));
+
+    widget.SetFrameSize(QSize());
+    widget.OnDrawTimer();
+    EXPECT_EQ(backBuffer(), QSize(1200, 900));
+    EXPECT_EQ(shown({{0, 0}, {87, 450}, {1199, 899}}, "ooo"), "ooo");
+    EXPECT_EQ(widget.FramePoint(QPointF(98, 86)), QPointF(98, 86));
+}
+
 TEST_F(EngineQTWidgetTest, WithoutADeviceNoFrameIsDrawn) {
     const DspSystemFactory previous = SetDspSystemFactory([](gpu::IDspContextProvider*) { return nullptr; });
     {

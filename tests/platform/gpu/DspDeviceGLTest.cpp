@@ -472,3 +472,24 @@ TEST_F(DspDeviceGLTest, EffectsLoadByNameAndKeepTheirValues) {
     EXPECT_EQ(value, 2.5f);
     EXPECT_EQ(effect->SetFloat(0, 1.0f), kErrInvalidCall);
 }
+
+// Present shows a back buffer of another size than the window whole: centred at its own size where the window holds
+// it, else scaled down to the window with its aspect kept, never scaled up.
+TEST(DspPresentRect, ShowsTheBackBufferWholeCentredAndNeverLarger) {
+    struct SCase {
+        std::uint32_t backWidth, backHeight, clientWidth, clientHeight;
+        Rect shown;
+    };
+    for (const SCase& c : {
+             SCase{800, 600, 800, 600, {0, 0, 800, 600}},          // the same size: 1:1, as always
+             SCase{1024, 768, 1500, 900, {238, 66, 1262, 834}},    // room to spare: its own size, centred
+             SCase{1024, 768, 800, 900, {0, 150, 800, 750}},       // too wide: as wide as the window
+             SCase{1024, 768, 1300, 600, {250, 0, 1050, 600}},     // too high: as high as the window
+             SCase{1024, 768, 333, 999, {0, 374, 333, 624}},       // 249.75 rows round to 250
+             SCase{1024, 768, 1024, 700, {45, 0, 978, 700}},       // one side short: scaled all the same
+             SCase{1024, 768, 0, 0, {0, 0, 1024, 768}},            // no window size known: the back buffer's own
+         }) {
+        EXPECT_EQ(PresentRect(c.backWidth, c.backHeight, c.clientWidth, c.clientHeight), c.shown)
+            << c.backWidth << "x" << c.backHeight << " in " << c.clientWidth << "x" << c.clientHeight;
+    }
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -174,4 +177,63 @@ TEST(OsPath, AWalkFindsWhereANameLeads) {
         }
         EXPECT_EQ(os::PathLeadsTo(c.name), c.leadsTo) << c.name;
     }
+}
+
+// A fenced walk keeps to its roots: inside them, and above them only on its way down to one. A link that steps
+// out is refused where it would come back, whether the folder it passes outside exists or not, and where a
+// folder stands is judged by its handle, so one renamed out of the roots is out.
+TEST(OsPath, AFencedWalkKeepsToItsRoots) {
+    TestTempDir dir;
+    TestScopedHome home(dir.Path());
+    TestTempDir outside;
+    fs::create_directory(outside / "there");
+    dir.WriteFile("Data/Lib.lua", "x");
+    dir.WriteFile("Data/Map/M.lua", "m");
+    dir.WriteFile("Above.lua", "a");
+    fs::create_directory(dir / "Data/sub");
+    const std::string back = dir.Path().filename().string() + "/Data/Lib.lua";
+    const std::pair<const char*, std::string> links[] = {
+        {"Data/down-up.lua", "sub/../Lib.lua"},
+        {"Data/alias.lua", (dir / "Data/Lib.lua").string()},
+        {"Data/Map/up.lua", "../Lib.lua"},
+        {"Data/up.lua", "../Data/Lib.lua"},
+        {"Data/rel-there.lua", "../../" + outside.Path().filename().string() + "/there/../../" + back},
+        {"Data/rel-nothere.lua", "../../" + outside.Path().filename().string() + "/nothere/../../" + back},
+        {"Data/abs-there.lua", (outside / "there").string() + "/../../" + back},
+        {"Data/abs-nothere.lua", (outside / "nothere").string() + "/../../" + back},
+        {"Data/out", outside.Path().string()},
+    };
+    for (const auto& [link, target] : links) fs::create_symlink(target, dir / link);
+    os::PathFence fence;
+    ASSERT_TRUE(fence.AddRoot("data"));
+    ASSERT_TRUE(fence.AddRoot((dir / "Data/Map").string()));
+    EXPECT_FALSE(fence.AddRoot("missing"));
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"data/lib.lua", 0},           {"data/down-up.lua", 0},       {"data/alias.lua", 0},
+                 {"data/map/up.lua", 0},        {"data/missing.lua", ENOENT},  {"above.lua", EXDEV},
+                 {"missing/x.lua", EXDEV},      {"data/up.lua", EXDEV},        {"data/rel-there.lua", EXDEV},
+                 {"data/rel-nothere.lua", EXDEV}, {"data/abs-there.lua", EXDEV}, {"data/abs-nothere.lua", EXDEV},
+                 {"data/out/there/x", EXDEV},   {"data/out/nothere/x", EXDEV}};
+    for (const auto& c : cases) {
+        os::PathWalk walk;
+        os::WalkPath(c.name, walk, &fence);
+        EXPECT_EQ(walk.error, c.error) << c.name;
+        EXPECT_EQ(walk.folder >= 0, c.error == 0) << c.name;
+    }
+    // Unfenced, the links that come back still lead where they always did.
+    EXPECT_EQ(os::PathLeadsTo("data/rel-there.lua"), fs::canonical(dir / "Data/Lib.lua").string());
+
+    const int sub = ::open((dir / "Data/sub").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(sub, 0);
+    int depth = -1;
+    EXPECT_TRUE(fence.Holds(sub, &depth));
+    EXPECT_EQ(depth, 1);
+    fs::rename(dir / "Data/sub", outside / "sub");
+    EXPECT_FALSE(fence.Holds(sub));
+    fs::rename(outside / "sub", dir / "Data/Map/sub");
+    EXPECT_TRUE(fence.Holds(sub, &depth));
+    EXPECT_EQ(depth, 1);
+    ::close(sub);
 }

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "OsThread.h"
+#include "TestAllocationFaults.h"
 #include "ThrEvent.h"
 #include "ThrTask.h"
 #include "ThrTaskScheduler.h"
@@ -45,6 +47,22 @@ private:
     CJournal& m_Journal;
     std::string m_Name;
     CThrEvent* m_Gate;
+};
+
+// Its Run throws while `fail` is set.
+class CFailingTask : public CThrTask {
+public:
+    bool fail = true;
+    int completes = 0;
+    std::thread::id runThread;
+
+protected:
+    void Prepare() override {}
+    void Run() override {
+        runThread = std::this_thread::get_id();
+        if (fail) throw std::runtime_error("the slice failed");
+    }
+    void Complete() override { ++completes; }
 };
 
 bool FailToStart(os::Thread&, void (*)(void*), void*) { return false; }
@@ -178,4 +196,71 @@ TEST(ThrTaskSchedulerTest, ProcessSchedulerIsASingleton) {
     EXPECT_EQ(task.runs, 1);
     CBaseSingleton::DestroyAll();
     EXPECT_FALSE(CThrTaskScheduler::HasInstance());
+}
+
+// What Run throws does not end the worker (nor the process): Finish throws it on the owner's thread, without
+// Complete, and the task and the scheduler go on.
+TEST(ThrTaskSchedulerTest, WhatRunThrowsComesOutOfFinishAndTheWorkerGoesOn) {
+    for (const uint32_t processors : {1u, 2u}) {
+        SCOPED_TRACE(processors);
+        CThrTaskScheduler scheduler(Machine(processors));
+        CFailingTask task;
+        task.Start(scheduler);
+        EXPECT_THROW(task.Finish(), std::runtime_error);
+        ASSERT_FALSE(task.IsRunning());
+        EXPECT_EQ(task.completes, 0);
+        EXPECT_EQ(task.runThread == std::this_thread::get_id(), processors == 1);
+        task.Finish();  // nothing in flight: nothing thrown again
+
+        task.fail = false;
+        task.Start(scheduler);
+        task.Finish();
+        EXPECT_EQ(task.completes, 1);
+    }
+}
+
+// A task the queue has no room for is not left in flight: Finish returns at once rather than waiting for a
+// run that never comes.
+TEST(ThrTaskSchedulerTest, ATaskThatCannotBeQueuedIsNotInFlight) {
+    CThrTaskScheduler scheduler(Machine(1));
+    std::vector<std::unique_ptr<CFailingTask>> tasks;
+    for (int i = 0; i < 200; ++i) tasks.push_back(std::make_unique<CFailingTask>());
+    for (auto& task : tasks) task->fail = false;
+    CTestAllocationFaults faults;
+    size_t refused = tasks.size();
+    // The queue grows in blocks: within a few blocks' worth of records one start needs memory.
+    faults.ThrowFrom(1, [&] {
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            refused = i;
+            tasks[i]->Start(scheduler);
+        }
+        refused = tasks.size();
+    });
+    ASSERT_LT(refused, tasks.size());
+    ASSERT_FALSE(tasks[refused]->IsRunning());
+    tasks[refused]->Finish();
+    EXPECT_EQ(tasks[refused]->completes, 0);
+    for (size_t i = 0; i < refused; ++i) {
+        tasks[i]->Finish();
+        EXPECT_EQ(tasks[i]->completes, 1) << i;
+    }
+}
+
+// Ending the worker needs no memory: with every allocation failing, the scheduler still ends and joins its
+// worker, wherever the queue's storage stands.
+TEST(ThrTaskSchedulerTest, TheWorkerEndsWithEveryAllocationFailing) {
+    CTestAllocationFaults faults;
+    for (int queued = 0; queued < 70; ++queued) {
+        SCOPED_TRACE(queued);
+        auto scheduler = std::make_unique<CThrTaskScheduler>(Machine(2));
+        ASSERT_EQ(scheduler->GetWorkerCount(), 1u);
+        CFailingTask task;
+        task.fail = false;
+        for (int i = 0; i < queued; ++i) {
+            task.Start(*scheduler);
+            task.Finish();
+        }
+        EXPECT_FALSE(faults.ThrowFrom(1, [&] { scheduler.reset(); }));
+        EXPECT_EQ(scheduler, nullptr);
+    }
 }

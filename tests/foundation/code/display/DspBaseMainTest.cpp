@@ -500,6 +500,28 @@ TEST_F(DspBaseMainTest, ResetsAfterResizeAndFullscreenSwitch) {
     EXPECT_TRUE(boxes.Requests().empty());
 }
 
+// A fixed back-buffer size holds over the window's client size at every windowed reset until it is cleared.
+TEST_F(DspBaseMainTest, AFixedBackBufferSizeHoldsWhateverTheWindowsSize) {
+    CDspBaseMainDX9& display = Display();
+    ASSERT_TRUE(display.CreateDevice(DSP_FMT_X8R8G8B8, 640, 480, false));
+    display.SetFixedBackBufferSize(1024, 768);
+    window.clientWidth = 320;
+    window.clientHeight = 200;
+    display.ResetDevice();
+    window.clientWidth = 1500;
+    window.clientHeight = 900;
+    display.ResetWindowed();
+    std::uint32_t w = 0, h = 0;
+    display.GetBackBufferSize(w, h);
+    EXPECT_EQ(w, 1024u);
+    EXPECT_EQ(h, 768u);
+    display.SetFixedBackBufferSize(0, 0);
+    display.ResetDevice();
+    EXPECT_EQ(Device().CallsStartingWith("Reset("),
+              (std::vector<std::string>{"Reset(1024x768,windowed,live=0)", "Reset(1024x768,windowed,live=0)",
+                                        "Reset(1500x900,windowed,live=0)"}));
+}
+
 TEST_F(DspBaseMainTest, SelectingAnAdapterRecreatesTheDevice) {
     CDspBaseMainDX9& display = Display();
     ASSERT_TRUE(display.CreateDevice(DSP_FMT_X8R8G8B8, 1024, 768, 0, true));

@@ -1,4 +1,4 @@
-#include "GdBuildingModelTestKit.h"
+#include "TestBuildingModel.h"
 
 FmtLocator ModelLocator(uint32_t kind, float x, float y, float z) {
     FmtLocator locator;
