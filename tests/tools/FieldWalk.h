@@ -1,11 +1,11 @@
 #pragma once
 
-// The field walk of a chunk file the game reads (save games, tests/tools/SaveGameFieldWalkTest.cpp; the map
-// walk of tests/tools/MapFieldWalkTest.cpp is the same, for the editor's open): each number of a small file
-// that holds every record kind written with hostile values, the file opened, saved and opened again, and the
-// answer checked against the field's rule (tests/support/TestMapFields.h): refused with a reader's error
-// naming the record, reported once and replaced, or kept where the file may hold it, and nothing else of the
-// file changed; no open above the time or the memory limit.
+// The field walk of a chunk file the game reads (maps as the editor opens them, MapFieldWalkTest.cpp; save
+// games, SaveGameFieldWalkTest.cpp): each number of a small file that holds every record kind written with
+// hostile values, the file opened (a map shown and a frame drawn), saved and opened again, and the answer
+// checked against the field's rule (tests/support/TestMapFields.h): refused with a reader's error naming the
+// record, reported once and replaced, or kept where the file may hold it, and nothing else of the file
+// changed; no open above the time or the memory limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,10 +17,12 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "FmtChunkFile.h"
+#include "TestMapChunks.h"
 #include "TestMapFields.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,14 +35,6 @@ std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace field_walk {
-
-// Every chunk stored plain, so a field's bytes can be written in place.
-inline std::string WalkFileBytes(const FmtCnkFile& file) {
-    std::vector<FmtCnkChunk> chunks;
-    for (const FmtCnkReadChunk& chunk : file.chunks)
-        chunks.push_back(FmtCnkChunk{chunk.id, chunk.key, chunk.version, chunk.payload, false, {}, {}, {}});
-    return FmtCnkWriteFile(file.header, chunks);
-}
 
 // --- allocation watch ---
 
@@ -76,9 +70,13 @@ inline std::size_t WalkPeakSince(std::size_t& base) {
 struct SWalkOpen {
     bool refused = false;
     std::string error;
-    std::vector<std::string> reports;
+    std::vector<std::string> reports;  // raised while the file was read
+    std::vector<std::string> built;    // raised while its visualisation was built (a map's; the editor lists them)
+    std::vector<std::string> drawn;    // raised while its frame was drawn (in the editor: a box after the open)
     std::string saved;
     std::string reopen;  // what the walk opens again: the save, or what a step made of it
+    bool shown = false;      // its visualisation was built and a frame drawn
+    std::string savedShown;  // saved after that
     double seconds = 0.0;
     bool leftWorld = false;  // a refused open left game data behind
 };
@@ -86,8 +84,10 @@ struct SWalkOpen {
 // What a walk of one kind of file opens it with, and what it makes of its fields and of a save.
 struct SFieldWalkKind {
     std::function<std::vector<SMapField>(const FmtCnkFile&)> fields;
-    // Opens the file (with its visualisation when asked) and saves it.
-    std::function<SWalkOpen(const std::string& bytes, bool visual)> open;
+    // Opens the file and saves it; with `show`, also shows it and draws a frame where `show` answers true for
+    // what the read made (as saved).
+    std::function<SWalkOpen(const std::string& bytes, const std::function<bool(const std::string& saved)>& show)>
+        open;
     // What a refusal names for a chunk: the reader of its records.
     std::function<std::string(uint16_t chunk)> recordName;
     // Where two saves of the file differ ("" when they are the same, but for what an open never keeps).
@@ -97,6 +97,14 @@ struct SFieldWalkKind {
     // A field whose value the open acts on everywhere (a step at another clock runs whatever is due by it):
     // its save is only checked to read again as saved.
     std::function<bool(const SMapField&)> actsEverywhere = [](const SMapField&) { return false; };
+    // The records of a file that read by other rules than the version a save writes (older team records):
+    // they settle at the first save, so the second save may differ from the first in them alone, and the
+    // third is the second. None when unset.
+    std::function<std::vector<SMapRecord>(const FmtCnkFile&)> settling;
+    // How two saves differ passing over such records.
+    std::function<std::string(const std::string& first, const std::string& later,
+                              const std::vector<SMapRecord>& passedOver)>
+        differencesPassingOver;
     // The reports a value that reads the rest as other records may give (a listener link left without its
     // sink).
     std::size_t structureReports = 0;
@@ -162,7 +170,9 @@ constexpr std::size_t kWalkMemoryLimit = std::size_t(1) << 30;  // bytes held at
 
 // The figures of a walk, for its summary line.
 struct SWalkFigures {
-    std::size_t cases = 0, refused = 0, replaced = 0, kept = 0, other = 0;
+    std::size_t values = 0, cases = 0, refused = 0, replaced = 0, kept = 0, other = 0;
+    std::size_t frames = 0;            // opens that drew a frame
+    std::size_t built = 0, drawn = 0;  // reports raised after a load: while the map was shown, in its frame
     double slowest = 0.0, seconds = 0.0;
     std::size_t mostMemory = 0;
     std::string slowestCase, mostMemoryCase;
@@ -176,20 +186,35 @@ struct SWalkWrite {
 
 class CFieldWalker {
 public:
-    CFieldWalker(const std::string& bytes, SFieldWalkKind kind)
-        : m_Bytes(bytes), m_Kind(std::move(kind)), m_Base(FmtCnkReadFile(bytes)), m_BaseFields(m_Kind.fields(m_Base)) {}
+    // With `older`, the file holds records that settle at the first save (see SFieldWalkKind::settling): its
+    // values are compared through the first save, with the first save of the file as given.
+    CFieldWalker(const std::string& bytes, SFieldWalkKind kind, bool older = false)
+        : m_Bytes(bytes),
+          m_Kind(std::move(kind)),
+          m_Base(FmtCnkReadFile(bytes)),
+          m_BaseFields(m_Kind.fields(m_Base)),
+          m_BaseOlder(Settling(m_Base)),
+          m_Older(older) {
+        if (!older) return;
+        const SWalkOpen open = m_Kind.open(bytes, {});
+        EXPECT_FALSE(open.refused) << open.error;
+        m_BaseSaved = FmtCnkReadFile(open.saved);
+        m_BaseSavedFields = m_Kind.fields(m_BaseSaved);
+    }
 
     const std::vector<SMapField>& Fields() const { return m_BaseFields; }
     const SWalkFigures& Figures() const { return m_Figures; }
 
-    // Writes `value` into the field, opens, saves and opens again; the failures, one line each, or "" when
-    // the value ended as the field's rule says. `opened` tells whether the first open took the map.
+    // Writes `value` into the field, opens (a frame drawn where the kind shows), saves and opens again; the
+    // failures, one line each, or "" when the value ended as the field's rule says. `opened` tells whether the
+    // first open took the file.
     std::string Run(const SMapField& field, const SWalkValue& value, bool& opened) {
+        ++m_Figures.values;
         const FmtCnkFile file = Written({{&field, value}});
-        const std::string bytes = WalkFileBytes(file);
+        const std::string bytes = TestMapFileBytes(file);
         const std::string name = field.Where() + " = " + value.text;
         std::string failures;
-        const SWalkOpen first = Open(name, bytes, false, failures);
+        const SWalkOpen first = Open(name, bytes, failures);
         opened = !first.refused;
         auto fail = [&failures](const std::string& line) { failures += line + "\n"; };
 
@@ -221,23 +246,38 @@ public:
                    first.reports[0].find(rule.expect) == std::string::npos) {
             fail("reported without \"" + rule.expect + "\": " + first.reports[0]);
         }
+        // Whatever was read, replaced or kept, is shown without a word. Only a record the database lacks is
+        // reported again where its visual looks it up, as where it was read; no frame reports.
+        for (const std::string& report : first.built)
+            if (!rule.lookup || report.find(rule.expect) == std::string::npos)
+                fail(std::string("reported while the map was shown (") + WantName(want) +
+                     " wanted): " + report);
+        if (!first.drawn.empty())
+            fail(std::string("reported in the frame (") + WantName(want) + " wanted): " + Joined(first.drawn));
         ++(want == EWant::Replaced ? m_Figures.replaced
            : want == EWant::Kept   ? m_Figures.kept
                                    : m_Figures.other);
 
         // The first save: what was read, but for the field (and what goes with it) where it was replaced or
-        // made.
-        const bool asRead = m_Kind.differences(bytes, first.saved).empty();
-        if (!asRead && want != EWant::Structure && !m_Kind.actsEverywhere(field)) {
+        // made. Of a file with records that settle at the first save, what the file as given saves, but for
+        // what goes with the field.
+        const bool asRead = !m_Older && m_Kind.differences(bytes, first.saved).empty();
+        if (m_Older && want != EWant::Structure) {
+            const std::string changed = ChangedSave(field, first.saved);
+            if (!changed.empty()) fail("the save changed what it should keep:\n" + changed);
+        } else if (!asRead && want != EWant::Structure && !m_Kind.actsEverywhere(field)) {
             const std::string changed =
                 Changed(field, file, FmtCnkFile(FmtCnkReadFile(first.saved)), want != EWant::Kept);
             if (!changed.empty()) fail("the save changed what it should keep:\n" + changed);
         }
 
         // Opened again: without a word the first open did not say, and saved as before. A save that gave back
-        // what was read opens as the first open did, unless the kind goes on from it (a step) first.
+        // what was read opens as the first open did, unless the kind goes on from it (a step) first. Records
+        // that settle at the first save may differ from the first save to the second, and the third is the
+        // second.
         if (asRead && !m_Kind.reopenAlways) return Named(name, failures);
-        const SWalkOpen again = m_Kind.open(first.reopen, false);
+        // What the first open made, as saved: opened without a frame.
+        const SWalkOpen again = Open(name + " (saved)", first.reopen, failures, false);
         if (again.refused) {
             fail("the save does not open again: " + again.error);
         } else {
@@ -245,18 +285,31 @@ public:
                 if (want == EWant::Replaced ||
                     std::find(first.reports.begin(), first.reports.end(), report) == first.reports.end())
                     fail("the save reports on its open: " + report);
-            const std::string drift = m_Kind.differences(first.reopen, again.saved);
-            if (!drift.empty()) fail("the second save differs from the first:\n" + drift);
+            const std::vector<SMapRecord> older = Settling(file);
+            if (older.empty()) {
+                const std::string drift = m_Kind.differences(first.reopen, again.saved);
+                if (!drift.empty()) fail("the second save differs from the first:\n" + drift);
+            } else {
+                const std::string drift = m_Kind.differencesPassingOver(first.reopen, again.saved, older);
+                if (!drift.empty())
+                    fail("the second save differs from the first beyond older team records:\n" + drift);
+                const SWalkOpen third = m_Kind.open(again.saved, {});
+                const std::string settled =
+                    third.refused ? third.error : m_Kind.differences(again.saved, third.saved);
+                if (!settled.empty()) fail("the third save differs from the second:\n" + settled);
+            }
         }
         return Named(name, failures);
     }
 
-    // Writes every value at once and opens the map with its visualisation: the visual side of many values in
-    // one open, which must end without a memory error, within the time and the memory. The failures, or "".
+    // Writes every value at once and opens the file, a frame drawn where the kind shows: many values in one
+    // open, which must end without a memory error, within the time and the memory, and draw without a report.
+    // The failures, or "".
     std::string RunVisual(const std::string& name, const std::vector<SWalkWrite>& writes) {
         std::string failures;
-        const SWalkOpen open = Open(name, WalkFileBytes(Written(writes)), true, failures);
+        const SWalkOpen open = Open(name, TestMapFileBytes(Written(writes)), failures);
         if (open.leftWorld) failures += "a refused open left its game data: " + open.error + "\n";
+        if (!open.drawn.empty()) failures += "reported in the frame: " + Joined(open.drawn) + "\n";
         return Named(name + " (" + std::to_string(writes.size()) + " fields)", failures);
     }
 
@@ -278,6 +331,9 @@ private:
         return "?";
     }
 
+    std::vector<SMapRecord> Settling(const FmtCnkFile& file) const {
+        return m_Kind.settling ? m_Kind.settling(file) : std::vector<SMapRecord>{};
+    }
 
     // What the field's rule asks of the value.
     EWant Want(const SMapField& field, const SWalkValue& value) const {
@@ -296,7 +352,8 @@ private:
             default:
                 break;
         }
-        if (rule.Holds(value.value)) return rule.made ? EWant::Made : EWant::Kept;
+        if (rule.Holds(value.value) && WithinPartners(field, value.value))
+            return rule.made ? EWant::Made : EWant::Kept;
         switch (rule.outside) {
             case EMapFieldAnswer::Refused:
                 return EWant::Refused;
@@ -309,6 +366,20 @@ private:
         }
     }
 
+    // Whether `value` keeps to the members of its record the rule bounds it by (a box's minimum and maximum).
+    bool WithinPartners(const SMapField& field, double value) const {
+        for (const SMapField& partner : m_BaseFields) {
+            if (partner.record != field.record || partner.instance != field.instance ||
+                partner.level != field.level || partner.type != EMapFieldType::F32)
+                continue;
+            float bound = 0.0f;
+            std::memcpy(&bound, m_Base.chunks[partner.chunkIndex].payload.data() + partner.at, 4);
+            if (partner.member == field.rule.atMost && !(value <= bound)) return false;
+            if (partner.member == field.rule.atLeast && !(value >= bound)) return false;
+        }
+        return true;
+    }
+
     FmtCnkFile Written(const std::vector<SWalkWrite>& writes) const {
         FmtCnkFile file = m_Base;
         for (const SWalkWrite& w : writes)
@@ -318,12 +389,23 @@ private:
         return file;
     }
 
-    SWalkOpen Open(const std::string& name, const std::string& bytes, bool visual, std::string& failures) {
+    // One open, shown and a frame drawn where the kind shows, unless `frame` is off or the read made a file (as
+    // saved) already shown without a report in this walk: the same map draws the same frame.
+    SWalkOpen Open(const std::string& name, const std::string& bytes, std::string& failures, bool frame = true) {
         std::size_t base = 0;
         WalkPeakSince(base);
-        SWalkOpen open = m_Kind.open(bytes, visual);
+        const std::function<bool(const std::string&)> show = [this](const std::string& saved) {
+            return !m_Shown.count(std::hash<std::string>()(saved));
+        };
+        SWalkOpen open = m_Kind.open(bytes, frame ? show : std::function<bool(const std::string&)>());
         const std::size_t peak = WalkPeakSince(base);
         ++m_Figures.cases;
+        m_Figures.frames += open.shown;
+        if (open.shown && open.built.empty() && open.drawn.empty())
+            m_Shown.insert(std::hash<std::string>()(open.saved));
+        if (open.shown && open.savedShown != open.saved) failures += "the map saves otherwise once shown\n";
+        m_Figures.built += open.built.size();
+        m_Figures.drawn += open.drawn.size();
         m_Figures.seconds += open.seconds;
         if (open.seconds > m_Figures.slowest) {
             m_Figures.slowest = open.seconds;
@@ -334,16 +416,28 @@ private:
             m_Figures.mostMemoryCase = name;
         }
         if (std::getenv("KV2_WALK_LOG"))
-            std::printf("case %s%s -> %s\n", name.c_str(), visual ? " (visual)" : "",
+            std::printf("case %s -> %s\n", name.c_str(),
                         open.refused ? ("refused: " + open.error).c_str()
                                      : ("opened, " + std::to_string(open.reports.size()) + " reports" +
-                                        (open.reports.empty() ? "" : ": " + Joined(open.reports)))
+                                        (open.reports.empty() ? "" : ": " + Joined(open.reports)) + ", " +
+                                        std::to_string(open.built.size()) + " while shown" +
+                                        (open.built.empty() ? "" : ": " + Joined(open.built)) + ", " +
+                                        std::to_string(open.drawn.size()) + " in the frame" +
+                                        (open.drawn.empty() ? "" : ": " + Joined(open.drawn)))
                                            .c_str());
-        if (open.seconds > kWalkOpenLimit)
-            failures += "the open took " + std::to_string(open.seconds) + " s\n";
-        if (peak > kWalkMemoryLimit)
-            failures += "the open held " + std::to_string(peak >> 20) + " MB at once\n";
+        if (open.seconds > kWalkOpenLimit) failures += "the open took " + std::to_string(open.seconds) + " s\n";
+        if (peak > kWalkMemoryLimit) failures += "the open held " + std::to_string(peak >> 20) + " MB at once\n";
         return open;
+    }
+
+    bool Along(const SMapField& field, const SMapField& f) const {
+        for (const std::string& a : field.rule.alongside) {
+            if (a.find(" / ") != std::string::npos
+                    ? f.Key().rfind(a, 0) == 0
+                    : (f.member == a && f.record == field.record && f.instance == field.instance))
+                return true;
+        }
+        return false;
     }
 
     // How the save differs from what was read beyond what the field's rule lets change.
@@ -353,71 +447,56 @@ private:
         try {
             savedFields = m_Kind.fields(saved);
         } catch (const std::exception& e) {
-            return std::string("the save does not read as a map: ") + e.what();
+            return std::string("the save does not read as a file of its kind: ") + e.what();
         }
-        // The layout of what was read is the base map's: one field changed in place.
+        // The layout of what was read is the base file's: one field changed in place.
         const std::vector<SMapField>& fields = m_BaseFields;
-        const SMapFieldRule& rule = field.rule;
-        auto along = [&](const SMapField& f) {
-            for (const std::string& a : rule.alongside) {
-                if (a.find(" / ") != std::string::npos
-                        ? f.Key().rfind(a, 0) == 0
-                        : (f.member == a && f.record == field.record && f.instance == field.instance))
-                    return true;
-            }
-            return false;
-        };
         // The entries kept by key in the field's record and level, with the count before them, compare as
         // maps: an entry read with the key of another may leave one entry fewer. The rest compares in order.
-        auto entries = [&](const FmtCnkFile& file, const std::vector<SMapField>& list,
-                           std::vector<size_t>& rest) {
-            std::map<std::string, std::string> kept;
-            std::string firstMember, key, value;
-            bool lastWins = false, open = false;
-            auto close = [&] {
-                if (open && (lastWins || !kept.count(key))) kept[key] = value;
-                key.clear(), value.clear(), open = false;
-            };
-            for (size_t i = 0; i < list.size(); ++i) {
-                const SMapField& f = list[i];
-                const bool mine =
-                    f.record == field.record && f.instance == field.instance && f.level == field.level;
-                const bool count = mine && f.rule.outside == EMapFieldAnswer::Count && i + 1 < list.size() &&
-                                   list[i + 1].rule.keyed && list[i + 1].level == f.level;
-                if (!mine || !(f.rule.keyed || count)) {
-                    rest.push_back(i);
-                    continue;
-                }
-                if (count) {
-                    close();
-                    firstMember = i + 1 < list.size() ? list[i + 1].member : "";
-                    continue;
-                }
-                if (f.member == firstMember) close();
-                open = true;
-                lastWins = f.rule.lastWins;
-                (f.rule.key ? key : value) +=
-                    f.member + "=" + file.chunks[f.chunkIndex].payload.substr(f.at, f.size);
-            }
-            close();
-            return kept;
+        auto mine = [&field](const SMapField& f) {
+            return f.record == field.record && f.instance == field.instance && f.level == field.level;
         };
         std::vector<size_t> restRead, restSaved;
-        const bool keyedSame = entries(read, fields, restRead) == entries(saved, savedFields, restSaved);
+        const bool keyedSame = MapKeptEntries(read, fields, mine, restRead) ==
+                               MapKeptEntries(saved, savedFields, mine, restSaved);
         std::vector<SMapField> a, b;
         std::vector<size_t> ignored;
+        // Records that settle at the first save are saved in the current version, which the reopen checks.
+        auto older = [this](const SMapField& f) {
+            return std::find(m_BaseOlder.begin(), m_BaseOlder.end(), SMapRecord{f.record, f.instance}) !=
+                   m_BaseOlder.end();
+        };
         for (size_t i : restRead) {
             const SMapField& f = fields[i];
+            if (older(f)) continue;
             const bool self = f.chunkIndex == field.chunkIndex && f.at == field.at;
-            if (m_Kind.mayChange(f) || (self && selfMayChange) ||
-                along(f))
-                ignored.push_back(a.size());
+            if (m_Kind.mayChange(f) || (self && selfMayChange) || Along(field, f)) ignored.push_back(a.size());
             a.push_back(f);
         }
-        for (size_t i : restSaved) b.push_back(savedFields[i]);
+        for (size_t i : restSaved)
+            if (!older(savedFields[i])) b.push_back(savedFields[i]);
         std::string out = MapFieldDifferences(read, a, saved, b, ignored);
         if (!keyedSame) out += "the entries kept by key differ\n";
         return out;
+    }
+
+    // How the first save of a file with settling records differs from the one of the file as given beyond what
+    // goes with the field (its record's members the rule names, what an open never keeps).
+    std::string ChangedSave(const SMapField& field, const std::string& saved) const {
+        FmtCnkFile file;
+        std::vector<SMapField> fields;
+        try {
+            file = FmtCnkReadFile(saved);
+            fields = m_Kind.fields(file);
+        } catch (const std::exception& e) {
+            return std::string("the save does not read as a file of its kind: ") + e.what();
+        }
+        std::vector<size_t> ignored;
+        for (size_t i = 0; i < m_BaseSavedFields.size(); ++i) {
+            const SMapField& f = m_BaseSavedFields[i];
+            if (m_Kind.mayChange(f) || Along(field, f)) ignored.push_back(i);
+        }
+        return MapFieldDifferences(m_BaseSaved, m_BaseSavedFields, file, fields, ignored);
     }
 
     uint32_t Original(const SMapField& field) const {
@@ -438,6 +517,11 @@ private:
     const SFieldWalkKind m_Kind;
     const FmtCnkFile m_Base;
     const std::vector<SMapField> m_BaseFields;
+    const std::vector<SMapRecord> m_BaseOlder;
+    const bool m_Older;
+    FmtCnkFile m_BaseSaved;  // of a file with settling records: its first save, and the fields of that
+    std::vector<SMapField> m_BaseSavedFields;
+    std::set<std::size_t> m_Shown;  // the files shown without a report, by their save's hash
     SWalkFigures m_Figures;
 };
 

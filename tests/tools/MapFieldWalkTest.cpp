@@ -21,15 +21,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocator interface (GCC ships the functions without their header).
-extern "C" {
-int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void*, std::size_t),
-                                              void (*free)(const volatile void*));
-std::size_t __sanitizer_get_current_allocated_bytes();
-}
-#endif
-
 #include "AiDataStore.h"
 #include "AiServices.h"
 #include "BaseMemoryStream.h"
@@ -37,6 +28,7 @@ std::size_t __sanitizer_get_current_allocated_bytes();
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
 #include "DspGLTestKit.h"
+#include "FieldWalk.h"
 #include "FmtBlobWriter.h"
 #include "FmtChunkFile.h"
 #include "GdAspectBuildingUpgrade.h"
@@ -83,6 +75,8 @@ std::size_t __sanitizer_get_current_allocated_bytes();
 #include "VisMain.h"
 
 namespace {
+
+using namespace field_walk;
 
 // --- the small map ---
 
@@ -428,50 +422,7 @@ std::string OlderWalkMap(const std::string& bytes) {
     return e.Written();
 }
 
-// --- allocation watch ---
-
-#if defined(__SANITIZE_ADDRESS__)
-std::size_t g_WalkPeakBytes = 0;
-// Asked on large blocks only: the heap's total is summed over every thread's counters.
-void WalkMallocHook(const volatile void*, std::size_t size) {
-    if (size < (std::size_t(1) << 20)) return;
-    const std::size_t now = __sanitizer_get_current_allocated_bytes();
-    if (now > g_WalkPeakBytes) g_WalkPeakBytes = now;
-}
-void WalkFreeHook(const volatile void*) {}
-struct SWalkHooks {
-    SWalkHooks() { __sanitizer_install_malloc_and_free_hooks(&WalkMallocHook, &WalkFreeHook); }
-};
-// The most memory held at once since the last call, above what was held then.
-std::size_t WalkPeakSince(std::size_t& base) {
-    static SWalkHooks hooks;
-    const std::size_t peak = g_WalkPeakBytes > base ? g_WalkPeakBytes - base : 0;
-    base = __sanitizer_get_current_allocated_bytes();
-    g_WalkPeakBytes = base;
-    return peak;
-}
-#else
-std::size_t WalkPeakSince(std::size_t& base) {
-    base = 0;
-    return 0;
-}
-#endif
-
 // --- one open ---
-
-struct SWalkOpen {
-    bool refused = false;
-    std::string error;
-    std::vector<std::string> reports;  // raised while the map was read
-    std::vector<std::string>
-        built;  // raised while its visualisation was built (the editor's Open lists them)
-    std::vector<std::string> drawn;  // raised while its frame was drawn (in the editor: a box after the Open)
-    std::string saved;
-    bool shown = false;      // its visualisation was built and a frame drawn
-    std::string savedShown;  // saved after that
-    double seconds = 0.0;
-    bool leftWorld = false;  // a refused open left game data behind
-};
 
 // The editor's Open: the map read and saved; then, with a view, its visualisation built and one frame of it
 // drawn into the view as the editor's view draws it (the root updated, then the camera, which looks over the
@@ -496,6 +447,7 @@ SWalkOpen WalkOpen(const std::string& bytes, TestMessageBoxRecorder& boxes, CDsp
         CLogTypeEditorLoadMap map(&trigger, &reader, nullptr);
         take(&result.built);
         result.saved = SaveWalkMap(map);
+        result.reopen = result.saved;
         if (view && (!show || show(result.saved))) {
             result.shown = true;
             CVisMain root(&map, nullptr, nullptr, nullptr, nullptr);
@@ -524,439 +476,21 @@ SWalkOpen WalkOpen(const std::string& bytes, TestMessageBoxRecorder& boxes, CDsp
     return result;
 }
 
-// --- values ---
-
-struct SWalkValue {
-    uint32_t bits = 0;
-    std::string text;
-    double value = 0.0;
-};
-
-std::vector<SWalkValue> WalkValues(EMapFieldType type) {
-    std::vector<SWalkValue> values;
-    if (type == EMapFieldType::F32) {
-        const float kInf = std::numeric_limits<float>::infinity();
-        const float kBeyond = std::nextafter(1e9f, kInf);
-        const std::pair<float, const char*> floats[] = {
-            {std::numeric_limits<float>::quiet_NaN(), "NaN"},
-            {kInf, "+inf"},
-            {-kInf, "-inf"},
-            {0.0f, "0"},
-            {-0.0f, "-0"},
-            {std::numeric_limits<float>::denorm_min(), "denormal"},
-            {1e9f, "1e9"},
-            {-1e9f, "-1e9"},
-            {kBeyond, "just beyond 1e9"},
-            {-kBeyond, "just below -1e9"},
-            {3e38f, "3e38"},
-            {-1.0f, "-1"}};
-        for (const auto& [value, text] : floats) {
-            SWalkValue v;
-            std::memcpy(&v.bits, &value, 4);
-            v.text = text;
-            v.value = value;
-            values.push_back(v);
-        }
-        return values;
+// What a refusal names for each chunk: the reader of its records.
+std::string MapRecordName(uint16_t chunk) {
+    switch (chunk) {
+        case 9000:
+            return "CLogTeamSetupList::CLogTeamSetupList: setup";
+        case 9010:
+            return "CLogMapInfo::CLogMapInfo";
+        case 1019:
+            return "CGdWeatherManager::CGdWeatherManager";
+        case 3000:
+            return "CAiDataStore::LoadChunk: chunk 3000";
+        default:
+            return "chunk " + std::to_string(chunk);
     }
-    const int bits = type == EMapFieldType::U8 || type == EMapFieldType::I8 ? 8
-                     : type == EMapFieldType::U16                           ? 16
-                                                                            : 32;
-    const uint64_t all = (uint64_t(1) << bits) - 1;
-    const bool isSigned = type == EMapFieldType::I8 || type == EMapFieldType::I32;
-    for (const uint64_t raw : {uint64_t(0), uint64_t(1), all, all >> 1}) {
-        SWalkValue v;
-        v.bits = uint32_t(raw);
-        v.value = isSigned && (raw >> (bits - 1)) ? double(int64_t(raw) - int64_t(all) - 1) : double(raw);
-        v.text = std::to_string(int64_t(v.value));
-        values.push_back(v);
-    }
-    return values;
 }
-
-// --- one case ---
-
-constexpr double kWalkOpenLimit = 30.0;                         // seconds
-constexpr std::size_t kWalkMemoryLimit = std::size_t(1) << 30;  // bytes held at once
-
-// The figures of a walk, for its summary line.
-struct SWalkFigures {
-    std::size_t values = 0, cases = 0, refused = 0, replaced = 0, kept = 0, other = 0;
-    std::size_t frames = 0;            // opens that drew a frame
-    std::size_t built = 0, drawn = 0;  // reports raised after a load: while the map was shown, in its frame
-    double slowest = 0.0, seconds = 0.0;
-    std::size_t mostMemory = 0;
-    std::string slowestCase, mostMemoryCase;
-};
-
-// A field and a value written into it.
-struct SWalkWrite {
-    const SMapField* field;
-    SWalkValue value;
-};
-
-class CMapFieldWalker {
-public:
-    // Each open draws a frame into `view`. A map of `older` records is no fixed point of open and save (a
-    // save writes the current versions): its values are compared through the first save, with the first save
-    // of the map as given.
-    CMapFieldWalker(const std::string& bytes, TestMessageBoxRecorder& boxes, CDspView* view,
-                    bool older = false)
-        : m_Bytes(bytes),
-          m_Base(FmtCnkReadFile(bytes)),
-          m_BaseFields(MapFields(m_Base)),
-          m_BaseOlder(MapOlderTeamRecords(m_Base)),
-          m_Boxes(boxes),
-          m_View(view),
-          m_Older(older) {
-        if (!older) return;
-        const SWalkOpen open = WalkOpen(bytes, boxes, nullptr);
-        EXPECT_FALSE(open.refused) << open.error;
-        m_BaseSaved = FmtCnkReadFile(open.saved);
-        m_BaseSavedFields = MapFields(m_BaseSaved);
-    }
-
-    const std::vector<SMapField>& Fields() const { return m_BaseFields; }
-    const SWalkFigures& Figures() const { return m_Figures; }
-
-    // Writes `value` into the field, opens (a frame drawn), saves and opens again; the failures, one line
-    // each, or "" when the value ended as the field's rule says. `opened` tells whether the first open took
-    // the map.
-    std::string Run(const SMapField& field, const SWalkValue& value, bool& opened) {
-        ++m_Figures.values;
-        const FmtCnkFile file = Written({{&field, value}});
-        const std::string bytes = TestMapFileBytes(file);
-        const std::string name = field.Where() + " = " + value.text;
-        std::string failures;
-        const SWalkOpen first = Open(name, bytes, failures);
-        opened = !first.refused;
-        auto fail = [&failures](const std::string& line) { failures += line + "\n"; };
-
-        const SMapFieldRule& rule = field.rule;
-        const EWant want = Want(field, value);
-        if (first.refused) {
-            ++m_Figures.refused;
-            if (first.leftWorld) fail("a refused open left its game data: " + first.error);
-            if (first.error.find(RecordName(field.chunk)) == std::string::npos)
-                fail("refused without naming the record (\"" + RecordName(field.chunk) +
-                     "\"): " + first.error);
-            if (want != EWant::Refused && want != EWant::Structure)
-                fail(std::string("refused (") + WantName(want) + " wanted): " + first.error);
-            if (want == EWant::Refused && !rule.expect.empty() &&
-                first.error.find(rule.expect) == std::string::npos)
-                fail("refused without \"" + rule.expect + "\": " + first.error);
-            return Named(name, failures);
-        }
-        if (want == EWant::Refused) fail(std::string("opened (refused wanted)"));
-
-        // Reports: one for a replacement, at most one from a look-up, none otherwise.
-        const size_t allowed = want == EWant::Replaced || rule.lookup ? 1 : 0;
-        if (first.reports.size() > allowed || (want == EWant::Replaced && first.reports.empty())) {
-            fail("reported " + std::to_string(first.reports.size()) + " times (" + WantName(want) +
-                 " wanted): " + Joined(first.reports));
-        } else if (!first.reports.empty() && !rule.expect.empty() &&
-                   first.reports[0].find(rule.expect) == std::string::npos) {
-            fail("reported without \"" + rule.expect + "\": " + first.reports[0]);
-        }
-        // Whatever was read, replaced or kept, is shown without a word. Only a record the database lacks is
-        // reported again where its visual looks it up, as where it was read; no frame reports.
-        for (const std::string& report : first.built)
-            if (!rule.lookup || report.find(rule.expect) == std::string::npos)
-                fail(std::string("reported while the map was shown (") + WantName(want) +
-                     " wanted): " + report);
-        if (!first.drawn.empty())
-            fail(std::string("reported in the frame (") + WantName(want) +
-                 " wanted): " + Joined(first.drawn));
-        ++(want == EWant::Replaced ? m_Figures.replaced
-           : want == EWant::Kept   ? m_Figures.kept
-                                   : m_Figures.other);
-
-        // The first save: what was read, but for the field (and what goes with it) where it was replaced or
-        // made. Of older records, what the map as given saves, but for what goes with the field.
-        const bool asRead = !m_Older && TestMapDifferences(bytes, first.saved).empty();
-        if (m_Older && want != EWant::Structure) {
-            const std::string changed = ChangedSave(field, first.saved);
-            if (!changed.empty()) fail("the save changed what it should keep:\n" + changed);
-        } else if (!asRead && want != EWant::Structure) {
-            const std::string changed =
-                Changed(field, file, FmtCnkFile(FmtCnkReadFile(first.saved)), want != EWant::Kept);
-            if (!changed.empty()) fail("the save changed what it should keep:\n" + changed);
-        }
-
-        // Opened again: without a word the first open did not say, and saved as before. A save that gave back
-        // what was read opens as the first open did. Team records of older versions settle at the first save:
-        // the second save may differ from the first in them alone, and the third is the second.
-        if (asRead) return Named(name, failures);
-        // The values the first open drew, as saved: read without a frame.
-        const SWalkOpen again = Open(name + " (saved)", first.saved, failures, false);
-        if (again.refused) {
-            fail("the save does not open again: " + again.error);
-        } else {
-            for (const std::string& report : again.reports)
-                if (want == EWant::Replaced ||
-                    std::find(first.reports.begin(), first.reports.end(), report) == first.reports.end())
-                    fail("the save reports on its open: " + report);
-            const std::vector<SMapRecord> older = MapOlderTeamRecords(file);
-            if (older.empty()) {
-                const std::string drift = TestMapDifferences(first.saved, again.saved);
-                if (!drift.empty()) fail("the second save differs from the first:\n" + drift);
-            } else {
-                const std::string drift = MapSaveDifferences(first.saved, again.saved, older);
-                if (!drift.empty())
-                    fail("the second save differs from the first beyond older team records:\n" + drift);
-                const SWalkOpen third = WalkOpen(again.saved, m_Boxes, nullptr);
-                const std::string settled =
-                    third.refused ? third.error : TestMapDifferences(again.saved, third.saved);
-                if (!settled.empty()) fail("the third save differs from the second:\n" + settled);
-            }
-        }
-        return Named(name, failures);
-    }
-
-    // Writes every value at once and opens the map, a frame drawn: many values in one open, which must end
-    // without a memory error, within the time and the memory, and draw without a report. The failures, or "".
-    std::string RunVisual(const std::string& name, const std::vector<SWalkWrite>& writes) {
-        std::string failures;
-        const SWalkOpen open = Open(name, TestMapFileBytes(Written(writes)), failures);
-        if (open.leftWorld) failures += "a refused open left its game data: " + open.error + "\n";
-        if (!open.drawn.empty()) failures += "reported in the frame: " + Joined(open.drawn) + "\n";
-        return Named(name + " (" + std::to_string(writes.size()) + " fields)", failures);
-    }
-
-private:
-    enum class EWant { Kept, Refused, Replaced, Made, Structure };
-    static const char* WantName(EWant want) {
-        switch (want) {
-            case EWant::Kept:
-                return "kept";
-            case EWant::Refused:
-                return "refused";
-            case EWant::Replaced:
-                return "replaced";
-            case EWant::Made:
-                return "made";
-            case EWant::Structure:
-                return "read as other records or refused";
-        }
-        return "?";
-    }
-
-    // What a refusal names for each chunk: the reader of its records.
-    static std::string RecordName(uint16_t chunk) {
-        switch (chunk) {
-            case 9000:
-                return "CLogTeamSetupList::CLogTeamSetupList: setup";
-            case 9010:
-                return "CLogMapInfo::CLogMapInfo";
-            case 1019:
-                return "CGdWeatherManager::CGdWeatherManager";
-            case 3000:
-                return "CAiDataStore::LoadChunk: chunk 3000";
-            default:
-                return "chunk " + std::to_string(chunk);
-        }
-    }
-
-    // What the field's rule asks of the value.
-    EWant Want(const SMapField& field, const SWalkValue& value) const {
-        const SMapFieldRule& rule = field.rule;
-        if (value.bits == Original(field)) return EWant::Kept;
-        if (rule.matches) return rule.outside == EMapFieldAnswer::Replaced ? EWant::Replaced : EWant::Refused;
-        // Another of the listed versions reads another layout.
-        if (!rule.values.empty() && rule.Holds(value.value)) return EWant::Structure;
-        switch (rule.outside) {
-            case EMapFieldAnswer::Derived:
-                return EWant::Made;
-            case EMapFieldAnswer::Count:
-                return EWant::Structure;
-            case EMapFieldAnswer::Version:
-                return EWant::Refused;
-            default:
-                break;
-        }
-        if (rule.Holds(value.value) && WithinPartners(field, value.value))
-            return rule.made ? EWant::Made : EWant::Kept;
-        switch (rule.outside) {
-            case EMapFieldAnswer::Refused:
-                return EWant::Refused;
-            case EMapFieldAnswer::Replaced:
-                return EWant::Replaced;
-            case EMapFieldAnswer::Normalised:
-                return EWant::Made;
-            default:
-                return EWant::Kept;
-        }
-    }
-
-    // Whether `value` keeps to the members of its record the rule bounds it by (a box's minimum and maximum).
-    bool WithinPartners(const SMapField& field, double value) const {
-        for (const SMapField& partner : m_BaseFields) {
-            if (partner.record != field.record || partner.instance != field.instance ||
-                partner.level != field.level || partner.type != EMapFieldType::F32)
-                continue;
-            float bound = 0.0f;
-            std::memcpy(&bound, m_Base.chunks[partner.chunkIndex].payload.data() + partner.at, 4);
-            if (partner.member == field.rule.atMost && !(value <= bound)) return false;
-            if (partner.member == field.rule.atLeast && !(value >= bound)) return false;
-        }
-        return true;
-    }
-
-    FmtCnkFile Written(const std::vector<SWalkWrite>& writes) const {
-        FmtCnkFile file = m_Base;
-        for (const SWalkWrite& w : writes)
-            file.chunks[w.field->chunkIndex].payload.replace(
-                w.field->at, w.field->size,
-                std::string(reinterpret_cast<const char*>(&w.value.bits), w.field->size));
-        return file;
-    }
-
-    // One open, its map shown and a frame drawn unless `frame` is off or the read made a map (as saved)
-    // already shown without a report in this walk: the same map draws the same frame.
-    SWalkOpen Open(const std::string& name, const std::string& bytes, std::string& failures,
-                   bool frame = true) {
-        std::size_t base = 0;
-        WalkPeakSince(base);
-        SWalkOpen open = WalkOpen(bytes, m_Boxes, frame ? m_View : nullptr, [this](const std::string& saved) {
-            return !m_Shown.count(std::hash<std::string>()(saved));
-        });
-        const std::size_t peak = WalkPeakSince(base);
-        ++m_Figures.cases;
-        m_Figures.frames += open.shown;
-        if (open.shown && open.built.empty() && open.drawn.empty())
-            m_Shown.insert(std::hash<std::string>()(open.saved));
-        if (open.shown && open.savedShown != open.saved) failures += "the map saves otherwise once shown\n";
-        m_Figures.built += open.built.size();
-        m_Figures.drawn += open.drawn.size();
-        m_Figures.seconds += open.seconds;
-        if (open.seconds > m_Figures.slowest) {
-            m_Figures.slowest = open.seconds;
-            m_Figures.slowestCase = name;
-        }
-        if (peak > m_Figures.mostMemory) {
-            m_Figures.mostMemory = peak;
-            m_Figures.mostMemoryCase = name;
-        }
-        if (std::getenv("KV2_WALK_LOG"))
-            std::printf("case %s -> %s\n", name.c_str(),
-                        open.refused ? ("refused: " + open.error).c_str()
-                                     : ("opened, " + std::to_string(open.reports.size()) + " reports" +
-                                        (open.reports.empty() ? "" : ": " + Joined(open.reports)) + ", " +
-                                        std::to_string(open.built.size()) + " while shown" +
-                                        (open.built.empty() ? "" : ": " + Joined(open.built)) + ", " +
-                                        std::to_string(open.drawn.size()) + " in the frame" +
-                                        (open.drawn.empty() ? "" : ": " + Joined(open.drawn)))
-                                           .c_str());
-        if (open.seconds > kWalkOpenLimit)
-            failures += "the open took " + std::to_string(open.seconds) + " s\n";
-        if (peak > kWalkMemoryLimit)
-            failures += "the open held " + std::to_string(peak >> 20) + " MB at once\n";
-        return open;
-    }
-
-    // How the save differs from what was read beyond what the field's rule lets change.
-    std::string Changed(const SMapField& field, const FmtCnkFile& read, const FmtCnkFile& saved,
-                        bool selfMayChange) const {
-        std::vector<SMapField> savedFields;
-        try {
-            savedFields = MapFields(saved);
-        } catch (const std::exception& e) {
-            return std::string("the save does not read as a map: ") + e.what();
-        }
-        // The layout of what was read is the base map's: one field changed in place.
-        const std::vector<SMapField>& fields = m_BaseFields;
-        const SMapFieldRule& rule = field.rule;
-        auto along = [&](const SMapField& f) {
-            for (const std::string& a : rule.alongside) {
-                if (a.find(" / ") != std::string::npos
-                        ? f.Key().rfind(a, 0) == 0
-                        : (f.member == a && f.record == field.record && f.instance == field.instance))
-                    return true;
-            }
-            return false;
-        };
-        // The entries kept by key in the field's record and level, with the count before them, compare as
-        // maps: an entry read with the key of another may leave one entry fewer. The rest compares in order.
-        auto mine = [&field](const SMapField& f) {
-            return f.record == field.record && f.instance == field.instance && f.level == field.level;
-        };
-        std::vector<size_t> restRead, restSaved;
-        const bool keyedSame = MapKeptEntries(read, fields, mine, restRead) ==
-                               MapKeptEntries(saved, savedFields, mine, restSaved);
-        std::vector<SMapField> a, b;
-        std::vector<size_t> ignored;
-        // Team records of older versions are saved in the current one, which the reopen checks.
-        auto older = [this](const SMapField& f) {
-            return std::find(m_BaseOlder.begin(), m_BaseOlder.end(), SMapRecord{f.record, f.instance}) !=
-                   m_BaseOlder.end();
-        };
-        for (size_t i : restRead) {
-            const SMapField& f = fields[i];
-            if (older(f)) continue;
-            const bool self = f.chunkIndex == field.chunkIndex && f.at == field.at;
-            if ((f.chunk == 1000 && f.member.rfind("change counter", 0) == 0) || (self && selfMayChange) ||
-                along(f))
-                ignored.push_back(a.size());
-            a.push_back(f);
-        }
-        for (size_t i : restSaved)
-            if (!older(savedFields[i])) b.push_back(savedFields[i]);
-        std::string out = MapFieldDifferences(read, a, saved, b, ignored);
-        if (!keyedSame) out += "the entries kept by key differ\n";
-        return out;
-    }
-
-    // How the first save of a map of older records differs from the one of the map as given beyond what goes
-    // with the field (its record's members the rule names, the change counters).
-    std::string ChangedSave(const SMapField& field, const std::string& saved) const {
-        FmtCnkFile file;
-        std::vector<SMapField> fields;
-        try {
-            file = FmtCnkReadFile(saved);
-            fields = MapFields(file);
-        } catch (const std::exception& e) {
-            return std::string("the save does not read as a map: ") + e.what();
-        }
-        std::vector<size_t> ignored;
-        for (size_t i = 0; i < m_BaseSavedFields.size(); ++i) {
-            const SMapField& f = m_BaseSavedFields[i];
-            bool along = f.chunk == 1000 && f.member.rfind("change counter", 0) == 0;
-            for (const std::string& a : field.rule.alongside)
-                along = along ||
-                        (a.find(" / ") != std::string::npos
-                             ? f.Key().rfind(a, 0) == 0
-                             : f.member == a && f.record == field.record && f.instance == field.instance);
-            if (along) ignored.push_back(i);
-        }
-        return MapFieldDifferences(m_BaseSaved, m_BaseSavedFields, file, fields, ignored);
-    }
-
-    uint32_t Original(const SMapField& field) const {
-        uint32_t bits = 0;
-        std::memcpy(&bits, m_Base.chunks[field.chunkIndex].payload.data() + field.at, field.size);
-        return bits;
-    }
-    static std::string Joined(const std::vector<std::string>& texts) {
-        std::string out;
-        for (const std::string& text : texts) out += (out.empty() ? "" : " | ") + text;
-        return out;
-    }
-    static std::string Named(const std::string& name, const std::string& failures) {
-        return failures.empty() ? std::string() : name + ":\n" + failures;
-    }
-
-    const std::string m_Bytes;
-    const FmtCnkFile m_Base;
-    const std::vector<SMapField> m_BaseFields;
-    const std::vector<SMapRecord> m_BaseOlder;
-    TestMessageBoxRecorder& m_Boxes;
-    CDspView* m_View;
-    const bool m_Older;
-    FmtCnkFile m_BaseSaved;  // of a map of older records: its first save, and the fields of that
-    std::vector<SMapField> m_BaseSavedFields;
-    std::set<std::size_t> m_Shown;  // the maps shown without a report, by their save's hash
-    SWalkFigures m_Figures;
-};
 
 // --- the walk ---
 
@@ -1004,6 +538,23 @@ protected:
             if (m_Frames.view) (void)WalkOpen(WalkMap(), boxes, m_Frames.view);
         }
         return m_Frames.view;
+    }
+    // A map as the editor opens it, each open drawing a frame into the view.
+    SFieldWalkKind MapKind() {
+        SFieldWalkKind kind;
+        kind.fields = [](const FmtCnkFile& file) { return MapFields(file); };
+        CDspView* view = FrameView();
+        kind.open = [this, view](const std::string& bytes, const std::function<bool(const std::string&)>& show) {
+            return WalkOpen(bytes, boxes, show ? view : nullptr, show);
+        };
+        kind.recordName = &MapRecordName;
+        kind.differences = &TestMapDifferences;
+        kind.mayChange = [](const SMapField& f) {
+            return f.chunk == 1000 && f.member.rfind("change counter", 0) == 0;
+        };
+        kind.settling = &MapOlderTeamRecords;
+        kind.differencesPassingOver = &MapSaveDifferences;
+        return kind;
     }
     void TearDown() override {
         m_Frames.Close();
@@ -1167,7 +718,7 @@ TEST_F(MapFieldWalkTest, OlderTeamRecordsSettleAtTheFirstSaveAndTheWalkSaysSo) {
     EXPECT_EQ(MapSaveDifferences(first.saved, second.saved, older), "");
     EXPECT_EQ(TestMapDifferences(second.saved, third.saved), "");
 
-    CMapFieldWalker walker(bytes, boxes, FrameView());
+    CFieldWalker walker(bytes, MapKind());
     for (const SMapField& field : MapWalkFields(walker.Fields())) {
         if (field.chunk != 9000 && field.chunk != 1014) continue;
         for (const SWalkValue& value : WalkValues(field.type)) {
@@ -1204,7 +755,7 @@ TEST_F(MapFieldWalkTest, TheSmallMapWithOlderRecordsReadsTheirNumbersAndItsFirst
 
 // Every number only older records hold, walked on the small map with such records, as the other numbers are.
 TEST_F(MapFieldWalkTest, EveryHostileValueOfTheNumbersOnlyOlderRecordsHoldEndsAsTheFieldsRuleSays) {
-    CMapFieldWalker walker(OlderMap(), boxes, FrameView(), true);
+    CFieldWalker walker(OlderMap(), MapKind(), true);
     std::set<std::string> only;
     for (const SMapField& field : OlderOnlyFields()) only.insert(field.Key());
     std::size_t walked = 0;
@@ -1262,7 +813,7 @@ class MapFieldWalkPartTest : public MapFieldWalkTest, public testing::WithParamI
 }  // namespace
 
 TEST_P(MapFieldWalkPartTest, EveryHostileValueEndsAsTheFieldsRuleSays) {
-    CMapFieldWalker walker(WalkMap(), boxes, FrameView());
+    CFieldWalker walker(WalkMap(), MapKind());
     const SWalkPart& part = GetParam();
     std::size_t walked = 0;
     // The values each field opened with, gathered for the visual opens: by value, the positioned level apart.
@@ -1316,7 +867,7 @@ TEST_F(MapFieldWalkTest, TheSampleMapWalkedValueByValueWithItsVisualisation) {
         std::getline(list, id, ',');
         if (id != "all" && !id.empty()) only.insert(uint16_t(std::stoul(id)));
     }
-    CMapFieldWalker walker(TestMapFileBytes(FmtCnkReadFile(ReadFs(sample::kMap))), boxes, FrameView());
+    CFieldWalker walker(TestMapFileBytes(FmtCnkReadFile(ReadFs(sample::kMap))), MapKind());
     std::size_t walked = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const SMapField& field : MapWalkFields(walker.Fields())) {

@@ -126,7 +126,7 @@ protected:
     // The seed read and saved once, every chunk plain: a fixed point of read and save.
     const std::string& WalkSaveGame() {
         static std::string bytes;
-        if (bytes.empty()) bytes = WalkFileBytes(FmtCnkReadFile(FuzzReadAndSaveGame(Seed(), false)));
+        if (bytes.empty()) bytes = TestMapFileBytes(FmtCnkReadFile(FuzzReadAndSaveGame(Seed(), false)));
         return bytes;
     }
 
@@ -151,7 +151,9 @@ protected:
     SFieldWalkKind Kind() {
         SFieldWalkKind kind;
         kind.fields = [](const FmtCnkFile& file) { return SaveGameFields(file); };
-        kind.open = [this](const std::string& bytes, bool) { return Open(bytes); };
+        kind.open = [this](const std::string& bytes, const std::function<bool(const std::string&)>&) {
+            return Open(bytes);
+        };
         kind.recordName = &SaveGameRecordName;
         kind.differences = &SaveGameDifferences;
         kind.mayChange = &SaveGameMayChange;
@@ -268,7 +270,7 @@ TEST_F(SaveGameFieldWalkTest, AFiguresImpossibleSizeIsReportedOnceAndReadAsZero)
         SCOPED_TRACE(text);
         FmtCnkFile written = file;
         written.chunks[size.chunkIndex].payload.replace(size.at, 4, reinterpret_cast<const char*>(&c.value), 4);
-        const SWalkOpen open = Open(WalkFileBytes(written));
+        const SWalkOpen open = Open(TestMapFileBytes(written));
         ASSERT_FALSE(open.refused) << open.error;
         const float saved = sizeOf(FmtCnkReadFile(open.saved));
         if (c.kept) {
