@@ -1,5 +1,6 @@
 #include "TestSaveGameFields.h"
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -1125,6 +1126,15 @@ std::vector<SMapField> SaveGameFields(const FmtCnkFile& file) {
             continue;
         }
         CMapFieldReader r(chunk, index, fields, instances);
+        // Until the layouts of a building's and an AI group's records are written, their chunks are one
+        // field.
+        uint32_t first = 0;
+        if (chunk.payload.size() >= 4) std::memcpy(&first, chunk.payload.data(), 4);
+        if (chunk.id >= 1000 && chunk.id <= 1024 && (first == 2 || first == 14)) {
+            r.Begin(first == 2 ? "CGdBuilding" : "CAiGroup");
+            r.Bytes("record (no layout yet)", chunk.payload.size());
+            continue;
+        }
         SaveGameChunk(r, chunk);
         if (!r.AtEnd()) r.Fail("bytes left over");
     }
