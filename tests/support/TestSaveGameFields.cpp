@@ -1,5 +1,6 @@
 #include "TestSaveGameFields.h"
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -17,12 +18,20 @@ SMapFieldRule Unchecked() {
     return Derived("not checked: saved as the version written");
 }
 
-// A trigger record: the scheduled events of the object that writes it.
-void TriggerRecord(CMapFieldReader& r) {
+// An event in the every-step list (step 4294967295) of a class that arms none there would be armed again a
+// step ahead at every step: it is due in the next step instead.
+SMapFieldRule OwnEventStep() {
+    return Replaced(0, 4294967294.0, "any but 4294967295 (every step, where this class arms nothing)",
+                    "the next step", "impossible event replaced");
+}
+
+// A trigger record: the scheduled events of the object that writes it (`everyStep`: of a class that arms
+// events in the every-step list).
+void TriggerRecord(CMapFieldReader& r, bool everyStep = true) {
     r.U8("events version", Version({1}, "CGdTriggerManager::TriggerLoad: wrong file version!"));
     const uint16_t count = r.U16("event count", Count());
     for (uint16_t i = 0; i < count; ++i) {
-        r.U32("event step");
+        r.U32("event step", everyStep ? Any() : OwnEventStep());
         r.U8("event key");
     }
 }
@@ -71,7 +80,8 @@ void Random(CMapFieldReader& r, const std::string& level) {
 void Attack(CMapFieldReader& r) {
     r.Level("CGtAttack");
     r.U8("version", Version({1, 2}, "CGtAttack::Load: unhandled version"));
-    r.U32("FightDuration");
+    r.U32("FightDuration",
+          Made(Any(), "made: the nearest multiple of 100 (unsigned, so the largest wrap to 0)"));
     r.U8("WeaponType");
     r.U8("SubType");
     r.F32("Range 0");
@@ -95,18 +105,21 @@ void Attack(CMapFieldReader& r) {
 void AspectHead(CMapFieldReader& r, const std::string& level) {
     r.Level(level);
     r.U8("aspect version", Version({1}, "CGdAspect::CGdAspect: save, unhandled version!"));
-    TriggerRecord(r);
+    TriggerRecord(r, level == "CGdAspectTravelStone" || level == "CGdAspectUnitProductionRTS");
 }
 
 void AttributesBase(CMapFieldReader& r, const std::string& level) {
     AspectHead(r, level);
     r.Level("CGdAspectAttributesBase");
     r.U8("version", Version({1, 2}, ""));
-    r.F32("Current");
-    r.F32("Base");
-    r.F32("Equip");
-    r.F32("Buff");
-    r.U32("SwitchOffRegenCount");
+    // Current is held at the maximum its parts give.
+    r.F32("Current",
+          Made(Replaced(-1e9, 1e9, "finite, |v| <= 1e9", "the parts' sum", "impossible value replaced"),
+               "made: at most the maximum (the parts' sum, at least 0)"));
+    for (const char* part : {"Base", "Equip", "Buff"})
+        r.F32(part, Replaced(-1e9, 1e9, "finite, |v| <= 1e9", "0", "impossible value replaced", {"Current"}));
+    r.U32("SwitchOffRegenCount",
+          Derived("read as 0: the effects that switched regeneration off are not saved"));
     r.Level(level);
 }
 
@@ -122,7 +135,7 @@ void CombatAspect(CMapFieldReader& r) {
     r.I32("BestAttackSet");
     r.I32("ManualAttack");
     r.I32("On");
-    r.U32("TurnOffAll");
+    r.U32("TurnOffAll", Derived("shared by every combat aspect: the last one read gives it"));
     r.F32("BestCombat Rank");
     r.U32("BestCombat Spell");
     Attack(r);
@@ -144,6 +157,13 @@ void CombatAspect(CMapFieldReader& r) {
 
 void SaveAspect(CMapFieldReader& r, uint16_t type) {
     switch (type) {
+        case 0:
+            AspectHead(r, "CGdAspectClanMember");
+            r.U8("version",
+                 Version({1}, "CGdAspectClanMember::CGdAspectClanMember: save, unhandled version!"));
+            r.U32("GroupID");
+            r.U8("Activity");
+            return;
         case 1:   // NPC tag
         case 13:  // player kit
             AspectHead(r, type == 1 ? "CGdAspectNPCTag" : "CGdAspectPlayerKit");
@@ -181,7 +201,7 @@ void SaveAspect(CMapFieldReader& r, uint16_t type) {
         case 9:
             AttributesBase(r, "CGdAspectMana");
             r.U8("version", Version({1, 2}, "CGdAspectMana::CGdAspectMana"));
-            r.F32("ReservedPet");
+            r.F32("ReservedPet", Replaced(-1e9, 1e9, "finite, |v| <= 1e9", "0", "impossible value replaced"));
             return;
         case 10:
             AttributesBase(r, "CGdAspectArmorClass");
@@ -194,7 +214,7 @@ void SaveAspect(CMapFieldReader& r, uint16_t type) {
             r.U8("events version", Derived("passed over: saved as the version written"));
             const uint16_t count = r.U16("event count", Count());
             for (uint16_t i = 0; i < count; ++i) {
-                r.U32("event step");
+                r.U32("event step", OwnEventStep());
                 r.U8("event key");
             }
             return;
@@ -255,7 +275,10 @@ void EntityLevel(CMapFieldReader& r, const std::string& record) {
                               : Derived("not kept: saved as the entity's class gives it"));
     r.U8("version", Version({2}, "CGdEntity::CGdEntity: savegame: wrong file version!"));
     // Saved in the order of the ids: another id may move the record among those of its kind.
-    r.U32("id", Along(Shown("any; a chunk's records are saved in the order of their ids"), {record + " / "}));
+    // A figure's listener links name it by the place its record is saved in.
+    std::vector<std::string> reordered = {record + " / "};
+    if (record == "CGdFigure") reordered.push_back("listener link / ");
+    r.U32("id", Along(Shown("any; a chunk's records are saved in the order of their ids"), reordered));
     const uint16_t abilities = r.U16("ability count", Count());
     for (uint16_t i = 0; i < abilities; ++i) {
         r.Level("CGdEntity");
@@ -269,7 +292,8 @@ void EntityLevel(CMapFieldReader& r, const std::string& record) {
         r.U32("spell link order value");
         r.U32("spell link type");
     }
-    TriggerRecord(r);
+    // Only spells and projectiles run every step.
+    TriggerRecord(r, record == "CGdSpellBase" || record == "CGdProjectileArrow");
     const uint16_t aspects = r.U16("aspect count", Count());
     for (uint16_t i = 0; i < aspects; ++i) {
         r.Level("CGdEntity");
@@ -278,6 +302,15 @@ void EntityLevel(CMapFieldReader& r, const std::string& record) {
         SaveAspect(r, type);
     }
 }
+
+// A zone's shape, an area's radius and a figure's unit and size make the entity's box: what makes it changes
+// the box alongside.
+const std::vector<std::string> kSaveEntityBox = {"BoundingBox minimum x", "BoundingBox minimum y",
+                                                 "BoundingBox minimum z", "BoundingBox maximum x",
+                                                 "BoundingBox maximum y", "BoundingBox maximum z"};
+
+// Where the arrow in flight ends: its target figure's position.
+const std::string kArrowEnd = "CGdProjectileArrow / CGdProjectileBase / EndPosition";
 
 // The world's grids a water's area is made in (its cells' flags, level and id).
 const std::vector<std::string> kSaveWaterArea = {"CGdWorld / CGdWorld grids / ", "CGdWorld / CGdWaterRegistry / "};
@@ -288,6 +321,8 @@ void PositionedLevel(CMapFieldReader& r, uint32_t category) {
     const std::vector<std::string> vis = {"VisPosition x", "VisPosition y", "VisPosition z"};
     std::vector<std::string> ground = vis;
     ground.push_back("WorldPosition y");
+    // The arrow in flight follows where its target, a figure, stands.
+    if (category == 1) ground.push_back(kArrowEnd);
     SMapFieldRule x = Placement("-1000 (off every map)"), y = Placement("0"), v = Placement("the position's");
     if (category == 1 || category == 3 || category == 5) {
         // Figures and objects stand on the ground and show where they stand.
@@ -303,13 +338,14 @@ void PositionedLevel(CMapFieldReader& r, uint32_t category) {
     r.F32("WorldPosition z", x);
     for (const std::string& member : vis) r.F32(member, v);
     r.Vector("Angle", Placement("0"));
-    // The entity sets its box anew from its kind's size, a zone from its shape, an area from its radius.
-    const SMapFieldRule box = category == 1 || category == 3 || category == 5
-                                  ? Derived("made anew from the entity's size")
-                              : category == 17 || category == 18 || category == 22
-                                  ? Derived("made anew from the zone's shape")
-                              : category == 20 || category == 21 ? Derived("made anew from the area's radius")
-                                                                  : Any();
+    // The entity sets its box anew from its kind's size (a figure's from its unit's radius and its own size),
+    // a zone from its shape, an area from its radius.
+    const SMapFieldRule box =
+        category == 1                    ? Derived("made anew from the unit's radius and the figure's size")
+        : category == 3 || category == 5 ? Derived("made anew from the entity's size")
+        : category == 17 || category == 18 || category == 22 ? Derived("made anew from the zone's shape")
+        : category == 20 || category == 21                   ? Derived("made anew from the area's radius")
+                                                             : Any();
     r.Vector("BoundingBox minimum", box);
     r.Vector("BoundingBox maximum", box);
     r.U8("Flags", Along(Any(), {"Angle x", "Angle y", "Angle z"}));
@@ -319,7 +355,7 @@ void JobRecord(CMapFieldReader& r) {
     r.Level("CGdJob");
     const uint8_t type = r.U8("type", Kind("a job type", "read as that job's record, or refused"));
     r.U8("version", Version({1}, "CGdJob::CGdJob: savefile: wrong version!"));
-    TriggerRecord(r);
+    TriggerRecord(r, type == 2);  // the go-to job runs every step
     switch (type) {
         case 1:
             r.Level("CGdJobIdle");
@@ -356,7 +392,8 @@ void FigureRecord(CMapFieldReader& r) {
     r.U8("version", Version({3, 4, 6}, "CGdFigure::CGdFigure: savegame: unhandled version"));
     r.F32("BasePoint x");
     r.F32("BasePoint y");
-    r.U32("Flags");
+    // Bit 0x1 stands the figure on the second height field, 7 above it.
+    r.U32("Flags", Along(Any(), {"WorldPosition y", "VisPosition y", kArrowEnd}));
     r.U8("Race");
     r.U8("Team");
     r.U16("Level");
@@ -364,14 +401,15 @@ void FigureRecord(CMapFieldReader& r) {
     r.U16("BaseLevel");
     r.U32("Owner");
     r.U32("Converted");
-    UnitId(r, "UnitID");
+    for (const char* member : {"UnitID number", "UnitID kind"})
+        r.U32(member, Along(Lookup("a unit record of its kind in the database"), kSaveEntityBox));
     r.U8("Task");
     for (const char* speed : {"WalkSpeedCurrent", "WalkSpeedLastStep", "WalkSpeedModifier", "WalkSpeedRun",
                               "WalkSpeedWalk", "Acceleration", "RotationSpeed"})
         r.F32(speed);
     r.U8("Good");
     r.F32("Scaling");
-    r.F32("Size", Replaced(0, 1e9, "finite, 0 to 1e9", "0", "impossible size replaced"));
+    r.F32("Size", Replaced(0, 1e9, "finite, 0 to 1e9", "0", "impossible size replaced", kSaveEntityBox));
     r.U8("AnimType");
     r.U8("RadiusType");
     r.U8("CurrentRadiusType");
@@ -621,11 +659,6 @@ void ClanRecord(CMapFieldReader& r) {
     r.I32("SpreadCounter");
     r.I32("ActivationState");
 }
-
-// A zone's shape and an area's radius make the entity's box: what makes it changes the box alongside.
-const std::vector<std::string> kSaveEntityBox = {"BoundingBox minimum x", "BoundingBox minimum y",
-                                                 "BoundingBox minimum z", "BoundingBox maximum x",
-                                                 "BoundingBox maximum y", "BoundingBox maximum z"};
 
 void ZoneShape(CMapFieldReader& r) {
     const std::vector<std::string>& box = kSaveEntityBox;
@@ -1125,6 +1158,15 @@ std::vector<SMapField> SaveGameFields(const FmtCnkFile& file) {
             continue;
         }
         CMapFieldReader r(chunk, index, fields, instances);
+        // Until the layouts of a building's and an AI group's records are written, their chunks are one
+        // field.
+        uint32_t first = 0;
+        if (chunk.payload.size() >= 4) std::memcpy(&first, chunk.payload.data(), 4);
+        if (chunk.id >= 1000 && chunk.id <= 1024 && (first == 2 || first == 14)) {
+            r.Begin(first == 2 ? "CGdBuilding" : "CAiGroup");
+            r.Bytes("record (no layout yet)", chunk.payload.size());
+            continue;
+        }
         SaveGameChunk(r, chunk);
         if (!r.AtEnd()) r.Fail("bytes left over");
     }

@@ -29,9 +29,13 @@ namespace {
 using namespace field_walk;
 
 // The numbers a step changes whatever was read: the clock, the random generator's state, the script
-// conditions' values and where the arrow in flight is and points.
+// conditions' values, where the arrow in flight is and points, and a figure's events that fall due (armed
+// again for later steps) with the flags its combat's evaluation sets.
 bool SaveGameMayChange(const SMapField& field) {
     if (field.chunk == 1023 || field.chunk == 900) return true;
+    if (field.record == "CGdFigure")
+        return field.member == "event step" ||
+               (field.level == "CGdAspectCombat" && field.member == "AttributeFlags");
     if (field.level == "CScriptCondition" || field.level == "CScriptDelayedCondition")
         return field.member == "Value" || field.member == "PreviousValue" || field.member == "UpdateCounter";
     if (field.record != "CGdProjectileArrow") return false;
@@ -101,6 +105,13 @@ const SSaveWalkPart kSaveWalkParts[] = {
     {"Others4", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 4, 5},
     {"ObjectsAndSpells", {1001, 1003, 1002}},
     {"Arrow", {1009}},
+    // The figures with their aspects, attacks and jobs: in six runs.
+    {"Figures0", {1007}, 0, 6},
+    {"Figures1", {1007}, 1, 6},
+    {"Figures2", {1007}, 2, 6},
+    {"Figures3", {1007}, 3, 6},
+    {"Figures4", {1007}, 4, 6},
+    {"Figures5", {1007}, 5, 6},
 };
 
 class SaveGameFieldWalkTest : public testing::Test {
@@ -228,8 +239,8 @@ TEST_F(SaveGameFieldWalkTest, TheSmallSaveGameHoldsEveryRecordKindAndTheLayoutsR
           "CGdEntityAreaNoBuild", "CGdEntityScriptZone", "CGdEntityImpostor"})
         EXPECT_EQ(records.count(kind), 1u) << kind;
     for (const char* level : {"CGdJobChain", "CGdJob", "CGdAspectCombat", "CGdAspectHate", "CGdAspectHealth",
-                              "CGdAspectSpellMemory", "CRPGData", "CRPGHero", "CScriptStateMachine",
-                              "CScriptCondition", "CScriptAction"})
+                              "CGdAspectSpellMemory", "CGdAspectClanMember", "CRPGData", "CRPGHero",
+                              "CScriptStateMachine", "CScriptCondition", "CScriptAction"})
         EXPECT_EQ(levels.count(level), 1u) << level;
     const SWalkOpen stepped = Open(bytes);
     ASSERT_FALSE(stepped.refused) << stepped.error;

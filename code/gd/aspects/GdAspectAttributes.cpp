@@ -10,6 +10,7 @@
 #include "GdAbilityBase.h"
 #include "GdEntity.h"
 #include "GdRandomGenerator.h"
+#include "GdReadReplacements.h"
 #include "GdTriggerManager.h"
 #include "GtRandom.h"
 
@@ -51,7 +52,24 @@ CGdAspectAttributesBase::CGdAspectAttributesBase(CGdEntity& owner, int32_t type,
         throw std::runtime_error(
             VersionText("CGdAspectAttributesBase::CGdAspectAttributesBase", version, kVersion, "\n"));
     }
+    // An infinite part makes the rescale below inf / inf, a NaN Current stays NaN: either would reach every
+    // hit, regeneration and checksum.
+    CGdReadReplacements replaced;
+    replaced.KeepWithin("Base", m_Base, -kValueLimit, kValueLimit, 0.0f);
+    replaced.KeepWithin("Equip", m_Equip, -kValueLimit, kValueLimit, 0.0f);
+    replaced.KeepWithin("Buff", m_Buff, -kValueLimit, kValueLimit, 0.0f);
+    replaced.KeepWithin("Current", m_Current, -kValueLimit, kValueLimit,
+                        float(double(m_Base) + m_Equip + m_Buff));
+    ReportReplaced(replaced, __LINE__, "CGdAspectAttributesBase::CGdAspectAttributesBase");
     RescaleCurrent(GetFullSum());
+}
+
+void CGdAspectAttributesBase::ReportReplaced(const CGdReadReplacements& replaced, int line,
+                                             const char* function) const {
+    replaced.Report(".\\GdAspectAttributes.cpp", line, function, "impossible value",
+                    "ID: " + std::to_string(GetOwner()->GetID()) +
+                        " / Category: " + std::to_string(GetOwner()->GetCategory()) +
+                        " / Aspect: " + std::to_string(GetType()));
 }
 
 float CGdAspectAttributesBase::GetFullSum() const {
@@ -210,6 +228,10 @@ CGdAspectMana::CGdAspectMana(CGdEntity& owner, CBaseStreamInput& in, int mode, C
     } else if (version != 1) {
         throw std::runtime_error(VersionText("CGdAspectMana::CGdAspectMana", version, kVersion, ")"));
     }
+    // A NaN one makes the maximum NaN, which holds Current nowhere: regeneration would raise it without end.
+    CGdReadReplacements replaced;
+    replaced.KeepWithin("ReservedPet", m_ReservedPet, -kValueLimit, kValueLimit, 0.0f);
+    ReportReplaced(replaced, __LINE__, "CGdAspectMana::CGdAspectMana");
 }
 
 void CGdAspectMana::RegenerateFigure(float amount, float boost) {

@@ -4,6 +4,8 @@
 
 #include "GdAspect.h"
 
+class CGdReadReplacements;
+
 // One numeric attribute of a figure or building, kept as four parts: Current, and the Base, Equip and Buff
 // parts whose sum is the maximum. Every change of Current except the constructor's holds it within 0 and the
 // maximum. SwitchOffRegenCount counts the effects that currently stop regeneration. Owned by its entity.
@@ -12,12 +14,17 @@ public:
     static constexpr uint8_t kVersion = 2;
     // Health and mana wake this many steps apart to regenerate.
     static constexpr uint32_t kRegenerationDelay = 10;
+    // The largest part (or Current) a save game may hold, as a position may lie off the origin: far beyond
+    // any value the game makes, and no sum of them overflows a float.
+    static constexpr float kValueLimit = 1e9f;
 
     // Current = base + equip + buff, unbounded.
     CGdAspectAttributesBase(CGdEntity& owner, int32_t type, float base, float equip, float buff);
-    // Outside mode 1: version 2 (SwitchOffRegenCount is read and then cleared) or 1 (without it); Current is
-    // then held to the maximum. Throws std::runtime_error "CGdAspectAttributesBase::CGdAspectAttributesBase:
-    // save, unhandled version! (Version: v / Current: 2\n" on another version, the stream's errors otherwise.
+    // Outside mode 1: version 2 (SwitchOffRegenCount is read and then cleared) or 1 (without it); a part not
+    // finite or beyond kValueLimit becomes 0, such a Current the parts' sum (reported once, naming the aspect
+    // and its owner); Current is then held to the maximum. Throws std::runtime_error
+    // "CGdAspectAttributesBase::CGdAspectAttributesBase: save, unhandled version! (Version: v / Current: 2\n"
+    // on another version, the stream's errors otherwise.
     CGdAspectAttributesBase(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode,
                             CGdListenerLoadSaveLoad* links);
 
@@ -62,6 +69,8 @@ protected:
     // Adds (1 + the sum of the owner's regeneration abilities' factors, health or mana) × `amount` × `boost`
     // to Current when `amount` is above 0.
     void Regenerate(float amount, bool mana, float boost = 1.0f);
+    // Reports what a reader replaced (nothing when nothing was), naming the aspect and its owner.
+    void ReportReplaced(const CGdReadReplacements& replaced, int line, const char* function) const;
 
 private:
     float m_Current = 0.0f;
@@ -102,8 +111,9 @@ public:
     static constexpr uint32_t kRegenerationKey = 16;
 
     CGdAspectMana(CGdEntity& owner, float base, float equip, float buff);
-    // Version 2 reads ReservedPet, 1 leaves it 0. Throws std::runtime_error "CGdAspectMana::CGdAspectMana:
-    // save, unhandled version! (Version: v / Current: 2)" on another version, and the base part's errors.
+    // Version 2 reads ReservedPet (one not finite or beyond kValueLimit becomes 0, reported once), 1 leaves
+    // it 0. Throws std::runtime_error "CGdAspectMana::CGdAspectMana: save, unhandled version! (Version: v /
+    // Current: 2)" on another version, and the base part's errors.
     CGdAspectMana(CGdEntity& owner, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
     int Trigger(uint32_t key) override;

@@ -89,7 +89,7 @@ CGdAspectUnitProductionRTS::CGdAspectUnitProductionRTS(CGdEntity& building)
 
 CGdAspectUnitProductionRTS::CGdAspectUnitProductionRTS(CGdEntity& owner, CBaseStreamInput& in, int mode,
                                                        CGdListenerLoadSaveLoad* links)
-    : CGdAspectUnitProductionBase(owner, TYPE_UNIT_PRODUCTION_RTS, in, mode, links) {
+    : CGdAspectUnitProductionBase(owner, TYPE_UNIT_PRODUCTION_RTS, in, mode, links, true) {
     if (mode == 1) return;
     uint8_t version = 0;
     in >> version;

@@ -12,6 +12,7 @@
 #include "CnkFileOutput.h"
 #include "DbgLogger.h"
 #include "GdIdAdministrationService.h"
+#include "GdReadReplacements.h"
 #include "GdTriggerBase.h"
 
 namespace {
@@ -200,7 +201,7 @@ void CGdTriggerManager::TriggerSave(CGdTriggerBase* trigger, CBaseStreamOutput& 
     for (const SSaved& s : saved) out << s.step << s.key;
 }
 
-void CGdTriggerManager::TriggerLoad(CGdTriggerBase* trigger, CBaseStreamInput& in) {
+std::vector<std::pair<uint32_t, uint8_t>> CGdTriggerManager::ReadEvents(CBaseStreamInput& in) {
     uint8_t version = 0;
     in >> version;
     if (version != kTriggerRecordVersion) {
@@ -211,7 +212,16 @@ void CGdTriggerManager::TriggerLoad(CGdTriggerBase* trigger, CBaseStreamInput& i
     in >> count;
     std::vector<std::pair<uint32_t, uint8_t>> events(count);
     for (auto& [step, key] : events) in >> step >> key;
-    TriggerAddLoaded(trigger, events);
+    return events;
+}
+
+void CGdTriggerManager::TriggerLoad(CGdTriggerBase* trigger, CBaseStreamInput& in) {
+    TriggerAddLoaded(trigger, ReadEvents(in));
+}
+
+void CGdTriggerManager::TriggerLoad(CGdTriggerBase* trigger, CBaseStreamInput& in,
+                                    CGdReadReplacements& replaced) {
+    TriggerAddLoaded(trigger, ReadEvents(in), replaced);
 }
 
 void CGdTriggerManager::TriggerAddLoaded(CGdTriggerBase* trigger,
@@ -223,6 +233,26 @@ void CGdTriggerManager::TriggerAddLoaded(CGdTriggerBase* trigger,
             m_Schedule[step].push_back({trigger, key});
         }
     }
+}
+
+void CGdTriggerManager::TriggerAddLoaded(CGdTriggerBase* trigger,
+                                         const std::vector<std::pair<uint32_t, uint8_t>>& events,
+                                         CGdReadReplacements& replaced) {
+    std::vector<std::pair<uint32_t, uint8_t>> kept;
+    kept.reserve(events.size());
+    const uint32_t next = m_Step + 1;
+    for (const auto& [step, key] : events) {
+        if (step != kEveryStep) {
+            kept.emplace_back(step, key);
+            continue;
+        }
+        // The next step may wrap to the every-step mark or to a step gone by: dropped as a step gone by is.
+        const bool later = next != kEveryStep && next > m_Step;
+        replaced.Note("event step: " + std::to_string(step) + ", now " +
+                      (later ? std::to_string(next) : std::string("dropped")));
+        if (later) kept.emplace_back(next, key);
+    }
+    TriggerAddLoaded(trigger, kept);
 }
 
 float CGdTriggerManager::GetDayTime() const {

@@ -12,6 +12,7 @@ class CBaseStreamInput;
 class CBaseStreamOutput;
 class CCnkFileInput;
 class CCnkFileOutput;
+class CGdReadReplacements;
 class CGdTriggerBase;
 class IGdIdAdministration;
 
@@ -68,8 +69,15 @@ public:
     // Registers the events of such a record again; events of the current or an earlier step are dropped.
     // Throws std::runtime_error on another version (and the stream's errors on short data).
     void TriggerLoad(CGdTriggerBase* trigger, CBaseStreamInput& in);
+    // The same for a trigger whose class arms no event in the every-step list. One read there is one its
+    // class arms a step ahead each time it runs: run every step, it would arm one more event at every step,
+    // without end. It is due in the next step instead (dropped where that is no later step), noted in
+    // `replaced` as "event step: <step>, now <next>" for the reader to report.
+    void TriggerLoad(CGdTriggerBase* trigger, CBaseStreamInput& in, CGdReadReplacements& replaced);
     // The events of such a record, already read as (step, key), registered the same way.
     void TriggerAddLoaded(CGdTriggerBase* trigger, const std::vector<std::pair<uint32_t, uint8_t>>& events);
+    void TriggerAddLoaded(CGdTriggerBase* trigger, const std::vector<std::pair<uint32_t, uint8_t>>& events,
+                          CGdReadReplacements& replaced);
     // Mode 2 only: chunk 1023 version 1 holding the step.
     void SaveStep(CCnkFileOutput& writer, int mode) const;
 
@@ -86,6 +94,8 @@ public:
 
 private:
     void ReadStep(CCnkFileInput& file, int mode);
+    // The events of a trigger record, version checked.
+    static std::vector<std::pair<uint32_t, uint8_t>> ReadEvents(CBaseStreamInput& in);
     void RunPass(const std::vector<SEvent>& events);
     // Takes the first event equal to `event` out of the copy being run, keeping the run position right.
     void RemoveFromRunList(const SEvent& event);

@@ -7,6 +7,7 @@
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
 #include "GdEntity.h"
+#include "GdReadReplacements.h"
 #include "GdTriggerManager.h"
 
 namespace {
@@ -33,7 +34,11 @@ CGdAbilityBase::CGdAbilityBase(CGdEntity& owner, int32_t type, CBaseStreamInput&
                                  std::to_string(version) + " / Current: " + std::to_string(kSaveVersion) +
                                  "\n");
     }
-    CGdTriggerManager::GetInstance().TriggerLoad(this, in);
+    CGdReadReplacements replaced;
+    CGdTriggerManager::GetInstance().TriggerLoad(this, in, replaced);
+    replaced.Report(".\\GdAbilityBase.cpp", __LINE__, "CGdAbilityBase::CGdAbilityBase", "impossible event",
+                    "ID: " + std::to_string(owner.GetID()) + " / Category: " +
+                        std::to_string(owner.GetCategory()) + " / Ability: " + std::to_string(type));
 }
 
 CGdAbilityBase::~CGdAbilityBase() {

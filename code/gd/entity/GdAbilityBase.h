@@ -23,7 +23,8 @@ public:
     // Read from a stream after the ability factory took the u16 type: outside mode 1 version 1 and the
     // scheduled events. Throws std::runtime_error "CGdAbilityBase::CGdAbilityBase: save, unhandled version!
     // (Version: v / Current: 1\n" on another version, the stream's errors on short data; the ability is then
-    // taken off its owner again and its events are removed.
+    // taken off its owner again and its events are removed. No ability runs every step: an event read in the
+    // every-step list is due in the next step instead, reported once (CGdTriggerManager::TriggerLoad).
     CGdAbilityBase(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode);
     ~CGdAbilityBase() override;
     CGdAbilityBase(const CGdAbilityBase&) = delete;

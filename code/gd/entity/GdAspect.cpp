@@ -7,6 +7,7 @@
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
 #include "GdEntity.h"
+#include "GdReadReplacements.h"
 #include "GdTriggerManager.h"
 
 namespace {
@@ -21,7 +22,8 @@ CGdAspect::CGdAspect(CGdEntity& owner, int32_t type)
     owner.RegisterAspect(this);
 }
 
-CGdAspect::CGdAspect(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad*)
+CGdAspect::CGdAspect(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad*,
+                     bool armsEveryStep)
     : CGdAspect(owner, type) {
     // The delegated constructor has finished: should this body throw, the destructor takes the aspect off
     // its owner and removes the events already loaded.
@@ -33,7 +35,15 @@ CGdAspect::CGdAspect(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int m
                                  std::to_string(version) + " / Current: " + std::to_string(kSaveVersion) +
                                  "\n");
     }
-    CGdTriggerManager::GetInstance().TriggerLoad(this, in);
+    if (armsEveryStep) {
+        CGdTriggerManager::GetInstance().TriggerLoad(this, in);
+        return;
+    }
+    CGdReadReplacements replaced;
+    CGdTriggerManager::GetInstance().TriggerLoad(this, in, replaced);
+    replaced.Report(".\\GdAspect.cpp", __LINE__, "CGdAspect::CGdAspect", "impossible event",
+                    "ID: " + std::to_string(owner.GetID()) + " / Category: " +
+                        std::to_string(owner.GetCategory()) + " / Aspect: " + std::to_string(type));
 }
 
 CGdAspect::~CGdAspect() {

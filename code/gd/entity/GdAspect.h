@@ -54,7 +54,10 @@ public:
     // (version 1, then the scheduled events, registered again). Throws std::runtime_error
     // "CGdAspect::CGdAspect: save, unhandled version! (Version: v / Current: 1\n" on another version, the
     // stream's errors on short data; the aspect is then taken off its owner again and its events removed.
-    CGdAspect(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    // Unless the class arms events in the every-step list (`armsEveryStep`), one read there is due in the
+    // next step instead, reported once naming the aspect (CGdTriggerManager::TriggerLoad).
+    CGdAspect(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links,
+              bool armsEveryStep = false);
     ~CGdAspect() override;
     CGdAspect(const CGdAspect&) = delete;
     CGdAspect& operator=(const CGdAspect&) = delete;

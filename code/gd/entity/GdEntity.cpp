@@ -17,6 +17,7 @@
 #include "GdIdAdministration.h"
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
+#include "GdReadReplacements.h"
 #include "GdTarget.h"
 #include "GdTriggerManager.h"
 
@@ -33,6 +34,11 @@ uint16_t Count16(size_t count, const char* what) {
     AssertFailedMsg(".\\GdEntity.cpp", 0, "CGdEntity::Save", "%u %s do not fit the record", unsigned(count),
                     what);
     return uint16_t(kMax);
+}
+
+// How a reader's report names the entity's record.
+std::string RecordOf(const CGdEntityRef& ref) {
+    return "ID: " + std::to_string(ref.ID) + " / Category: " + std::to_string(ref.Category);
 }
 
 void RemoveEntityEvents(CGdTriggerBase* trigger) {
@@ -100,7 +106,16 @@ void CGdEntity::ReadSaveGameRecord(CBaseStreamInput& in, int mode, CGdListenerLo
         in >> link.spellId >> link.orderValue >> link.spellType;
         m_SpellLinks.push_back(link);
     }
-    CGdTriggerManager::GetInstance().TriggerLoad(this, in);
+    // Only spells and projectiles run every step.
+    CGdTriggerManager& clock = CGdTriggerManager::GetInstance();
+    if (m_Ref.Category == CATEGORY_SPELL || m_Ref.Category == CATEGORY_PROJECTILE) {
+        clock.TriggerLoad(this, in);
+    } else {
+        CGdReadReplacements replaced;
+        clock.TriggerLoad(this, in, replaced);
+        replaced.Report(".\\GdEntity.cpp", __LINE__, "CGdEntity::CGdEntity", "impossible event",
+                        RecordOf(m_Ref));
+    }
     if (links) links->LoadSourceInfo(&m_Listeners, "CGdEntity::Constructor");
     uint16_t aspects = 0;
     in >> aspects;
@@ -205,7 +220,11 @@ bool CGdEntity::AdoptLoadedCollision(CGdAspect& aspect) {
         m_Aspects.erase(it);
         m_Aspects.insert(m_Aspects.begin() + std::ptrdiff_t(std::min(kept.index, m_Aspects.size())), &aspect);
     }
-    clock.TriggerAddLoaded(&aspect, kept.events);
+    // The collision aspects never run every step.
+    CGdReadReplacements replaced;
+    clock.TriggerAddLoaded(&aspect, kept.events, replaced);
+    replaced.Report(".\\GdEntity.cpp", __LINE__, "CGdEntity::AdoptLoadedCollision", "impossible event",
+                    RecordOf(m_Ref) + " / Aspect: " + std::to_string(aspect.GetType()));
     return true;
 }
 

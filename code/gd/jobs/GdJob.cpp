@@ -11,6 +11,7 @@
 #include "GdJobChain.h"
 #include "GdJobLoadErrors.h"
 #include "GdJobRegistration.h"
+#include "GdReadReplacements.h"
 #include "GdTriggerManager.h"
 
 namespace {
@@ -67,7 +68,8 @@ CGdJob::CGdJob(CGdJobChain& chain, int32_t type, bool stopWalking)
     if (stopWalking) chain.GetOwner().SetWalkSpeed(0.0f, false);
 }
 
-CGdJob::CGdJob(CGdJobChain& chain, int32_t type, CBaseStreamInput& in, int fileKind, CGdListenerLoadSaveLoad*)
+CGdJob::CGdJob(CGdJobChain& chain, int32_t type, CBaseStreamInput& in, int fileKind, CGdListenerLoadSaveLoad*,
+               bool armsEveryStep)
     : CGdTriggerBase(TRIGGER_JOB), m_Chain(chain), m_Type(type) {
     if (fileKind != 2) return;
     uint8_t version = 0;
@@ -76,7 +78,16 @@ CGdJob::CGdJob(CGdJobChain& chain, int32_t type, CBaseStreamInput& in, int fileK
         throw std::runtime_error("CGdJob::CGdJob: savefile: wrong version! (Version: " + std::to_string(version) +
                                  ")\n");
     }
-    CGdTriggerManager::GetInstance().TriggerLoad(this, in);
+    if (armsEveryStep) {
+        CGdTriggerManager::GetInstance().TriggerLoad(this, in);
+        return;
+    }
+    CGdReadReplacements replaced;
+    CGdTriggerManager::GetInstance().TriggerLoad(this, in, replaced);
+    const CGdEntity& owner = chain.GetOwner();
+    replaced.Report(".\\GdJob.cpp", __LINE__, "CGdJob::CGdJob", "impossible event",
+                    "ID: " + std::to_string(owner.GetID()) + " / Category: " +
+                        std::to_string(owner.GetCategory()) + " / Job: " + std::to_string(type));
 }
 
 CGdJob::~CGdJob() {

@@ -46,8 +46,10 @@ public:
     // With `stopWalking` the owner's walking speed drops to 0 (the last step's speed is kept).
     CGdJob(CGdJobChain& chain, int32_t type, bool stopWalking);
     // Loading constructor; the type byte was read by CreateFromStream. Throws std::runtime_error on a version
-    // other than 1.
-    CGdJob(CGdJobChain& chain, int32_t type, CBaseStreamInput& in, int fileKind, CGdListenerLoadSaveLoad* links);
+    // other than 1. Unless the job arms events in the every-step list (`armsEveryStep`), one read there is
+    // due in the next step instead, reported once (CGdTriggerManager::TriggerLoad).
+    CGdJob(CGdJobChain& chain, int32_t type, CBaseStreamInput& in, int fileKind,
+           CGdListenerLoadSaveLoad* links, bool armsEveryStep = false);
     // Unschedules every event of the job.
     ~CGdJob() override;
 

@@ -196,7 +196,7 @@ CGdJobGoto::CGdJobGoto(CGdJobChain& chain, int32_t runMode, int32_t walkMode)
 
 CGdJobGoto::CGdJobGoto(CGdJobChain& chain, int32_t type, CBaseStreamInput& in, int fileKind,
                        CGdListenerLoadSaveLoad* links)
-    : CGdJob(chain, type, in, fileKind, links) {
+    : CGdJob(chain, type, in, fileKind, links, true) {
     if (fileKind != 2) return;
     uint8_t version = 0;
     in >> version;

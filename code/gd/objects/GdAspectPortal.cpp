@@ -86,7 +86,7 @@ CGdAspectTravelStone::CGdAspectTravelStone(CGdEntity& owner) : CGdAspect(owner, 
 
 CGdAspectTravelStone::CGdAspectTravelStone(CGdEntity& owner, CBaseStreamInput& in, int mode,
                                            CGdListenerLoadSaveLoad* links)
-    : CGdAspect(owner, TYPE_TRAVEL_STONE, in, mode, links) {
+    : CGdAspect(owner, TYPE_TRAVEL_STONE, in, mode, links, true) {
     uint8_t version = 0;
     in >> version;
     if (version != kVersion) {

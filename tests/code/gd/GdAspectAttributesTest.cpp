@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "GdFactoryTestKit.h"
 #include "GdRandomGenerator.h"
 #include "GtRandom.h"
+#include "TestMessageBox.h"
 
 namespace {
 // The (step, key) events scheduled for `aspect`.
@@ -278,6 +280,89 @@ TEST(GdAspectAttributes, OlderRecordsAndVersionErrors) {
                   c.error);
     }
     EXPECT_TRUE(owner.GetAspects().empty());
+}
+
+// A save game from elsewhere may hold any bits: a part not finite or beyond 1e9 becomes 0, such a Current the
+// parts' sum (then held at the maximum), such a ReservedPet 0, each record reported once naming the aspect
+// and its owner. An infinite part made Current NaN (inf / inf), and a NaN ReservedPet a NaN maximum.
+TEST(GdAspectAttributes, ImpossibleSaveGameValuesAreReportedOnceAndReplaced) {
+    FactoryGameData game;
+    TestEntity owner(CGdEntity::CATEGORY_FIGURE);
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        uint16_t type;
+        float current, base, equip, buff, reserved;
+        float loadedCurrent, maximum;
+        std::string report;  // "" for none
+    } cases[] = {
+        {8, 30.0f, kInf, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, "Aspect: 8 / Base: inf, now 0)"},
+        {8, 30.0f, kNaN, 10.0f, 0.0f, 0.0f, 10.0f, 10.0f, "Aspect: 8 / Base: nan, now 0)"},
+        {10, 30.0f, 40.0f, -kInf, 3e38f, 0.0f, 30.0f, 40.0f,
+         "Aspect: 10 / Equip: -inf, now 0 / Buff: 3e+38, now 0)"},
+        {8, kNaN, 40.0f, 5.0f, 0.0f, 0.0f, 45.0f, 45.0f, "Aspect: 8 / Current: nan, now 45)"},
+        {8, -kInf, 40.0f, 0.0f, 0.0f, 0.0f, 40.0f, 40.0f, "Aspect: 8 / Current: -inf, now 40)"},
+        {9, 30.0f, 40.0f, 0.0f, 0.0f, kNaN, 30.0f, 40.0f,
+         "CGdAspectMana::CGdAspectMana: impossible value replaced"},
+        // Within the limits: kept as the Part reads them.
+        {10, -5.0f, 1e9f, 0.0f, 0.0f, 0.0f, -5.0f, 1e9f, ""},
+        {9, 30.0f, 40.0f, 0.0f, 0.0f, -10.0f, 30.0f, 50.0f, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        TestMessageBoxRecorder boxes;
+        FmtBlobWriter record = Head(c.type);
+        record.U8(2).F32(c.current).F32(c.base).F32(c.equip).F32(c.buff).U32(0).U8(c.type == 9 ? 2 : 1);
+        if (c.type == 9) record.F32(c.reserved);
+        auto in = InputOf(record.Data());
+        auto* aspect = static_cast<CGdAspectAttributesBase*>(
+            IGdAspectFactory::Get().CreateFromStream(owner, in, 2, nullptr));
+        ASSERT_NE(aspect, nullptr);
+        EXPECT_TRUE(in.IsEof());
+        EXPECT_EQ(aspect->GetCurrent(), c.loadedCurrent);
+        EXPECT_EQ(aspect->GetMaximum(), c.maximum);
+        if (c.report.empty()) {
+            EXPECT_TRUE(boxes.Requests().empty());
+        } else {
+            ASSERT_EQ(boxes.Requests().size(), 1u);
+            EXPECT_NE(boxes.Requests()[0].text.find(" impossible value replaced (ID: " +
+                                                    std::to_string(owner.GetID()) + " / Category: 1 / "),
+                      std::string::npos)
+                << boxes.Requests()[0].text;
+            EXPECT_NE(boxes.Requests()[0].text.find(c.report), std::string::npos) << boxes.Requests()[0].text;
+        }
+        delete aspect;
+    }
+}
+
+// Health regeneration arms its next event ten steps ahead each time it runs: read with an event in the
+// every-step list, it armed one more event at every step, and the save grew at each load and save. That event
+// is due in the next step instead, reported once; the aspect keeps as many events as it was read with.
+TEST(GdAspectAttributes, AnEventReadInTheEveryStepListRunsOnceInTheNextStep) {
+    FactoryGameData game;
+    TestMessageBoxRecorder boxes;
+    TestEntity owner(CGdEntity::CATEGORY_FIGURE);
+    game.Clock().SetStep(11);
+    FmtBlobWriter record;
+    record.U16(8).U8(1).U8(1).U16(2).U32(0xFFFFFFFFu).U8(4).U32(20).U8(4);
+    record.U8(2).F32(30.0f).F32(40.0f).F32(0.0f).F32(0.0f).U32(0).U8(1);
+    auto in = InputOf(record.Data());
+    CGdAspect* health = IGdAspectFactory::Get().CreateFromStream(owner, in, 2, nullptr);
+    ASSERT_NE(health, nullptr);
+    using Events = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(EventsOf(game.Clock(), *health), (Events{{12, 4}, {20, 4}}));
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_NE(boxes.Requests()[0].text.find(
+                  "CGdAspect::CGdAspect: impossible event replaced (ID: " + std::to_string(owner.GetID()) +
+                  " / Category: 1 / Aspect: 8 / event step: 4294967295, now 12)"),
+              std::string::npos)
+        << boxes.Requests()[0].text;
+    for (uint32_t step = 12; step < 50; ++step) {
+        game.Clock().SetStep(step);
+        game.Clock().TriggerRun();
+        ASSERT_EQ(EventsOf(game.Clock(), *health).size(), 2u) << step;
+    }
+    delete health;
 }
 
 TEST(GdAspectAttributes, ChecksumAndDumps) {

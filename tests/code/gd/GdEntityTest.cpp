@@ -89,7 +89,8 @@ TEST(GdEntity, MapRecordRoundTripTakesANewId) {
 
 TEST(GdEntity, SaveGameRecordRoundTripKeepsIdLinksEventsAndOrder) {
     TestGameData game;
-    TestEntity* entity = NewEntity(CGdEntity::CATEGORY_BUILDING);
+    // A projectile: of the entities only its class and the spells' arm events in the every-step list.
+    TestEntity* entity = NewEntity(CGdEntity::CATEGORY_PROJECTILE);
     new TestAbility(*entity, 83);
     auto* aspect = new TestAspect(*entity, CGdAspect::TYPE_HEALTH, 9);
     game.Clock().TriggerAddAtStep(aspect, 5, 2);
@@ -99,7 +100,7 @@ TEST(GdEntity, SaveGameRecordRoundTripKeepsIdLinksEventsAndOrder) {
     CBaseMemoryStreamOutput out;
     entity->Save(out, 2, nullptr);
     const std::string expected = FmtBlobWriter()
-                                     .U32(2)
+                                     .U32(15)
                                      .U32(0)
                                      .U8(2)
                                      .U32(1)
@@ -133,7 +134,7 @@ TEST(GdEntity, SaveGameRecordRoundTripKeepsIdLinksEventsAndOrder) {
     game.Admin().Clear();
     EXPECT_EQ(EventCount(game.Clock()), 0u);
     CGdEntity* loaded = Read(game, expected, 2);
-    EXPECT_EQ(loaded->GetRef(), CGdEntityRef(2, 0, 1));
+    EXPECT_EQ(loaded->GetRef(), CGdEntityRef(15, 0, 1));
     EXPECT_EQ(game.Admin().GetEntity(1), loaded);
     EXPECT_EQ(loaded->GetSpellLinks(), (std::vector<CGdEntity::SSpellLink>{{40, 7, 501}, {41, 3, 502}}));
     EXPECT_TRUE(loaded->HasAbility(83));

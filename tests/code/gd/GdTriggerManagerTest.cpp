@@ -15,6 +15,7 @@
 #include "FmtChunkFile.h"
 #include "FsFileSystem.h"
 #include "GdIdAdministrationService.h"
+#include "GdReadReplacements.h"
 #include "GdTriggerBase.h"
 #include "GdTriggerManager.h"
 #include "TestMessageBox.h"
@@ -225,6 +226,62 @@ TEST(GdTriggerManager, EventRecordsSaveAndLoad) {
               (std::vector<CGdTriggerManager::SEvent>{{&g.T("first"), 7}, {&u, 2}}));
     EXPECT_EQ(g.clock.GetSchedule().at(CGdTriggerManager::kEveryStep),
               (std::vector<CGdTriggerManager::SEvent>{{&u, 3}}));
+}
+
+// A trigger that arms its next event a step ahead each time it runs, as regeneration and combat do, read with
+// an event in the every-step list would arm one more at every step. Read for a class that arms none there,
+// such an event is due in the next step instead, and noted for the report.
+TEST(GdTriggerManager, AnEveryStepEventOfAClassThatArmsNoneThereRunsInTheNextStep) {
+    const uint32_t kEvery = CGdTriggerManager::kEveryStep;
+    const struct {
+        uint32_t step;
+        std::vector<std::pair<uint32_t, uint8_t>> read;
+        std::map<uint32_t, std::vector<uint32_t>> keys;  // the schedule's keys of the trigger, by step
+        std::string notes;
+    } cases[] = {
+        {11,
+         {{kEvery, 4}, {kEvery, 3}, {20, 4}},
+         {{12, {4, 3}}, {20, {4}}},
+         "event step: 4294967295, now 12 / event step: 4294967295, now 12"},
+        {11, {{10, 3}, {12, 4}}, {{12, {4}}}, ""},
+        // No later step to run it in.
+        {0xFFFFFFFEu, {{kEvery, 4}}, {}, "event step: 4294967295, now dropped"},
+        {kEvery, {{kEvery, 4}}, {}, "event step: 4294967295, now dropped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        TriggerFixture f;
+        ScriptedTrigger& t = f.T("T");
+        f.clock.SetStep(c.step);
+        FmtBlobWriter record;
+        record.U8(1).U16(uint16_t(c.read.size()));
+        for (const auto& [step, key] : c.read) record.U32(step).U8(key);
+        const std::string bytes = record.Data();
+        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+        CGdReadReplacements replaced;
+        f.clock.TriggerLoad(&t, in, replaced);
+        std::map<uint32_t, std::vector<uint32_t>> keys;
+        for (const auto& [step, list] : f.clock.GetSchedule())
+            for (const CGdTriggerManager::SEvent& event : list) keys[step].push_back(event.key);
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(replaced.GetNotes(), c.notes);
+    }
+
+    // Run for many steps, the trigger keeps as many events as it was read with.
+    TriggerFixture f;
+    ScriptedTrigger& t = f.T("T");
+    t.On(4, [&] { f.clock.TriggerAddDelayed(&t, 10, 4); });
+    f.clock.SetStep(11);
+    const std::string bytes = FmtBlobWriter().U8(1).U16(2).U32(kEvery).U8(4).U32(20).U8(4).Data();
+    CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+    CGdReadReplacements replaced;
+    f.clock.TriggerLoad(&t, in, replaced);
+    for (uint32_t step = 12; step < 60; ++step) {
+        f.Run({step});
+        size_t events = 0;
+        for (const auto& [at, list] : f.clock.GetSchedule()) events += list.size();
+        ASSERT_EQ(events, 2u) << step;
+    }
 }
 
 TEST(GdTriggerManager, EventRecordErrors) {
