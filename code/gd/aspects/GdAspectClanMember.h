@@ -8,7 +8,7 @@
 class CGdAspectClanMember;
 
 // Told when a clan member's group changes (the computer player's group factory listens).
-class CGdAspectClanMemberListener {
+class CGdAspectClanMemberListener : public CGdListenerSink {
 public:
     virtual ~CGdAspectClanMemberListener() = default;
     virtual void OnGroupChanged(CGdAspectClanMember* /*aspect*/) {}

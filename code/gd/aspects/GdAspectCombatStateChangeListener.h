@@ -1,10 +1,12 @@
 #pragma once
 
+#include "GdListenerSink.h"
+
 class CGdAspectCombat;
 
 // Told when a combat aspect's state changes, when its search sees hostiles of a player and when it goes.
 // Every slot does nothing unless overridden. Used by the computer players' clans and the shadow creatures.
-class CGdAspectCombatStateChangeListener {
+class CGdAspectCombatStateChangeListener : public CGdListenerSink {
 public:
     virtual ~CGdAspectCombatStateChangeListener() = default;
     // The state became Idle (1) or Leave (16).

@@ -13,7 +13,7 @@ class CGdPlayerBase;
 class CResCostList;
 
 // Told of a building's research (the building's visual node, computer clans, the editor).
-class CGdAspectBuildingUpgradeListener {
+class CGdAspectBuildingUpgradeListener : public CGdListenerSink {
 public:
     virtual ~CGdAspectBuildingUpgradeListener() = default;
     virtual void OnUpgradeStarted(CGdAspectBuildingUpgrade* /*aspect*/, uint32_t /*upgradeId*/) {}

@@ -9,7 +9,7 @@
 class CGdAspectRallyPoint;
 
 // Told when a rally point moves (the building's visual node listens).
-class CGdAspectRallyPointListener {
+class CGdAspectRallyPointListener : public CGdListenerSink {
 public:
     virtual ~CGdAspectRallyPointListener() = default;
     virtual void OnRallyPointChanged(CGdAspectRallyPoint* /*aspect*/, const CMatVector3& /*point*/) {}

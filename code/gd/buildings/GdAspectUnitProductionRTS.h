@@ -24,7 +24,7 @@ struct CGdProductionOrder {
 };
 
 // Listens to a building's production; the aspect tells it nothing, but save games keep the links.
-class CGdAspectUnitProductionRTSListener {
+class CGdAspectUnitProductionRTSListener : public CGdListenerSink {
 public:
     virtual ~CGdAspectUnitProductionRTSListener() = default;
 };

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "GdListenerSink.h"
+
 class CGdEntity;
 
 // What an entity tells its own listeners. Derived listener interfaces (positioned entities, figures,
 // buildings, ...) extend this one by single, non-virtual inheritance (see CGdListenerList).
-class CGdEntityListener {
+class CGdEntityListener : public CGdListenerSink {
 public:
     // The save-game link resolver's chain (GdListenerInterface.h).
     using ListenerInterface = CGdEntityListener;

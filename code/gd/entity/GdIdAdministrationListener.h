@@ -2,13 +2,15 @@
 
 #include <cstdint>
 
+#include "GdListenerSink.h"
+
 class CGdEntity;
 struct CMatVector3;
 
 // What the entity id administration tells its listeners (the visualisation root, the script system, the
 // computer players' clans, influence maps and script conditions). Every operation has an empty default.
 // Entities are passed as their base; players, buildings and figures are entities of categories 7, 2 and 1.
-class CGdIdAdministrationListener {
+class CGdIdAdministrationListener : public CGdListenerSink {
 public:
     virtual ~CGdIdAdministrationListener() = default;
 

@@ -2,22 +2,43 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "BaseRegistration.h"
 #include "GdListenerInterface.h"
+#include "GdListenerSink.h"
 
 class CGdListenerLoadSaveSave;
 
 // What the save-game link resolver needs of any listener list: re-attaching a listener after a load.
 class CGdListenerListBase {
 public:
-    virtual ~CGdListenerListBase() = default;
+    CGdListenerListBase() = default;
+    // A copy holds the same listeners, so it is recorded for the same loaded links as the original.
+    CGdListenerListBase(const CGdListenerListBase& other);
+    CGdListenerListBase& operator=(const CGdListenerListBase& other);
+    virtual ~CGdListenerListBase() {
+        if (m_HasLoadedLinks) ForgetLoadedLinks();
+    }
     // The interface of the listeners the list holds; a listener is attached only when it fits it.
     virtual const SGdListenerInterface& GetInterface() const = 0;
-    // Appends (listener, description). `listener` is the very pointer the list held when it was saved:
-    // the listener-interface pointer (see CGdListenerList), of an interface that fits GetInterface.
+    // Appends (listener, description) and records the link (GdListenerSink.h). `listener` is the very pointer
+    // the list held when it was saved: the listener-interface pointer (see CGdListenerList), of an interface
+    // that fits GetInterface.
     virtual void Attach(void* listener, const char* description) = 0;
+
+protected:
+    // `listener` is the list's own pointer to `sink`, a live listener just attached.
+    void RecordLoadedLink(CGdListenerSink& sink, void* listener);
+
+private:
+    friend class CGdListenerSink;
+    // Removes every entry holding `listener` (the pointer RecordLoadedLink was given); compares only.
+    virtual void DropLoaded(const void* listener) = 0;
+    void ForgetLoadedLinks();
+
+    bool m_HasLoadedLinks = false;  // only such lists look themselves up on destruction
 };
 
 // The listeners of one interface T, as (listener, description) pairs in registration order. The
@@ -38,7 +59,10 @@ public:
 
     const SGdListenerInterface& GetInterface() const override { return GdListenerInterfaceOf<T>(); }
     void Attach(void* listener, const char* description) override {
-        Add(static_cast<T*>(listener), description);
+        static_assert(std::is_base_of_v<CGdListenerSink, T>, "a listener interface derives from CGdListenerSink");
+        T* const attached = static_cast<T*>(listener);
+        Add(attached, description);
+        RecordLoadedLink(*static_cast<CGdListenerSink*>(attached), attached);
     }
     void Add(T* listener, const char* description) {
         m_Entries.push_back({listener, description});
@@ -83,6 +107,12 @@ public:
     void SaveLinks(CGdListenerLoadSaveSave& links, const char* label) const;
 
 private:
+    void DropLoaded(const void* listener) override {
+        const std::size_t before = m_Entries.size();
+        std::erase_if(m_Entries, [&](const SEntry& entry) { return entry.listener == static_cast<const T*>(listener); });
+        if (m_Entries.size() != before) ++m_Removals;
+    }
+
     std::vector<SEntry> m_Entries;
     std::uint32_t m_Removals = 0;  // tells a running notification that its copy may hold removed entries
 };

@@ -45,7 +45,9 @@ public:
     // Attaches the saved links. A record naming an unknown sink or source is reported and skipped; a record
     // cut short (any length or id reaching past the data) is reported and ends the reading. A record putting
     // a sink into a list of an interface the sink is not of refuses the file (std::runtime_error naming the
-    // record) before any link is attached.
+    // record) before any link is attached. Other records are attached as saved, a sink into another object's
+    // list or twice into one list included: the list records each such link, so the sink's destruction takes
+    // it out of them all (GdListenerSink.h).
     void AllEntitiesLoaded();
 
 private:

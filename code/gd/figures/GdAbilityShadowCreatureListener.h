@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "GdListenerSink.h"
+
 class CGdAbilityShadowCreature;
 
 // Told when a shadow creature hides, shows itself or changes the teams that see it, and when its ability
 // goes (the visualisation follows it). Every slot does nothing unless overridden.
-class CGdAbilityShadowCreatureListener {
+class CGdAbilityShadowCreatureListener : public CGdListenerSink {
 public:
     virtual ~CGdAbilityShadowCreatureListener() = default;
     // revealMask bit n: team n sees the hidden creature.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "GdListenerSink.h"
+
 class CResGenericItemID;
 class IGdRPGData;
 
@@ -14,7 +16,7 @@ struct SRPGQuestObjective {
 
 // What a player's RPG data (IGdRPGData) tells its listeners, in the order of the data's events. Characters:
 // 0 the avatar, n hero n − 1; kinds are the data's container kinds. Every event does nothing by default.
-class CRPGDataListener {
+class CRPGDataListener : public CGdListenerSink {
 public:
     virtual ~CRPGDataListener() = default;
     virtual void OnAutoSkillChanged(uint8_t /*character*/) {}

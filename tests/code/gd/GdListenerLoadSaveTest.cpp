@@ -397,3 +397,77 @@ TEST(GdListenerLoadSave, ARolledBackReadingLeavesNoAnnouncement) {
     EXPECT_TRUE(Reported(boxes, "sink id 3, desc dropped not found in sinkmap."));
     list.Remove(&kept);
 }
+
+// A sink leaves the lists it knows of (a job chain finds its figure by id and removes itself once); a save
+// game may link it into another object's list as well, or into one list twice. Whatever the records say,
+// once the sink is deleted no list holds it, the lists' own listeners stay and are told, and a list deleted
+// before the sink (or a copy of it) is not touched by the sink's going.
+TEST(GdListenerLoadSave, ADeletedSinkIsInNoListALoadPutItIn) {
+    using FigureList = CGdListenerList<CGdFigureListener>;
+    struct Told : CGdFigureListener {
+        int told = 0;
+        void OnEntityDestroyed(CGdEntity*) override { ++told; }
+    };
+    struct KnowsItsTarget : CGdFigureListener {
+        explicit KnowsItsTarget(FigureList& list) : target(list) {}
+        ~KnowsItsTarget() override { target.Remove(this); }
+        void OnEntityDestroyed(CGdEntity*) override {}
+        FigureList& target;
+    };
+    enum EList { OWN, OTHER, ENTITY };  // the sink's target, another figure's list, an entity list
+    const struct {
+        const char* name;
+        std::vector<EList> links;
+        bool otherGoesFirst;
+        bool copyOther;
+    } cases[] = {
+        {"its own and another object's list", {OWN, OTHER}, false, false},
+        {"another object's list only", {OTHER}, false, false},
+        {"twice into its own list", {OWN, OWN}, false, false},
+        {"twice into another list", {OTHER, OTHER, OWN}, false, false},
+        {"a list of the interface it extends", {ENTITY, OWN}, false, false},
+        {"the other list goes first", {OWN, OTHER, ENTITY}, true, false},
+        {"a copy of the other list", {OTHER, ENTITY}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FigureList own;
+        auto other = std::make_unique<FigureList>();
+        CGdListenerList<CGdEntityListener> entity;
+        Told bystander;
+        own.Add(&bystander, "run time");
+        other->Add(&bystander, "run time");
+        entity.Add(&bystander, "run time");
+        std::string records;
+        for (const EList list : c.links) records += Record("list", uint32_t(list) + 1, "sink", 1);
+        auto file = OpenChunks({Chunk(2000, 1, FmtBlobWriter().U32(1).U32(2).U32(3).U32(1).Data()),
+                                Chunk(2001, 1, records)});
+        auto* sink = new KnowsItsTarget(own);
+        {
+            CGdListenerLoadSaveLoad loader(*file);
+            loader.LoadSourceInfo(&own, "own");
+            loader.LoadSourceInfo(other.get(), "other");
+            loader.LoadSourceInfo(&entity, "entity");
+            loader.LoadSinkInfo(static_cast<CGdFigureListener*>(sink), "sink");
+            loader.AllEntitiesLoaded();
+        }
+        EXPECT_EQ(own.Size() + other->Size() + entity.Size(), 3 + c.links.size());
+        std::unique_ptr<FigureList> copy;
+        if (c.copyOther) copy = std::make_unique<FigureList>(*other);
+        if (c.otherGoesFirst) other.reset();
+        delete sink;
+        std::vector<CGdListenerList<CGdEntityListener>*> entityLists{&entity};
+        std::vector<FigureList*> figureLists{&own};
+        if (other) figureLists.push_back(other.get());
+        if (copy) figureLists.push_back(copy.get());
+        const auto onlyBystander = [&](const auto& list) {
+            return list.Size() == 1 && list.GetEntries()[0].listener == &bystander;
+        };
+        bool clean = onlyBystander(entity);
+        for (FigureList* list : figureLists) clean = clean && onlyBystander(*list);
+        ASSERT_TRUE(clean) << "a list still holds the deleted sink";
+        for (FigureList* list : figureLists) list->Notify([](CGdFigureListener& l) { l.OnEntityDestroyed(nullptr); });
+        entity.Notify([](CGdEntityListener& l) { l.OnEntityDestroyed(nullptr); });
+        EXPECT_EQ(bystander.told, int(figureLists.size() + 1));
+    }
+}
