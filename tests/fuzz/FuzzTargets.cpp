@@ -2276,6 +2276,15 @@ void FuzzWriteFigureDatabase() {
     data.part.attacks.attacks = {attack};
     // The timed effect spells' records, so that their save-game records can be read back.
     FmtResChunk spells{9002, 2, {}, false};
+    {
+        // The warrior's own spell: known, so that its combat looks it up without a report, but never cast
+        // (no warrior has the mana), so that the steps of a save game stay what they were.
+        FmtSpellRecord spell;
+        spell.id = 33;
+        spell.orderValue = 33;
+        spell.parameters = {{3, 1000000, 3}};
+        spells.entries.push_back(FmtBlob(spell));
+    }
     for (const std::uint32_t id : kFuzzSpellIds) {
         FmtSpellRecord spell;
         spell.id = id;
