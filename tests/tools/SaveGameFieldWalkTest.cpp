@@ -29,9 +29,13 @@ namespace {
 using namespace field_walk;
 
 // The numbers a step changes whatever was read: the clock, the random generator's state, the script
-// conditions' values and where the arrow in flight is and points.
+// conditions' values, where the arrow in flight is and points, and a figure's events that fall due (armed
+// again for later steps) with the flags its combat's evaluation sets.
 bool SaveGameMayChange(const SMapField& field) {
     if (field.chunk == 1023 || field.chunk == 900) return true;
+    if (field.record == "CGdFigure")
+        return field.member == "event step" ||
+               (field.level == "CGdAspectCombat" && field.member == "AttributeFlags");
     if (field.level == "CScriptCondition" || field.level == "CScriptDelayedCondition")
         return field.member == "Value" || field.member == "PreviousValue" || field.member == "UpdateCounter";
     if (field.record != "CGdProjectileArrow") return false;
@@ -80,6 +84,15 @@ std::string SaveGameDifferences(const std::string& first, const std::string& lat
     return out;
 }
 
+// The events and aspects of the house and of the group: their readers are the figures', walked in the figures'
+// parts with the same values.
+bool WalkedWithTheFigures(const SMapField& field) {
+    if (field.chunk != 1006 && field.chunk != 1016) return false;
+    for (const char* event : {"events version", "event count", "event step", "event key"})
+        if (field.member == event) return true;
+    return field.level.rfind("CGdAspect", 0) == 0;
+}
+
 // The walk in parts (each its own test, so the sharded entries share it out): the chunks by id.
 struct SSaveWalkPart {
     const char* name;
@@ -94,13 +107,20 @@ const SSaveWalkPart kSaveWalkParts[] = {
     {"PlayersFirstHalf", {1013}, 0, 2},
     {"PlayersSecondHalf", {1013}, 1, 2},
     // Kits, waters, zones, areas, portal points, script groups, impostors and the clans: in five runs.
-    {"Others0", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 0, 5},
-    {"Others1", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 1, 5},
-    {"Others2", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 2, 5},
-    {"Others3", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 3, 5},
-    {"Others4", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 4, 5},
+    {"Others0", {1004, 1008, 1010, 1011, 1012, 1015, 1018, 1020, 1021, 1022, 1024}, 0, 5},
+    {"Others1", {1004, 1008, 1010, 1011, 1012, 1015, 1018, 1020, 1021, 1022, 1024}, 1, 5},
+    {"Others2", {1004, 1008, 1010, 1011, 1012, 1015, 1018, 1020, 1021, 1022, 1024}, 2, 5},
+    {"Others3", {1004, 1008, 1010, 1011, 1012, 1015, 1018, 1020, 1021, 1022, 1024}, 3, 5},
+    {"Others4", {1004, 1008, 1010, 1011, 1012, 1015, 1018, 1020, 1021, 1022, 1024}, 4, 5},
     {"ObjectsAndSpells", {1001, 1003, 1002}},
     {"Arrow", {1009}},
+    // The house (its place, work places and aim points) in five runs, and the clan's gathering group.
+    {"Building0", {1006}, 0, 5},
+    {"Building1", {1006}, 1, 5},
+    {"Building2", {1006}, 2, 5},
+    {"Building3", {1006}, 3, 5},
+    {"Building4", {1006}, 4, 5},
+    {"AiGroup", {1016}},
 };
 
 class SaveGameFieldWalkTest : public testing::Test {
@@ -225,16 +245,23 @@ TEST_F(SaveGameFieldWalkTest, TheSmallSaveGameHoldsEveryRecordKindAndTheLayoutsR
           "clan AI configuration", "weather schedule", "CGdWorld", "CGdPlayer", "CAiClan", "CGdFigure",
           "CGdObject", "CGdObjectResource", "CGdWater", "CGdPlayerKit", "CGdProjectileArrow", "CGdSpellBase",
           "CGdEntityAtmoZone", "CGdEntityMusicZone", "CGdPortalPoint", "CGdScriptGroup", "CGdEntityAreaDefense",
-          "CGdEntityAreaNoBuild", "CGdEntityScriptZone", "CGdEntityImpostor"})
+          "CGdEntityAreaNoBuild", "CGdEntityScriptZone", "CGdEntityImpostor",
+          "CGdBuilding", "CAiGroup"})
         EXPECT_EQ(records.count(kind), 1u) << kind;
     for (const char* level : {"CGdJobChain", "CGdJob", "CGdAspectCombat", "CGdAspectHate", "CGdAspectHealth",
                               "CGdAspectSpellMemory", "CRPGData", "CRPGHero", "CScriptStateMachine",
-                              "CScriptCondition", "CScriptAction"})
+                              "CScriptCondition", "CScriptAction",
+                              "CGdEntityPositionList", "CGdEntityPositionListRanged", "CAiActivity"})
         EXPECT_EQ(levels.count(level), 1u) << level;
     const SWalkOpen stepped = Open(bytes);
     ASSERT_FALSE(stepped.refused) << stepped.error;
     EXPECT_EQ(stepped.reports, std::vector<std::string>{});
     EXPECT_EQ(SaveGameDifferences(bytes, stepped.saved), "");
+    // Every walk reads the stepped save again and steps once more: without a word, and saved as before.
+    const SWalkOpen again = Open(stepped.saved);
+    ASSERT_FALSE(again.refused) << again.error;
+    EXPECT_EQ(again.reports, std::vector<std::string>{});
+    EXPECT_EQ(SaveGameDifferences(stepped.saved, again.saved), "");
 }
 
 // A figure's size is the height of its box and cylinder: one below 0 or not finite is reported once, naming
@@ -304,6 +331,7 @@ TEST_P(SaveGameFieldWalkPartTest, EveryHostileValueEndsAsTheFieldsRuleSays) {
         // Another type id reads the rest as a condition class these layouts do not describe, whose saves can
         // only be compared byte by byte; the script_records fuzz target reads those classes.
         if (field.level == "CScriptCondition" && field.member == "type id") continue;
+        if (WalkedWithTheFigures(field)) continue;
         fields.push_back(field);
     }
     const size_t first = fields.size() * part.piece / part.pieces;
