@@ -158,6 +158,37 @@ SMapFieldRule Along(SMapFieldRule rule, std::vector<std::string> alongside) {
     return rule;
 }
 
+SMapFieldRule ExtentRadius(const std::string& becomes, const std::string& expect,
+                           std::vector<std::string> alongside) {
+    return Replaced(0, kMapFieldExtent, "finite, 0 to 5734.4 (the largest map's extent)", becomes, expect,
+                    std::move(alongside));
+}
+
+void ZoneShape(CMapFieldReader& r, const std::vector<std::string>& alongside) {
+    r.U32("shape kind", Along(Any(), alongside));
+    std::vector<std::string> corners = {"box minimum x", "box minimum y", "box minimum z",
+                                        "box maximum x", "box maximum y", "box maximum z"};
+    corners.insert(corners.end(), alongside.begin(), alongside.end());
+    const SMapFieldRule box =
+        Replaced(-kMapFieldExtent, kMapFieldExtent,
+                 "finite, |v| <= 5734.4 (the largest map's extent), at most the box maximum's",
+                 "the default box (-0.5 to 0.5)", "impossible radius or box replaced", corners);
+    SMapFieldRule top = box;
+    top.range = "finite, |v| <= 5734.4 (the largest map's extent), at least the box minimum's";
+    for (const char* axis : {" x", " y", " z"}) {
+        SMapFieldRule low = box;
+        low.atMost = std::string("box maximum") + axis;
+        r.F32(std::string("box minimum") + axis, low);
+    }
+    for (const char* axis : {" x", " y", " z"}) {
+        SMapFieldRule high = top;
+        high.atLeast = std::string("box minimum") + axis;
+        r.F32(std::string("box maximum") + axis, high);
+    }
+    r.F32("radius", ExtentRadius("1 (the default)", "impossible radius or box replaced", alongside));
+    r.Vector("centre");
+}
+
 float FloatOf(uint32_t bits) {
     float value;
     std::memcpy(&value, &bits, 4);

@@ -174,6 +174,19 @@ private:
     bool m_AsMap = false;
 };
 
+// --- sizes of zones and areas ---
+
+// The largest map's extent (4096 cells of 1.4): no zone's or area's size reaches beyond it.
+inline constexpr double kMapFieldExtent = double(4096.0f * 1.4f);
+
+// A zone's or area's radius: finite, 0 to the largest map's extent, else reported and replaced.
+SMapFieldRule ExtentRadius(const std::string& becomes, const std::string& expect,
+                           std::vector<std::string> alongside = {});
+
+// A zone's shape: its kind, its box (each corner within the largest map's extent, the minimum at most the
+// maximum), its radius and centre; `alongside` what the load makes from them (a save game's entity box).
+void ZoneShape(CMapFieldReader& r, const std::vector<std::string>& alongside = {});
+
 // --- the map's records a save game holds as they are ---
 
 // The team manager's record (chunk 1014, and in each team setup).

@@ -494,38 +494,6 @@ void PositionedLevel(CMapFieldReader& r, uint32_t category) {
     }
 }
 
-// The largest map's extent (4096 cells of 1.4): no zone's or area's size reaches beyond it.
-constexpr double kMapFieldExtent = double(4096.0f * 1.4f);
-
-SMapFieldRule Radius(const std::string& becomes, const std::string& expect) {
-    return Replaced(0, kMapFieldExtent, "finite, 0 to 5734.4 (the largest map's extent)", becomes, expect);
-}
-
-void ZoneShape(CMapFieldReader& r) {
-    r.U32("shape kind");
-    // Each corner within the largest map's extent of the position, the minimum at most the maximum.
-    const SMapFieldRule box =
-        Replaced(-kMapFieldExtent, kMapFieldExtent,
-                 "finite, |v| <= 5734.4 (the largest map's extent), at most the box maximum's",
-                 "the default box (-0.5 to 0.5)", "impossible radius or box replaced",
-                 {"box minimum x", "box minimum y", "box minimum z", "box maximum x", "box maximum y",
-                  "box maximum z"});
-    SMapFieldRule top = box;
-    top.range = "finite, |v| <= 5734.4 (the largest map's extent), at least the box minimum's";
-    for (const char* axis : {" x", " y", " z"}) {
-        SMapFieldRule low = box;
-        low.atMost = std::string("box maximum") + axis;
-        r.F32(std::string("box minimum") + axis, low);
-    }
-    for (const char* axis : {" x", " y", " z"}) {
-        SMapFieldRule high = top;
-        high.atLeast = std::string("box minimum") + axis;
-        r.F32(std::string("box maximum") + axis, high);
-    }
-    r.F32("radius", Radius("1 (the default)", "impossible radius or box replaced"));
-    r.Vector("centre");
-}
-
 void EntityRecord(CMapFieldReader& r) {
     const uint32_t category = r.PeekU32();
     static const std::map<uint32_t, const char*> kNames = {{1, "CGdFigure"},
@@ -730,7 +698,7 @@ void EntityRecord(CMapFieldReader& r) {
                     r.U8("version",
                          Version({1, 2, 3},
                                  "CGdEntityAreaDefense::CGdEntityAreaDefense: mapfile: wrong version!"));
-                r.F32("radius", Radius("0", "impossible radius replaced"));
+                r.F32("radius", ExtentRadius("0", "impossible radius replaced"));
                 r.Text("name");
                 if (version == 3) {
                     r.U32("troupsize");
@@ -744,7 +712,7 @@ void EntityRecord(CMapFieldReader& r) {
             r.Level("CGdEntityAreaNoBuild");
             r.U8("version",
                  Version({1}, "CGdEntityAreaNoBuild::CGdEntityAreaNoBuild: mapfile: wrong version!"));
-            r.F32("radius", Radius("0", "impossible radius replaced"));
+            r.F32("radius", ExtentRadius("0", "impossible radius replaced"));
             return;
         case 22:
             PositionedLevel(r, category);

@@ -1,6 +1,5 @@
 #include "TestSaveGameFields.h"
 
-#include <cstring>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -315,6 +314,11 @@ const std::string kArrowEnd = "CGdProjectileArrow / CGdProjectileBase / EndPosit
 // The world's grids a water's area is made in (its cells' flags, level and id).
 const std::vector<std::string> kSaveWaterArea = {"CGdWorld / CGdWorld grids / ", "CGdWorld / CGdWaterRegistry / "};
 
+// What a building's place and turn make at a load: the check of its work places (moved onto the path grid,
+// the outer ones found anew around its blocking) and the grass cleared under it.
+const std::vector<std::string> kSaveBuildingGround = {"CGdBuilding / CGdEntityPosition / ",
+                                                      "CGdWorld / CGdGrass / "};
+
 void PositionedLevel(CMapFieldReader& r, uint32_t category) {
     r.Level("CGdEntityPositioned");
     r.U8("version", Version({2, 3, 4, 5, 6, 7}, "CGdEntity::CGdEntityPositioned: savegame: wrong version!"));
@@ -333,18 +337,29 @@ void PositionedLevel(CMapFieldReader& r, uint32_t category) {
     }
     // A water's area, flooded from where it stands, is written into the world's grids.
     if (category == 13) x = Along(x, kSaveWaterArea);
+    // A building stands on the ground and shows where it stands; where it stands and how it turns, its
+    // blocking, its work places and the grass cleared under it follow.
+    SMapFieldRule angle = Placement("0");
+    if (category == 2) {
+        x = Along(x, kSaveBuildingGround);
+        x = Along(x, {"VisPosition x", "VisPosition y", "VisPosition z", "WorldPosition y"});
+        y = Made(y, "made: the ground's height");
+        v = Made(v, "made: the position");
+        angle = Along(angle, kSaveBuildingGround);
+    }
     r.F32("WorldPosition x", x);
     r.F32("WorldPosition y", y);
     r.F32("WorldPosition z", x);
     for (const std::string& member : vis) r.F32(member, v);
-    r.Vector("Angle", Placement("0"));
+    r.Vector("Angle", angle);
     // The entity sets its box anew from its kind's size (a figure's from its unit's radius and its own size),
-    // a zone from its shape, an area from its radius.
+    // a zone from its shape, an area from its radius, a building from its model.
     const SMapFieldRule box =
         category == 1                    ? Derived("made anew from the unit's radius and the figure's size")
         : category == 3 || category == 5 ? Derived("made anew from the entity's size")
         : category == 17 || category == 18 || category == 22 ? Derived("made anew from the zone's shape")
         : category == 20 || category == 21                   ? Derived("made anew from the area's radius")
+        : category == 2                                      ? Derived("made anew from the building's model")
                                                              : Any();
     r.Vector("BoundingBox minimum", box);
     r.Vector("BoundingBox maximum", box);
@@ -435,9 +450,9 @@ void ObjectRecord(CMapFieldReader& r) {
                         {"BoundingBox minimum x", "BoundingBox minimum y", "BoundingBox minimum z",
                          "BoundingBox maximum x", "BoundingBox maximum y", "BoundingBox maximum z"}));
     r.F32("height delta",
-          Along(Made(Replaced(-1e9, 1e9, "finite, |v| <= 1e9", "0", "impossible height delta replaced"),
+          Along(Made(Replaced(-1e9, 1e9, "finite, |v| <= 1e9", "0", "impossible height delta or scale replaced"),
                "where the ground and the delta stand below 0: minus the ground's height"), {"WorldPosition y", "VisPosition y"}));
-    r.F32("scale");
+    r.F32("scale", Replaced(0.001, 100, "finite, 0.001 to 100", "1", "impossible height delta or scale replaced"));
 }
 
 // --- RPG data ---
@@ -660,13 +675,100 @@ void ClanRecord(CMapFieldReader& r) {
     r.I32("ActivationState");
 }
 
-void ZoneShape(CMapFieldReader& r) {
-    const std::vector<std::string>& box = kSaveEntityBox;
-    r.U32("shape kind", Along(Any(), box));
-    r.Vector("box minimum", Along(Any(), box));
-    r.Vector("box maximum", Along(Any(), box));
-    r.F32("radius", Replaced(0, 1e9, "finite, 0 to 1e9", "1 (the default)", "impossible radius replaced", box));
-    r.Vector("centre");
+// A transform as a building's lists save it: three rotation rows, then the translation.
+void SavedTransform(CMapFieldReader& r, const std::string& name, const SMapFieldRule& rule = Any()) {
+    for (int row = 0; row < 3; ++row) r.Vector(name + " row " + std::to_string(row), rule);
+    r.Vector(name + " translation", rule);
+}
+
+// The building's own part of its save-game record, with its work places and its aim points.
+void BuildingRecord(CMapFieldReader& r) {
+    r.Level("CGdBuilding");
+    r.U8("version", Version({1}, "CGdBuilding::CGdBuilding: save game: wrong version!"));
+    r.U32("Owner");
+    // The record gives the building its model, whose collision aspect the load makes anew: a building of a
+    // type the database lacks has none, and saves without it.
+    auto record = [](const std::string& range) {
+        SMapFieldRule rule = Kind(range, "one the database lacks reported by the look-up; the building has no "
+                                         "model, and no collision aspect");
+        rule.lookup = true;
+        rule.expect = "illegal";
+        return rule;
+    };
+    r.U16("Type", record("a building record of the database (in the table Flags picks)"));
+    r.U8("Team");
+    r.U8("Race");
+    r.U8("Flags", record("bit 0x1 built, 0x2 an RTS building (its record from the RTS table, else the NPC "
+                         "table), 0x4 flatten, 0x8 decal disabled"));
+    r.U16("Level");
+    r.Level("CGdEntityPositionList");
+    r.U8("version", Version({1}, "CGdEntityPositionList::Load: wrong file version!"));
+    SavedTransform(r, "base");
+    const uint32_t places = r.U32("position count", Count());
+    for (uint32_t i = 0; i < places; ++i) {
+        r.Level("CGdEntityPosition");
+        r.U32("Entity");
+        r.F32("Radius");
+        r.U8("RadiusType");
+        r.U16("IncomingEnemy");
+        r.U16("IncomingSelf");
+        // The load's check of the places moves one of radius type 1 onto the path grid and finds those of types
+        // 2 and 3 anew from it.
+        const std::vector<std::string> outer = {"radius type 2 translation x", "radius type 2 translation y",
+                                                "radius type 2 translation z", "radius type 3 translation x",
+                                                "radius type 3 translation y", "radius type 3 translation z"};
+        for (int row = 0; row < 3; ++row) r.Vector("radius type 1 row " + std::to_string(row));
+        r.Vector("radius type 1 translation",
+                 Along(Made(Any(), "the load's check may move it onto the path grid"), outer));
+        for (int kind = 2; kind <= 3; ++kind) SavedTransform(r, "radius type " + std::to_string(kind));
+    }
+    r.Level("CGdEntityPositionListRanged");
+    SavedTransform(r, "base");
+    const uint32_t aims = r.U32("aim point count", Count());
+    for (uint32_t i = 0; i < aims; ++i) SavedTransform(r, "aim point");
+}
+
+// A computer player's group with its activity.
+void AiGroupRecord(CMapFieldReader& r) {
+    r.Level("CAiGroup");
+    r.U8("version", Version({1, 3}, "CAiGroup::CAiGroup: savegame: wrong version!"));
+    EntityRef(r, "clan");
+    r.U32("Size Group");
+    const uint32_t kind = r.U32("activity type", Kind("an activity kind, 1 to 16; another: no activity",
+                                                     "read as that activity's record"));
+    r.Level("CAiActivity");
+    r.U8("version", Kind("1; another reads nothing more", "read as other records"));
+    // The group saves it as the kind to read the record by.
+    SMapFieldRule type = Replaced(0, 0, "the activity type the group read it by", "that type",
+                                  "impossible activity type replaced");
+    type.matches = true;
+    r.I32("Type", type);
+    EntityRef(r, "clan");
+    r.F32("GotoTarget x");
+    r.F32("GotoTarget y");
+    r.U32("Starttime");
+    switch (kind) {
+        case 3:
+            r.Level("CAiActivityGatherRessource");
+            r.U8("version", Kind("4; 1 to 3 read older records, another nothing more", "read as other records"));
+            r.I32("Resource type");
+            r.F32("Startposition x");
+            r.F32("Startposition y");
+            r.U32("Id Resource used");
+            r.U32("Id Building used");
+            r.U32("Id Resource found");
+            break;
+        default:
+            r.Fail("activity kind " + std::to_string(kind) + " has no save-game layout here");
+    }
+    r.Level("CAiGroup");
+    const uint32_t figures = r.U32("figure count", Count());
+    for (uint32_t i = 0; i < figures; ++i) r.U32("figure");
+    r.I32("Group Type");
+    r.I32("persistent");
+    r.I32("Lock Change");
+    r.U8("Biggest Radius Type");
+    r.I32("Has only flying");
 }
 
 void SpellRecord(CMapFieldReader& r) {
@@ -700,7 +802,8 @@ void EntityRecord(CMapFieldReader& r) {
         {7, "CGdPlayer"},          {8, "CGdWorld"},              {10, "CGdPlayerKit"},
         {11, "CAiClan"},           {13, "CGdWater"},             {15, "CGdProjectileArrow"},
         {17, "CGdEntityAtmoZone"}, {18, "CGdEntityMusicZone"},   {19, "CGdPortalPoint"},
-        {20, "CGdEntityAreaDefense"}, {21, "CGdEntityAreaNoBuild"}, {22, "CGdEntityScriptZone"}};
+        {20, "CGdEntityAreaDefense"}, {21, "CGdEntityAreaNoBuild"}, {22, "CGdEntityScriptZone"},
+        {14, "CAiGroup"}};
     const auto name = kNames.find(category);
     if (name == kNames.end()) r.Fail("category " + std::to_string(category) + " has no save-game layout here");
     r.Begin(name->second);
@@ -709,6 +812,10 @@ void EntityRecord(CMapFieldReader& r) {
         case 1:
             PositionedLevel(r, category);
             FigureRecord(r);
+            return;
+        case 2:
+            PositionedLevel(r, category);
+            BuildingRecord(r);
             return;
         case 3:
         case 5:
@@ -780,6 +887,9 @@ void EntityRecord(CMapFieldReader& r) {
             PlayerBase(r);
             ClanRecord(r);
             return;
+        case 14:
+            AiGroupRecord(r);
+            return;
         case 13:
             PositionedLevel(r, category);
             r.Level("CGdWater");
@@ -820,7 +930,7 @@ void EntityRecord(CMapFieldReader& r) {
             PositionedLevel(r, category);
             r.Level("CGdEntityAtmoZone");
             r.U8("version", Version({1, 2}, ""));
-            ZoneShape(r);
+            ZoneShape(r, kSaveEntityBox);
             r.Text("day sound");
             r.Text("night sound");
             r.F32("daytime start");
@@ -830,7 +940,7 @@ void EntityRecord(CMapFieldReader& r) {
             PositionedLevel(r, category);
             r.Level("CGdEntityMusicZone");
             r.U8("version", Version({1, 2, 3}, ""));
-            ZoneShape(r);
+            ZoneShape(r, kSaveEntityBox);
             r.F32("time start");
             r.F32("time end");
             r.F32("probability");
@@ -850,7 +960,7 @@ void EntityRecord(CMapFieldReader& r) {
             r.U8("version",
                  Version({1, 2}, "CGdEntityAreaDefense::CGdEntityAreaDefense: savefile: wrong version!"));
             r.F32("radius",
-                  Replaced(0, 1e9, "finite, 0 to 1e9", "0", "impossible radius replaced", kSaveEntityBox));
+                  ExtentRadius("0", "impossible radius replaced", kSaveEntityBox));
             r.Text("name");
             r.U32("troupsize");
             r.I32("tower");
@@ -862,13 +972,13 @@ void EntityRecord(CMapFieldReader& r) {
             r.U8("version",
                  Version({1}, "CGdEntityAreaNoBuild::CGdEntityAreaNoBuild: savefile: wrong version!"));
             r.F32("radius",
-                  Replaced(0, 1e9, "finite, 0 to 1e9", "0", "impossible radius replaced", kSaveEntityBox));
+                  ExtentRadius("0", "impossible radius replaced", kSaveEntityBox));
             return;
         case 22:
             PositionedLevel(r, category);
             r.Level("CGdEntityScriptZone");
             r.U8("version", Version({1}, ""));
-            ZoneShape(r);
+            ZoneShape(r, kSaveEntityBox);
             return;
         default:
             r.Fail("category " + std::to_string(category));
@@ -1158,15 +1268,6 @@ std::vector<SMapField> SaveGameFields(const FmtCnkFile& file) {
             continue;
         }
         CMapFieldReader r(chunk, index, fields, instances);
-        // Until the layouts of a building's and an AI group's records are written, their chunks are one
-        // field.
-        uint32_t first = 0;
-        if (chunk.payload.size() >= 4) std::memcpy(&first, chunk.payload.data(), 4);
-        if (chunk.id >= 1000 && chunk.id <= 1024 && (first == 2 || first == 14)) {
-            r.Begin(first == 2 ? "CGdBuilding" : "CAiGroup");
-            r.Bytes("record (no layout yet)", chunk.payload.size());
-            continue;
-        }
         SaveGameChunk(r, chunk);
         if (!r.AtEnd()) r.Fail("bytes left over");
     }

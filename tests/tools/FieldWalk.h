@@ -90,6 +90,9 @@ struct SFieldWalkKind {
         open;
     // What a refusal names for a chunk: the reader of its records.
     std::function<std::string(uint16_t chunk)> recordName;
+    // What a refusal may name instead, when reading a value as other records shifts what the file's later
+    // records refer to (a save game's listener links, which no longer fit their lists): "" for none.
+    std::string laterRecordName;
     // Where two saves of the file differ ("" when they are the same, but for what an open never keeps).
     std::function<std::string(const std::string& first, const std::string& later)> differences;
     // A field an open never keeps (a change counter, the random generator's state).
@@ -223,7 +226,9 @@ public:
         if (first.refused) {
             ++m_Figures.refused;
             if (first.leftWorld) fail("a refused open left its game data: " + first.error);
-            if (first.error.find(m_Kind.recordName(field.chunk)) == std::string::npos)
+            const bool later =
+                !m_Kind.laterRecordName.empty() && first.error.find(m_Kind.laterRecordName) != std::string::npos;
+            if (first.error.find(m_Kind.recordName(field.chunk)) == std::string::npos && !later)
                 fail("refused without naming the record (\"" + m_Kind.recordName(field.chunk) +
                      "\"): " + first.error);
             if (want != EWant::Refused && want != EWant::Structure)

@@ -84,6 +84,15 @@ std::string SaveGameDifferences(const std::string& first, const std::string& lat
     return out;
 }
 
+// The events and aspects of the house and of the group: their readers are the figures', walked in the figures'
+// parts with the same values.
+bool WalkedWithTheFigures(const SMapField& field) {
+    if (field.chunk != 1006 && field.chunk != 1016) return false;
+    for (const char* event : {"events version", "event count", "event step", "event key"})
+        if (field.member == event) return true;
+    return field.level.rfind("CGdAspect", 0) == 0;
+}
+
 // The walk in parts (each its own test, so the sharded entries share it out): the chunks by id.
 struct SSaveWalkPart {
     const char* name;
@@ -98,11 +107,11 @@ const SSaveWalkPart kSaveWalkParts[] = {
     {"PlayersFirstHalf", {1013}, 0, 2},
     {"PlayersSecondHalf", {1013}, 1, 2},
     // Kits, waters, zones, areas, portal points, script groups, impostors and the clans: in five runs.
-    {"Others0", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 0, 5},
-    {"Others1", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 1, 5},
-    {"Others2", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 2, 5},
-    {"Others3", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 3, 5},
-    {"Others4", {1004, 1008, 1010, 1011, 1012, 1015, 1016, 1018, 1020, 1021, 1022, 1024}, 4, 5},
+    {"Others0", {1004, 1008, 1010, 1011, 1012, 1015, 1018, 1020, 1021, 1022, 1024}, 0, 5},
+    {"Others1", {1004, 1008, 1010, 1011, 1012, 1015, 1018, 1020, 1021, 1022, 1024}, 1, 5},
+    {"Others2", {1004, 1008, 1010, 1011, 1012, 1015, 1018, 1020, 1021, 1022, 1024}, 2, 5},
+    {"Others3", {1004, 1008, 1010, 1011, 1012, 1015, 1018, 1020, 1021, 1022, 1024}, 3, 5},
+    {"Others4", {1004, 1008, 1010, 1011, 1012, 1015, 1018, 1020, 1021, 1022, 1024}, 4, 5},
     {"ObjectsAndSpells", {1001, 1003, 1002}},
     {"Arrow", {1009}},
     // The figures with their aspects, attacks and jobs: in six runs.
@@ -112,6 +121,13 @@ const SSaveWalkPart kSaveWalkParts[] = {
     {"Figures3", {1007}, 3, 6},
     {"Figures4", {1007}, 4, 6},
     {"Figures5", {1007}, 5, 6},
+    // The house (its place, work places and aim points) in five runs, and the clan's gathering group.
+    {"Building0", {1006}, 0, 5},
+    {"Building1", {1006}, 1, 5},
+    {"Building2", {1006}, 2, 5},
+    {"Building3", {1006}, 3, 5},
+    {"Building4", {1006}, 4, 5},
+    {"AiGroup", {1016}},
 };
 
 class SaveGameFieldWalkTest : public testing::Test {
@@ -166,6 +182,9 @@ protected:
             return Open(bytes);
         };
         kind.recordName = &SaveGameRecordName;
+        // A script host's or clan's record read as others announces other listeners: the links after them
+        // then name sinks and lists that do not fit, and the file is refused naming such a link.
+        kind.laterRecordName = "CGdListenerLoadSaveLoad::AllEntitiesLoaded";
         kind.differences = &SaveGameDifferences;
         kind.mayChange = &SaveGameMayChange;
         kind.reopenAlways = true;
@@ -236,16 +255,23 @@ TEST_F(SaveGameFieldWalkTest, TheSmallSaveGameHoldsEveryRecordKindAndTheLayoutsR
           "clan AI configuration", "weather schedule", "CGdWorld", "CGdPlayer", "CAiClan", "CGdFigure",
           "CGdObject", "CGdObjectResource", "CGdWater", "CGdPlayerKit", "CGdProjectileArrow", "CGdSpellBase",
           "CGdEntityAtmoZone", "CGdEntityMusicZone", "CGdPortalPoint", "CGdScriptGroup", "CGdEntityAreaDefense",
-          "CGdEntityAreaNoBuild", "CGdEntityScriptZone", "CGdEntityImpostor"})
+          "CGdEntityAreaNoBuild", "CGdEntityScriptZone", "CGdEntityImpostor",
+          "CGdBuilding", "CAiGroup"})
         EXPECT_EQ(records.count(kind), 1u) << kind;
     for (const char* level : {"CGdJobChain", "CGdJob", "CGdAspectCombat", "CGdAspectHate", "CGdAspectHealth",
                               "CGdAspectSpellMemory", "CGdAspectClanMember", "CRPGData", "CRPGHero",
-                              "CScriptStateMachine", "CScriptCondition", "CScriptAction"})
+                              "CScriptStateMachine", "CScriptCondition", "CScriptAction",
+                              "CGdEntityPositionList", "CGdEntityPositionListRanged", "CAiActivity"})
         EXPECT_EQ(levels.count(level), 1u) << level;
     const SWalkOpen stepped = Open(bytes);
     ASSERT_FALSE(stepped.refused) << stepped.error;
     EXPECT_EQ(stepped.reports, std::vector<std::string>{});
     EXPECT_EQ(SaveGameDifferences(bytes, stepped.saved), "");
+    // Every walk reads the stepped save again and steps once more: without a word, and saved as before.
+    const SWalkOpen again = Open(stepped.saved);
+    ASSERT_FALSE(again.refused) << again.error;
+    EXPECT_EQ(again.reports, std::vector<std::string>{});
+    EXPECT_EQ(SaveGameDifferences(stepped.saved, again.saved), "");
 }
 
 // A figure's size is the height of its box and cylinder: one below 0 or not finite is reported once, naming
@@ -315,6 +341,7 @@ TEST_P(SaveGameFieldWalkPartTest, EveryHostileValueEndsAsTheFieldsRuleSays) {
         // Another type id reads the rest as a condition class these layouts do not describe, whose saves can
         // only be compared byte by byte; the script_records fuzz target reads those classes.
         if (field.level == "CScriptCondition" && field.member == "type id") continue;
+        if (WalkedWithTheFigures(field)) continue;
         fields.push_back(field);
     }
     const size_t first = fields.size() * part.piece / part.pieces;

@@ -122,6 +122,7 @@ public:
     static CMatVector2 GroundOf(const CGdFigure& figure);
 
 protected:
+    friend class CAiActivityFactory;
     void SetType(int32_t type) { m_Type = type; }
     // A subclass dump: its header, "Crc: " of the whole activity, the base's complete dump, its header again;
     // the subclass writes its field lines and then EndDump.

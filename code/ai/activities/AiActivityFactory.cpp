@@ -63,14 +63,21 @@ void CAiActivityFactory::RegisterGather(FCreateGather create) {
     AiActivityClasses().gather = create;
 }
 
-std::unique_ptr<CAiActivity> CAiActivityFactory::Create(int32_t kind, CBaseStreamInput& in) const {
+std::unique_ptr<CAiActivity> CAiActivityFactory::Create(int32_t kind, CBaseStreamInput& in,
+                                                        int32_t* typeRead) const {
     if (!IsAiActivityKind(kind)) return nullptr;
     const FCreate create = AiActivityClasses().create[size_t(kind)];
     if (!create) {
         throw std::runtime_error("CAiActivityFactory: no class is built for activity kind (Kind: " +
                                  std::to_string(kind) + ")\n");
     }
-    return create(in);
+    std::unique_ptr<CAiActivity> activity = create(in);
+    if (!activity) return nullptr;
+    if (typeRead) *typeRead = activity->GetType();
+    // The group saves the activity's Type as the kind to read it by: another would read the record as another
+    // class's at the next load.
+    activity->SetType(kind);
+    return activity;
 }
 
 std::unique_ptr<CAiActivity> CAiActivityFactory::CreateGather(const CGdEntityRef& clan, int32_t resourceKind) const {

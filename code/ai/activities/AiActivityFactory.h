@@ -28,11 +28,12 @@ public:
     // The gathering activity's plain constructor (clan, resource kind); null unregisters it.
     static void RegisterGather(FCreateGather create);
 
-    // The activity of the kind read by its stream constructor; null for a kind outside 1 to 16. Throws
+    // The activity of the kind read by its stream constructor; null for a kind outside 1 to 16. Its Type is
+    // the kind: the record's own Type (0 when its version reads nothing) goes to `typeRead` when given. Throws
     // std::runtime_error "CAiActivityFactory: no class is built for activity kind (Kind: k)\n" for a kind
     // whose class has not registered (an activity record has no length, nothing after it could be read),
     // and the stream's errors.
-    std::unique_ptr<CAiActivity> Create(int32_t kind, CBaseStreamInput& in) const;
+    std::unique_ptr<CAiActivity> Create(int32_t kind, CBaseStreamInput& in, int32_t* typeRead = nullptr) const;
     // A new gathering activity; null while its class is not built.
     std::unique_ptr<CAiActivity> CreateGather(const CGdEntityRef& clan, int32_t resourceKind) const;
 };

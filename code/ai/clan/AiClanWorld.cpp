@@ -170,8 +170,9 @@ void CAiClan::StopListening() {
     if (!CGdIdAdministration::HasInstance()) return;
     CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
     // Listeners left behind would outlive the clan; removing one that is not there changes nothing.
+    // Asked of every entity, not only of the clan's own: a load that stops part-way may leave the clan on the
+    // combat aspect of a figure it does not own.
     const auto releaseCombat = [this](CGdEntity& entity) {
-        if (!IsClan(entity.GetOwnerID())) return;
         if (CGdAspectCombat* combat = entity.GetAspectCombat()) combat->RemoveStateChangeListener(this);
     };
     CGdEntityIterator figures(CATEGORY_FIGURE);

@@ -20,6 +20,7 @@
 #include "GdListenerLoadSaveSave.h"
 #include "GdPathManagerService.h"
 #include "GdPlayerServices.h"
+#include "GdReadReplacements.h"
 #include "GdRandomGenerator.h"
 #include "GdTarget.h"
 #include "GdTriggerManager.h"
@@ -66,7 +67,14 @@ CAiGroup::CAiGroup(uint32_t subCategory, CBaseStreamInput& in, int mode, CGdList
     m_Clan.Load(in);
     uint32_t activityType = 0;
     in >> m_SizeGroup >> activityType;
-    m_Activity = CAiActivityFactory::Instance().Create(int32_t(activityType), in);
+    int32_t typeRead = int32_t(activityType);
+    m_Activity = CAiActivityFactory::Instance().Create(int32_t(activityType), in, &typeRead);
+    if (m_Activity && typeRead != int32_t(activityType)) {
+        CGdReadReplacements replaced;
+        replaced.Note("Type: " + std::to_string(typeRead) + ", now " + std::to_string(activityType));
+        replaced.Report(".\\AiGroup.cpp", __LINE__, "CAiGroup::CAiGroup", "impossible activity type",
+                        "ID: " + std::to_string(GetID()));
+    }
     uint32_t count = 0;
     in >> count;
     for (uint32_t i = 0; i < count; ++i) {

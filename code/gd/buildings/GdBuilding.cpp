@@ -161,6 +161,11 @@ void CGdBuilding::CreateBaseAspects(float health, float armor) {
     new CGdAspectHate(*this);
 }
 
+bool CGdBuilding::LacksRecord() const {
+    const CResMain& db = CResMain::GetInstance();
+    return IsRTS() ? !db.GetBuildingsRTS().count(m_Type) : !db.GetBuildingsNPC().count(m_Type);
+}
+
 const CResBuildingBase& CGdBuilding::GetRecord() const {
     if (IsRTS()) return GetRecordRTS();
     static const CResBuildingNPC standIn{};
@@ -574,8 +579,7 @@ void CGdBuilding::ReadMapRecord(CBaseStreamInput& in) {
         for (uint32_t& id : upgrades) in >> id;
     }
     if (rts) m_Flags |= FLAG_RTS;
-    const CResMain& db = CResMain::GetInstance();
-    const bool missing = rts ? !db.GetBuildingsRTS().count(m_Type) : !db.GetBuildingsNPC().count(m_Type);
+    const bool missing = LacksRecord();
     const CResBuildingBase& record = GetRecord();
     m_Race = record.GetEntityByte();
     m_StandIn = missing;
@@ -599,6 +603,11 @@ void CGdBuilding::ReadSaveGameRecord(CBaseStreamInput& in, CGdListenerLoadSaveLo
     in >> version;
     if (version != kSaveVersion) throw std::runtime_error("CGdBuilding::CGdBuilding: save game: wrong version!");
     in >> m_Owner >> m_Type >> m_Team >> m_Race >> m_Flags >> m_Level;
+    // A type the database lacks is reported once, by this look-up; the rest of the load and the steps use the
+    // stand-in record without a word.
+    const bool missing = LacksRecord();
+    GetRecord();
+    m_StandIn = missing;
     m_PositionList->Load(in);
     m_RangedList->Load(in);
     if (links) links->LoadSourceInfo(&m_BuildingListeners, "CGdBuilding::Constructor");

@@ -133,6 +133,8 @@ protected:
     std::vector<int32_t> GetMapOwnAspectTypes() const override;
 
 private:
+    // Whether the database has no record of the type in the table the flags pick.
+    bool LacksRecord() const;
     CGdPlayerBase* GetOwnerPlayer() const;
     // The types of the aspects CompleteConstruction adds, in its order.
     std::vector<int32_t> GetCompletionAspectTypes() const;

@@ -645,6 +645,49 @@ TEST_F(BuildingTest, BuildingsOfMissingTypesSaveBackAsRead) {
     EXPECT_TRUE(buildingChunk(reopen(second)) == buildingChunk(original));
 }
 
+// A save-game building of a type the database lacks in the table its flags pick is reported once, as it is
+// read; its model, its locator check and its record then answer from the stand-in without a word, and it saves
+// as it was read.
+TEST_F(BuildingTest, SaveGameBuildingsOfMissingTypesAreReportedOnceAndSaveAsRead) {
+    CBaseMemoryStreamOutput out;
+    CGdBuilding* tower = New(kCombatTower);
+    tower->Save(out, 2, nullptr);
+    delete tower;
+    const std::string saved = BytesOf(out);
+    // After the positioned part: the version, the owner, the type, the team, the race and the flags.
+    const size_t at = saved.find(FmtBlobWriter().U8(CGdBuilding::kSaveVersion).U32(0).U16(kCombatTower).Data());
+    ASSERT_NE(at, std::string::npos);
+    const struct {
+        uint16_t type;
+        uint8_t flags;  // 0x2: the RTS table
+        const char* report;
+    } cases[] = {{139, 0x1 | 0x2 | 0x8, "CResMain::BuildingGetRTS: illegal request (Building: 139)"},
+                 {kCombatTower, 0x1 | 0x8, "CResMain::BuildingGetNPC: illegal request (Building: 138)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        std::string bytes = saved;
+        bytes.replace(at + 5, 2, FmtBlobWriter().U16(c.type).Data());
+        bytes[at + 9] = char(c.flags);
+        boxes.Clear();
+        CGdBuilding* read = ReadRecord(bytes, 2);
+        ASSERT_NE(read, nullptr);
+        // Its own part, the last of the record, as read.
+        CBaseMemoryStreamOutput again;
+        read->Save(again, 2, nullptr);
+        const std::string own = bytes.substr(at);
+        ASSERT_GE(BytesOf(again).size(), own.size());
+        EXPECT_TRUE(BytesOf(again).substr(BytesOf(again).size() - own.size()) == own);
+        read->GetModelList();
+        read->GetRecord();
+        read->CheckLocators();
+        const std::vector<std::string> messages = Messages();
+        ASSERT_EQ(messages.size(), 1u) << testing::PrintToString(messages);
+        EXPECT_NE(messages[0].find(c.report), std::string::npos) << messages[0];
+        EXPECT_EQ(read->GetType(), c.type);
+        delete read;
+    }
+}
+
 TEST_F(BuildingTest, ThePathMapFollowsTheBuildingsShape) {
     IGdPathManager::Set(nullptr);
     CGdMain main(64, 64);

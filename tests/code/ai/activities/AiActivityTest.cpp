@@ -11,6 +11,7 @@
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
 #include "GdFactoryTestKit.h"
+#include "TestMessageBox.h"
 
 namespace ai_group_test {
 namespace {
@@ -259,6 +260,34 @@ TEST_F(AiActivityTest, GroupRecordRoundTripsInSaveGamesOnly) {
         EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_AI_GROUP), 0u);
     }
     AiChiefsInstallServices();
+}
+
+// The group saves its activity's Type as the kind to read the record by: a record holding another Type is
+// reported once, naming the group and the Type, and reads as the kind it was read by, which its save keeps.
+TEST_F(AiActivityTest, AnActivityRecordOfAnotherTypeIsReportedOnceAndTakesTheKindItWasReadBy) {
+    CAiGroup* group = NewGroup(CAiGroup::TYPE_CONSTRUCTION, 4, std::make_unique<CAiActivityNone>(clan->GetRef()));
+    const uint32_t id = group->GetID();
+    const std::string saved = SavedBytes(*group, 2);
+    // The activity's Type follows the group's version byte, clan reference, Size Group, kind and its own version.
+    const size_t typeAt = AiGroupEntityPart(*group).size() + 1 + 12 + 4 + 4 + 1;
+    delete group;
+    for (const int32_t type : {int32_t(CAiActivity::KIND_ATTACK_THING), 0, -1}) {
+        SCOPED_TRACE(type);
+        std::string bytes = saved;
+        bytes.replace(typeAt, 4, FmtBlobWriter().I32(type).Data());
+        TestMessageBoxRecorder boxes;
+        CAiGroup* read = ReadAiGroupRecord(bytes, 2);
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(boxes.Requests().size(), 1u);
+        EXPECT_NE(boxes.Requests()[0].text.find("CAiGroup::CAiGroup: impossible activity type replaced (ID: " +
+                                                std::to_string(id) + " / Type: " + std::to_string(type) +
+                                                ", now 1)"),
+                  std::string::npos)
+            << boxes.Requests()[0].text;
+        EXPECT_EQ(read->GetActivityType(), CAiActivity::KIND_NONE);
+        EXPECT_EQ(SavedBytes(*read, 2), saved);
+        delete read;
+    }
 }
 
 TEST_F(AiActivityTest, MapsWithAnEmptyGroupChunkOpenAndMapGroupRecordsAreRefused) {
