@@ -1224,21 +1224,33 @@ void SaveGameChunk(CMapFieldReader& r, const FmtCnkReadChunk& chunk) {
             r.AsMap(false);
             return;
         }
-        case 2000:
+        case 2000: {
+            // The ids the lists and sinks announce as they are read, in that order; each link names two.
+            const SMapFieldRule id =
+                Kind("the id a list or sink announced",
+                     "another links other lists and sinks: one none announced reported and its link dropped, "
+                     "one of another interface refused naming the link, one that fits attached as saved (it "
+                     "leaves every list with its sink)");
             r.Begin("listener ids");
             r.Level("CGdListenerLoadSaveLoad");
-            while (!r.AtEnd()) r.U32("listener id");
+            while (!r.AtEnd()) r.U32("listener id", id);
             return;
-        case 2001:
+        }
+        case 2001: {
+            const SMapFieldRule id =
+                Kind("an id a list (source) or sink announced",
+                     "one none announced reported and the link dropped; one of another interface refused "
+                     "naming the link; one that fits attached as saved (it leaves every list with its sink)");
             while (!r.AtEnd()) {
                 r.Begin("listener link");
                 r.Level("CGdListenerLoadSaveLoad");
                 r.Text("source description");
-                r.U32("source id");
+                r.U32("source id", id);
                 r.Text("sink description");
-                r.U32("sink id");
+                r.U32("sink id", id);
             }
             return;
+        }
         case 1002:
             while (!r.AtEnd()) SpellRecord(r);
             return;

@@ -108,9 +108,9 @@ struct SFieldWalkKind {
     std::function<std::string(const std::string& first, const std::string& later,
                               const std::vector<SMapRecord>& passedOver)>
         differencesPassingOver;
-    // The reports a value that reads the rest as other records may give (a listener link left without its
-    // sink).
-    std::size_t structureReports = 0;
+    // The reports a value of the field that reads the rest as other records may give (a listener link left
+    // without its sink).
+    std::function<std::size_t(const SMapField&)> structureReports = [](const SMapField&) { return 0; };
     // The open goes on after the save (a step): what it made is opened again even when the save gave back
     // what was read.
     bool reopenAlways = false;
@@ -242,7 +242,7 @@ public:
 
         // Reports: one for a replacement, at most one from a look-up, none otherwise.
         const size_t allowed = want == EWant::Replaced || rule.lookup ? 1
-                               : want == EWant::Structure               ? m_Kind.structureReports
+                               : want == EWant::Structure               ? m_Kind.structureReports(field)
                                                                         : 0;
         if (first.reports.size() > allowed || (want == EWant::Replaced && first.reports.empty())) {
             fail("reported " + std::to_string(first.reports.size()) + " times (" + WantName(want) +

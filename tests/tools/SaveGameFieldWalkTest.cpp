@@ -128,6 +128,8 @@ const SSaveWalkPart kSaveWalkParts[] = {
     {"Building3", {1006}, 3, 5},
     {"Building4", {1006}, 4, 5},
     {"AiGroup", {1016}},
+    // The listener ids the lists and sinks announce, and the links between them.
+    {"ListenerLinks", {2000, 2001}},
 };
 
 class SaveGameFieldWalkTest : public testing::Test {
@@ -198,8 +200,13 @@ protected:
                     (field.level == "CGdProjectileBase" || field.level == "CGdProjectileArrow" ||
                      field.level == "CGtAttack"));
         };
-        // Read as other records, a listener announced where it was not leaves its link without a sink.
-        kind.structureReports = 1;
+        // Read as other records, a listener announced where it was not leaves its link without a sink; a link
+        // record read at another length names no sink, and the one after it is cut short. A listener id
+        // announced as another leaves every link naming it without its list or sink, each reported.
+        std::size_t links = 0;
+        for (const SMapField& field : SaveGameFields(FmtCnkReadFile(WalkSaveGame())))
+            links += field.chunk == 2001 && field.member == "sink id";
+        kind.structureReports = [links](const SMapField& field) { return field.chunk == 2000 ? links : 2; };
         return kind;
     }
 
@@ -336,7 +343,14 @@ TEST_P(SaveGameFieldWalkPartTest, EveryHostileValueEndsAsTheFieldsRuleSays) {
     const SSaveWalkPart& part = GetParam();
     std::size_t walked = 0;
     std::vector<SMapField> fields;
-    for (const SMapField& field : SaveGameWalkFields(walker.Fields())) {
+    // Every listener id and every link's, not only the first of each kind: each names another list or sink.
+    auto listener = [](const SMapField& field) { return field.chunk == 2000 || field.chunk == 2001; };
+    std::vector<SMapField> candidates;
+    for (const SMapField& field : SaveGameWalkFields(walker.Fields()))
+        if (!listener(field)) candidates.push_back(field);
+    for (const SMapField& field : walker.Fields())
+        if (listener(field) && field.IsNumber()) candidates.push_back(field);
+    for (const SMapField& field : candidates) {
         if (std::find(part.chunks.begin(), part.chunks.end(), field.chunk) == part.chunks.end()) continue;
         // Another type id reads the rest as a condition class these layouts do not describe, whose saves can
         // only be compared byte by byte; the script_records fuzz target reads those classes.
