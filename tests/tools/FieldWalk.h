@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -35,6 +37,15 @@ std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace field_walk {
+
+// The table committed at `path` must be `table`, the one the walk's layouts and rules make now;
+// KV2_WRITE_MAP_FIELDS=1 writes it anew first.
+inline void ExpectCommittedTable(const char* path, const std::string& table) {
+    if (std::getenv("KV2_WRITE_MAP_FIELDS")) std::ofstream(path, std::ios::binary) << table;
+    std::ifstream in(path, std::ios::binary);
+    const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(committed, table) << path << " is not the walk's table";
+}
 
 // --- allocation watch ---
 

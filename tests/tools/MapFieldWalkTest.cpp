@@ -606,10 +606,7 @@ TEST_F(MapFieldWalkTest, TheFieldTableIsTheOneTheWalkChecks) {
         "database lacks, which its visual looks up again. The rows whose level names versions (at the end)\n"
         "hold the numbers only older records hold, walked on the small map with such records: a save writes\n"
         "the current versions, so there the first save is what every later open and save gives.\n\n";
-    if (std::getenv("KV2_WRITE_MAP_FIELDS")) std::ofstream(KV2_MAP_FIELDS, std::ios::binary) << head << table;
-    std::ifstream in(KV2_MAP_FIELDS, std::ios::binary);
-    const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(committed, head + table) << KV2_MAP_FIELDS << " is not the walk's table";
+    ExpectCommittedTable(KV2_MAP_FIELDS, head + table);
 }
 
 // The small map holds every record kind, and its layouts account for every byte of every chunk.

@@ -238,11 +238,7 @@ TEST_F(SaveGameFieldWalkTest, TheFieldTableIsTheOneTheWalkChecks) {
         "reads\n"
         "the records after it, so one past what the data hold is refused and a smaller one reads other "
         "records.\n\n";
-    if (std::getenv("KV2_WRITE_MAP_FIELDS"))
-        std::ofstream(KV2_SAVE_GAME_FIELDS, std::ios::binary) << head << table;
-    std::ifstream in(KV2_SAVE_GAME_FIELDS, std::ios::binary);
-    const std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(committed, head + table) << KV2_SAVE_GAME_FIELDS << " is not the walk's table";
+    ExpectCommittedTable(KV2_SAVE_GAME_FIELDS, head + table);
 }
 
 // The small save game holds every record kind only a save game has, its layouts account for every byte of
